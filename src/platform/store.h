@@ -1,0 +1,169 @@
+// The record store: indexed files of fixed-layout records on SQLite.
+//
+// A logical file is described by a FileSpec (its fields with offsets, widths and kinds, its keys
+// as lists of fields, and the size of its note if it has one). An IndexedFile works on a record
+// buffer and a note buffer owned by the caller (the data layer's globals); every operation reads
+// from or writes into those buffers, exactly as the classic indexed-file operations do.
+//
+// Files on disk, for a file named NAME (data file NAME.DAT):
+//   NAME.DAT        SQLite database, table "records": one typed column per field (texts as UTF-8
+//                   without their padding, numbers as numbers), the record pointer is the rowid.
+//   NAME.K01 ...    one SQLite database per key, in the order the keys are declared: table
+//                   "entries" (key BLOB, rid INTEGER, PRIMARY KEY(key, rid)) WITHOUT ROWID.
+//   NAME.MEM        the note of each record (only for files with a note).
+// All of them are attached to one connection; every add, change, delete and key rebuild is one
+// transaction across them (rollback journal, synchronous=FULL on every schema), so a crash
+// leaves either all or none of an operation. Every statement is prepared once with bound
+// parameters; no SQL text is ever built from data.
+//
+// Errors: after every operation the error state (store_error()) holds a number and an
+// upper-case text, 0 and "" when the operation worked. Numbers the program relies on:
+//   2  "FILE NOT FOUND"          open: the data file is missing
+//   5  "ACCESS DENIED"           a file exists but may not be read or written
+//   32 "FILE IS IN USE"          another running copy has the collection open
+//   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning
+//   35 "RECORD NOT FOUND"        read by key or by pointer found nothing
+//   36 "INVALID DATA FILE"       the data file is not a database of this program
+//   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
+//   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
+//                                different number of entries than the data file has records
+//   73 "MEMO FILE NOT FOUND"     open: the note file is missing (never created by open)
+//   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
+//   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
+// No exception leaves this module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct StoreError {
+  int number = 0;
+  std::string text;  // upper case; empty when number is 0
+};
+
+// The error state of the last store operation, shared by every file.
+const StoreError& store_error();
+int error_code();
+const std::string& error_text();
+// Sets the error state (used by the store itself and by tests that simulate failures).
+void set_store_error(int number, std::string text);
+
+enum class FieldKind : uint8_t { Text, Decimal };
+
+struct FieldSpec {
+  const char* name;  // column name, e.g. "LASTNAME"
+  uint16_t offset;   // byte offset in the record
+  uint16_t width;    // bytes
+  FieldKind kind;
+  uint8_t digits = 0;  // Decimal: digits before the point
+  uint8_t places = 0;  // Decimal: digits after the point
+};
+
+struct KeySpec {
+  const char* name;                 // e.g. "NAME"
+  std::vector<int> fields;          // indices into FileSpec::fields, in comparison order
+  bool duplicates = true;           // false: a second entry with the same key is refused (40)
+};
+
+struct FileSpec {
+  const char* name;       // "CARDFILE"; the data file is NAME.DAT
+  size_t record_size;     // bytes
+  std::vector<FieldSpec> fields;
+  std::vector<KeySpec> keys;
+  size_t memo_size = 0;   // bytes of the note; 0 = the file has no note
+};
+
+enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
+
+// The record pointer: the record's rowid, never 0 for a stored record.
+using RecordPointer = uint32_t;
+
+class IndexedFile {
+ public:
+  // `record` must hold spec.record_size bytes and `memo` spec.memo_size bytes (or be null when
+  // the file has no note); both stay owned by the caller and must outlive the file.
+  IndexedFile(const FileSpec& spec, void* record, void* memo = nullptr);
+  ~IndexedFile();
+  IndexedFile(const IndexedFile&) = delete;
+  IndexedFile& operator=(const IndexedFile&) = delete;
+
+  // The data file's name, e.g. "CARDFILE.DAT".
+  const std::string& name() const;
+  const FileSpec& spec() const;
+
+  // Opens the data, key and note files of the current directory. Never creates a file.
+  void open();
+  // Creates the data, key and note files empty (replacing none that exist) and opens them.
+  void create();
+  // Rebuilds every key file from the records (after open reported 46).
+  void rebuild_keys();
+  // Closes every file (tests and program end; the program itself never closes a file).
+  void close();
+  bool is_open() const;
+
+  // Positioning in the order of key `key` (index into spec.keys):
+  //   set_start: the next read_next returns the first record;
+  //   set_end: the next read_previous returns the last record;
+  //   set_at_value: at the first record whose key is not less than the key values now in the
+  //     record buffer; read_next returns it, read_previous returns the record before it;
+  //   set_at_value with a pointer: at that very record if it still exists (read_next and
+  //     read_previous both return it), otherwise where it would be in the order.
+  void set_start(int key);
+  void set_end(int key);
+  void set_at_value(int key);
+  void set_at_value(int key, RecordPointer pointer);
+  // Record order (no key), at the start; used for the whole-file count pass.
+  void set_record_order();
+
+  // The record after / before the current position into the buffer (and note). Past the end
+  // (beginning): error 33, the buffer is left as it was.
+  void read_next();
+  void read_previous();
+  // Look-ahead: true when no record follows (precedes) the current position in the current
+  // order; both are true for a file without records.
+  bool eof();
+  bool bof();
+  // Moves n records (negative: back) without reading. After a read, skip(-1) makes the next
+  // read_next return the record just read.
+  void skip(int n);
+
+  // The first record (in key order) whose key equals the key values in the buffer; error 35
+  // when there is none. The record becomes the current record.
+  void read_by_key(int key);
+  // The record with this pointer; error 35 when it does not exist. Pointer 0 detaches: the
+  // file then has no current record (pointer() is 0) and the buffer is left as it is.
+  void read_by_pointer(RecordPointer pointer);
+  // The current record's pointer; 0 when there is none.
+  RecordPointer pointer() const;
+
+  // Writes the buffer (and note) as a new record, which becomes the current record.
+  void add();
+  // Rewrites the current record from the buffer (and note).
+  void change();
+  // Deletes the current record; afterwards there is no current record.
+  void remove();
+
+  // Sets every field to blanks and zeros (Blank), to the lowest possible values (Lowest: texts
+  // all 0x00 bytes, numbers the most negative value) or to the highest (Highest: 0xFF bytes,
+  // the largest value). Blank also blanks the note.
+  void clear(Clear how = Clear::Blank);
+
+  // Performance hints; they have no visible effect.
+  void key_cache_hint(int /*key*/) {}
+  void read_ahead_hint() {}
+  void release_hints() {}
+
+  // Number of records (for tests and the benchmark; the program counts with a pass).
+  int64_t record_count();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
