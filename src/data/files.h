@@ -1,0 +1,141 @@
+// The five collection files: record layouts, keys, the card note and the file objects.
+//
+// Each file has one record buffer (PRE::RECORD, its fields reachable as PRE::FIELD) global to
+// the whole program, one current position and one current key order, kept by its IndexedFile.
+// Procedures hand records to one another through these buffers. Keys are numbered in the
+// order they are declared; that order also names the key files (CARDFILE.K01 is SCF::RIN).
+//
+//   CARDFILE  SCF  129 bytes  13 fields  8 keys  note NOTES (150 characters)
+//   GRADES    GRA   14 bytes   2 fields  1 key
+//   CARDCOMP  COS   15 bytes   1 field   1 key
+//   TEAMS     TMS   30 bytes   1 field   1 key
+//   CATEGORY  CAT   16 bytes   2 fields  1 key
+#pragma once
+
+#include <cstddef>
+
+#include "platform/store.h"
+#include "platform/types.h"
+
+using platform::Decimal;
+using platform::String;
+
+namespace SCF {
+struct Record {
+  Decimal<5, 0> RECORDNUMBER;  // unique; one more than the highest when the card is added
+  String<1> CATEGORY;          // a CAT::CATCODE
+  Decimal<5, 0> ISSUEYEAR;
+  String<15> ISSUECOMPANY;  // a COS::CARDCOMPANY
+  String<4> CARDNUMBER;     // the number printed on the card
+  String<25> LASTNAME;
+  String<25> FIRSTNAME;
+  String<30> CARDTEAM;   // a TMS::TEAMS
+  String<2> CARDGRADE;   // a GRA::GRADECODE
+  Decimal<5, 0> YEARBOUGHT;
+  Decimal<5, 2> COST;
+  String<10> LOCATION;
+  Decimal<5, 2> VALUE;
+};
+static_assert(sizeof(Record) == 129);
+static_assert(offsetof(Record, RECORDNUMBER) == 0);
+static_assert(offsetof(Record, CATEGORY) == 3);
+static_assert(offsetof(Record, ISSUEYEAR) == 4);
+static_assert(offsetof(Record, ISSUECOMPANY) == 7);
+static_assert(offsetof(Record, CARDNUMBER) == 22);
+static_assert(offsetof(Record, LASTNAME) == 26);
+static_assert(offsetof(Record, FIRSTNAME) == 51);
+static_assert(offsetof(Record, CARDTEAM) == 76);
+static_assert(offsetof(Record, CARDGRADE) == 106);
+static_assert(offsetof(Record, YEARBOUGHT) == 108);
+static_assert(offsetof(Record, COST) == 111);
+static_assert(offsetof(Record, LOCATION) == 115);
+static_assert(offsetof(Record, VALUE) == 125);
+
+inline Record RECORD;
+inline auto& RECORDNUMBER = RECORD.RECORDNUMBER;
+inline auto& CATEGORY = RECORD.CATEGORY;
+inline auto& ISSUEYEAR = RECORD.ISSUEYEAR;
+inline auto& ISSUECOMPANY = RECORD.ISSUECOMPANY;
+inline auto& CARDNUMBER = RECORD.CARDNUMBER;
+inline auto& LASTNAME = RECORD.LASTNAME;
+inline auto& FIRSTNAME = RECORD.FIRSTNAME;
+inline auto& CARDTEAM = RECORD.CARDTEAM;
+inline auto& CARDGRADE = RECORD.CARDGRADE;
+inline auto& YEARBOUGHT = RECORD.YEARBOUGHT;
+inline auto& COST = RECORD.COST;
+inline auto& LOCATION = RECORD.LOCATION;
+inline auto& VALUE = RECORD.VALUE;
+
+// Keys, in declaration order.
+inline constexpr int RIN = 0;           // RECORDNUMBER; no duplicates
+inline constexpr int YEAR = 1;          // ISSUEYEAR, ISSUECOMPANY, LASTNAME, CATEGORY
+inline constexpr int COMPANY = 2;       // ISSUECOMPANY, ISSUEYEAR, CATEGORY, CARDNUMBER
+inline constexpr int LOCATIONKEY = 3;   // LOCATION, ISSUEYEAR, ISSUECOMPANY, LASTNAME
+inline constexpr int NUMBER = 4;        // CARDNUMBER, ISSUECOMPANY, CATEGORY
+inline constexpr int NAME = 5;          // LASTNAME, FIRSTNAME, ISSUEYEAR, RECORDNUMBER
+inline constexpr int TEAM = 6;          // CARDTEAM, LASTNAME, ISSUEYEAR
+inline constexpr int CARDCATEGORY = 7;  // CATEGORY
+}  // namespace SCF
+
+// The card's note: 150 characters, also addressed as three lines of 50.
+inline String<150> NOTES;
+inline constexpr int kNoteLines = 3;
+inline constexpr int kNoteLineWidth = 50;
+
+namespace GRA {
+struct Record {
+  String<12> GRADING;   // the grade's description
+  String<2> GRADECODE;  // stored in SCF::CARDGRADE
+};
+static_assert(sizeof(Record) == 14 && offsetof(Record, GRADECODE) == 12);
+inline Record RECORD;
+inline auto& GRADING = RECORD.GRADING;
+inline auto& GRADECODE = RECORD.GRADECODE;
+inline constexpr int CODES = 0;  // GRADECODE
+}  // namespace GRA
+
+namespace COS {
+struct Record {
+  String<15> CARDCOMPANY;  // stored in SCF::ISSUECOMPANY
+};
+static_assert(sizeof(Record) == 15);
+inline Record RECORD;
+inline auto& CARDCOMPANY = RECORD.CARDCOMPANY;
+inline constexpr int COMPANIES = 0;  // CARDCOMPANY
+}  // namespace COS
+
+namespace TMS {
+struct Record {
+  String<30> TEAMS;  // stored in SCF::CARDTEAM
+};
+static_assert(sizeof(Record) == 30);
+inline Record RECORD;
+inline auto& TEAMS = RECORD.TEAMS;
+inline constexpr int TEAMKEY = 0;  // TEAMS
+}  // namespace TMS
+
+namespace CAT {
+struct Record {
+  String<15> CATEGORIES;  // the category's name
+  String<1> CATCODE;      // stored in SCF::CATEGORY
+};
+static_assert(sizeof(Record) == 16 && offsetof(Record, CATCODE) == 15);
+inline Record RECORD;
+inline auto& CATEGORIES = RECORD.CATEGORIES;
+inline auto& CATCODE = RECORD.CATCODE;
+inline constexpr int SPORTCAT = 0;  // CATCODE
+}  // namespace CAT
+
+// The layouts as the record store sees them.
+const platform::FileSpec& cardfile_spec();
+const platform::FileSpec& grades_spec();
+const platform::FileSpec& cardcomp_spec();
+const platform::FileSpec& teams_spec();
+const platform::FileSpec& category_spec();
+
+// The files, opened once at start (G_OPENFILES) and never closed by the program.
+extern platform::IndexedFile CARDFILE;
+extern platform::IndexedFile GRADES;
+extern platform::IndexedFile CARDCOMP;
+extern platform::IndexedFile TEAMS;
+extern platform::IndexedFile CATEGORY;

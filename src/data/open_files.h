@@ -1,0 +1,15 @@
+// Opening the collection at start: every file is opened, created when missing, or has its keys
+// rebuilt when they are damaged, with progress on the status line (screen row 25).
+//
+// A file that can be neither opened, created nor repaired shows the program-stop box, again
+// each time the user answers Enter; Esc there ends the program. A missing note file is never
+// created: the collection cannot be used until it is restored.
+#pragma once
+
+#include "platform/store.h"
+
+// Opens CARDFILE, GRADES, CARDCOMP, TEAMS and CATEGORY in this order, then clears the screen.
+void G_OPENFILES();
+
+// Opens, creates or repairs one file; returns only when it is open and usable.
+void G_OPENFILES2(platform::IndexedFile& file);

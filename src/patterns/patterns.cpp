@@ -1,0 +1,1 @@
+// The browse machine, the form loop and the help-window loop.

@@ -1,0 +1,40 @@
+// Number and date pictures shared by the screens and the printed reports.
+//
+// A number picture is a string of cells: '#' a digit shown as a blank where it would be a
+// leading zero, '0' a digit always shown, ',' a thousands separator shown only when a digit
+// stands to its left, '.' the decimal point. The result always has the picture's width; a value
+// with more integer digits than the picture holds comes out as asterisks the width of the
+// picture. A negative value puts '-' in the blank cell just left of its first digit, and is
+// asterisks when there is no such cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace platform {
+
+namespace pictures {
+inline constexpr std::string_view kYear = "###0";         // years, 4 columns, no separator
+inline constexpr std::string_view kMoney = "##,##0.00";   // prices and values, 9 columns
+inline constexpr std::string_view kRecordNumber = "##,##0";  // the card's record number, 6
+inline constexpr std::string_view kPageNumber = "##0";    // page counter, 3
+inline constexpr std::string_view kCount = "###,##0";     // number of cards, 7
+}  // namespace pictures
+
+// `scaled` holds the value times 10^places.
+std::string format_number(int64_t scaled, int places, std::string_view picture);
+
+// The number of decimals a picture shows.
+int picture_places(std::string_view picture);
+
+// "mm/dd/yy", two digits each, a leading zero of the month shown as a blank: " 3/05/26".
+std::string format_short_date(const Date& date);
+
+// "December 20, 2026": month name, day without leading zero, four-digit year, left-aligned in
+// 21 columns.
+std::string format_long_date(const Date& date);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+# Shared helpers for the end-to-end tests: the real program in an 80 x 25 tmux pane.
+# Each test sources this file with the program's path in $BIN.
+set -eu
+
+E2E_SOCKET="hobbydex-e2e-$$"
+E2E_WORK=$(mktemp -d)
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- pane ---" >&2
+  pane >&2 || true
+  exit 1
+}
+
+tm() { tmux -L "$E2E_SOCKET" "$@"; }
+
+# Starts a shell in a fresh 80 x 25 pane whose working directory is $1.
+start_pane() {
+  tm kill-server 2>/dev/null || true
+  tm -f /dev/null new-session -d -x 80 -y 25 -c "$1" "env PS1='$ ' sh"
+  tm set-option -g escape-time 0 >/dev/null
+}
+
+pane() { tm capture-pane -p; }
+
+# Waits until the pane shows a text (a fixed string), up to 15 seconds.
+wait_for() {
+  i=0
+  while ! pane | grep -qF -- "$1"; do
+    i=$((i + 1))
+    [ "$i" -gt 150 ] && fail "the pane never showed '$1'"
+    sleep 0.1
+  done
+}
+
+# Starts the program in the pane and waits for the main menu.
+start_program() {
+  tm send-keys "$BIN; echo EXIT=\$?" Enter
+  wait_for "HOBBYDEX Version 1.0"
+}
+
+# The terminal is sane when a typed command echoes and runs as usual.
+check_terminal_sane() {
+  tm send-keys "echo sane-$$" Enter
+  wait_for "sane-$$"
+  [ "$(pane | grep -cF "sane-$$")" -ge 2 ] || fail "typed text was not echoed"
+}
