@@ -83,13 +83,13 @@ TEST_F(ScreenTest, ScrollMovesRowsAndBlanksTheFreedRowKeepingColours) {
   for (int r = 1; r <= 4; ++r) s.write(r, 1, std::string(3, static_cast<char>('0' + r)), 0x70 + r);
   s.scroll({1, 1, 4, 2}, 1);
   EXPECT_EQ(s.text(1, 1, 3), "221");
-  EXPECT_EQ(s.text(3, 1, 3), "444");
+  EXPECT_EQ(s.text(3, 1, 3), "443");  // column 3 is outside the rectangle
   EXPECT_EQ(s.text(4, 1, 3), "  4");
   EXPECT_EQ(s.cell(4, 1).attr, 0x74);
   s.scroll({1, 1, 4, 3}, -2);
   EXPECT_EQ(s.text(1, 1, 3), "   ");
   EXPECT_EQ(s.text(3, 1, 3), "221");
-  EXPECT_EQ(s.text(4, 1, 3), "333");
+  EXPECT_EQ(s.text(4, 1, 3), "332");
 }
 
 TEST_F(ScreenTest, ClearUsesTheCurrentColours) {

@@ -37,7 +37,7 @@ TEST(PackedDecimal, EncodesDigitsThenSignNibble) {
       {1987, 3, {0x01, 0x98, 0x7C}},
       {-5, 3, {0x00, 0x00, 0x5D}},
       {99999, 3, {0x99, 0x99, 0x9C}},
-      {1234560, 4, {0x01, 0x23, 0x45, 0x60 | 0x0C}},
+      {1234560, 4, {0x12, 0x34, 0x56, 0x0C}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out(c.width);
