@@ -107,6 +107,9 @@ class Acceptance {
   // last key.
   int read_key();
   void set_last_key(int key) { last_key_ = key; }
+  // Insert mode, toggled by Ins in any entry field of the window.
+  bool insert_mode() const { return insert_mode_; }
+  void set_insert_mode(bool on) { insert_mode_ = on; }
 
  private:
   int backward_target(int from) const;
@@ -119,6 +122,7 @@ class Acceptance {
   int next_ = 1;
   int last_key_ = 0;
   bool completing_ = false;
+  bool insert_mode_ = false;
 };
 
 }  // namespace platform

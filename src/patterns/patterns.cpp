@@ -1,1 +1,0 @@
-// The browse machine, the form loop and the help-window loop.

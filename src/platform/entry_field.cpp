@@ -1,0 +1,260 @@
+#include "platform/entry_field.h"
+
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+uint8_t to_upper_cp437(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
+  switch (ch) {  // the accented letters whose capital code page 437 also has
+    case 0x87: return 0x80;  // ç
+    case 0x81: return 0x9A;  // ü
+    case 0x82: return 0x90;  // é
+    case 0x84: return 0x8E;  // ä
+    case 0x86: return 0x8F;  // å
+    case 0x91: return 0x92;  // æ
+    case 0x94: return 0x99;  // ö
+    case 0xA4: return 0xA5;  // ñ
+    default: return ch;
+  }
+}
+
+void TextEditor::type(char ch, bool insert) {
+  if (insert) {
+    text_.insert(cursor_, 1, ch);
+    text_.resize(width_);
+  } else {
+    text_[cursor_] = ch;
+  }
+  if (cursor_ + 1 < width_) ++cursor_;
+}
+
+void TextEditor::backspace() {
+  if (cursor_ == 0) return;
+  --cursor_;
+  erase();
+}
+
+void TextEditor::erase() {
+  text_.erase(cursor_, 1);
+  text_.resize(width_, ' ');
+}
+
+EntryField::EntryField(int row, int col, size_t width, unsigned options, FieldColours colours)
+    : Field(row, col), width_(width), options_(options), colours_(colours), text_(width, ' ') {}
+
+void EntryField::draw(Acceptance& engine, bool active) const {
+  engine.window().write(row(), col(), text_, active ? colours_.active : colours_.normal);
+}
+
+void EntryField::display(Acceptance& engine) {
+  text_ = shown_text();
+  text_.resize(width_, ' ');
+  showing_value_ = true;
+  draw(engine, false);
+}
+
+void EntryField::update() {
+  // A text the variable cannot hold stays on the screen only; the variable keeps its value.
+  (void)store(text_);
+}
+
+bool EntryField::accepts(const std::string&, char, size_t) const { return true; }
+
+bool EntryField::finish(Acceptance& engine) {
+  if (options_ & kLeftJustify) {
+    const size_t first = text_.find_first_not_of(' ');
+    text_ = first == std::string::npos ? std::string() : text_.substr(first);
+    text_.resize(width_, ' ');
+  }
+  if (!store(text_)) {
+    beep();
+    return false;
+  }
+  if ((options_ & kRequired) && empty_value()) return false;
+  text_ = shown_text();
+  text_.resize(width_, ' ');
+  showing_value_ = true;
+  draw(engine, false);
+  return true;
+}
+
+Outcome EntryField::complete(Acceptance& engine) {
+  if (options_ & kUpper)
+    for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
+  return finish(engine) ? Outcome::kForward : Outcome::kStay;
+}
+
+Outcome EntryField::edit(Acceptance& engine) {
+  // Entering: a field that shows its variable switches to its editing form (a number without
+  // separators); letters go upper case where asked; the field shows reversed.
+  const bool was_value = showing_value_;
+  if (showing_value_) {
+    text_ = edit_text();
+    text_.resize(width_, ' ');
+    showing_value_ = false;
+  }
+  if (options_ & kUpper)
+    for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
+  const std::string original = text_;
+  TextEditor editor(text_, width_);
+  bool typed = false;
+  Window& w = engine.window();
+
+  auto leave_backward = [&] {
+    if (was_value && text_ == original) {  // untouched: back to the display form
+      text_ = shown_text();
+      text_.resize(width_, ' ');
+      showing_value_ = true;
+    }
+    draw(engine, false);
+    return Outcome::kBackward;
+  };
+
+  for (;;) {
+    draw(engine, true);
+    screen().place_cursor(w.screen_row(row()), w.screen_col(col()) + static_cast<int>(editor.cursor()));
+    const int key = engine.read_key();
+    if (engine.alerted(key)) return Outcome::kReturn;
+    if (is_character_key(key)) {
+      char ch = static_cast<char>(key);
+      if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
+      if (!typed && replace_on_first_type()) {
+        text_.assign(width_, ' ');
+        editor.set_cursor(0);
+      }
+      typed = true;
+      if (!accepts(text_, ch, editor.cursor())) {
+        beep();
+        continue;
+      }
+      editor.type(ch, engine.insert_mode());
+      continue;
+    }
+    typed = true;
+    switch (key) {
+      case kIns:
+        engine.set_insert_mode(!engine.insert_mode());
+        break;
+      case kLeft:
+        if (editor.cursor() > 0) editor.set_cursor(editor.cursor() - 1);
+        break;
+      case kRight:
+        editor.set_cursor(editor.cursor() + 1);
+        break;
+      case kHome:
+        editor.set_cursor(0);
+        break;
+      case kEnd: {
+        const size_t last = text_.find_last_not_of(' ');
+        editor.set_cursor(last == std::string::npos ? 0 : last + 1);
+        break;
+      }
+      case kBackspace:
+        editor.backspace();
+        break;
+      case kDel:
+        editor.erase();
+        break;
+      case kEnter:
+      case kDown:
+      case kTab:
+        if (finish(engine)) return Outcome::kForward;
+        break;
+      case kUp:
+      case kShiftTab:
+        return leave_backward();
+      case kEsc:
+        if (text_ != original) {  // the first Esc only takes back what was typed
+          text_ = original;
+          editor.set_cursor(0);
+          break;
+        }
+        return leave_backward();
+      default:
+        beep();
+        break;
+    }
+  }
+}
+
+bool StringEntry::store(std::string_view text) {
+  for (size_t i = 0; i < size_; ++i) bytes_[i] = i < text.size() ? text[i] : ' ';
+  return true;
+}
+
+bool StringEntry::empty_value() const {
+  for (size_t i = 0; i < size_; ++i)
+    if (bytes_[i] != ' ') return false;
+  return true;
+}
+
+int64_t NumberEntry::value() const { return packed_decode(bytes_, size_); }
+
+bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  while (n > i && text[n - 1] == ' ') --n;
+  bool negative = false;
+  if (i < n && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  int64_t v = 0;
+  int decimals = -1;  // -1: no point seen yet
+  bool digits = false;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      if (decimals >= 0) return false;
+      decimals = 0;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (decimals >= 0 && ++decimals > places) return false;
+    if (v > 100000000000LL) return false;  // far beyond any field
+    v = v * 10 + (c - '0');
+    digits = true;
+  }
+  if (!digits && (negative || decimals >= 0)) return false;
+  for (int d = decimals < 0 ? 0 : decimals; d < places; ++d) v *= 10;
+  scaled = negative ? -v : v;
+  return true;
+}
+
+std::string NumberEntry::shown_text() const { return format_number(value(), places_, picture_); }
+
+std::string NumberEntry::edit_text() const {
+  // The value as typed: no separators, its decimals always shown.
+  std::string s = format_number(value(), places_, picture_);
+  std::string out;
+  for (char c : s)
+    if (c != ' ' && c != ',') out += c;
+  return out;
+}
+
+bool NumberEntry::store(std::string_view text) {
+  int64_t scaled = 0;
+  if (!parse(text, places_, scaled)) return false;
+  if (scaled > max_ || scaled < -max_) return false;
+  if (format_number(scaled, places_, picture_).find('*') != std::string::npos) return false;
+  packed_encode(scaled, bytes_, size_);
+  return true;
+}
+
+bool NumberEntry::empty_value() const { return value() == 0; }
+
+bool NumberEntry::accepts(const std::string& text, char ch, size_t at) const {
+  if (ch >= '0' && ch <= '9') return true;
+  if (ch == '-') return at == 0;
+  if (ch == '.') {
+    if (places_ == 0) return false;
+    const size_t dot = text.find('.');
+    return dot == std::string::npos || dot == at;  // one decimal point
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/text_box.h"
+
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+void TextBox::draw(Acceptance& engine, bool active) const {
+  for (int r = 0; r < rows_; ++r)
+    engine.window().write(row() + r, col(), text_.substr(static_cast<size_t>(r) * cols_, cols_),
+                          active ? colours_.active : colours_.normal);
+}
+
+void TextBox::display(Acceptance& engine) {
+  text_.assign(bytes_, size_);
+  text_.resize(static_cast<size_t>(rows_) * cols_, ' ');
+  draw(engine, false);
+}
+
+void TextBox::update() {
+  for (size_t i = 0; i < size_; ++i) bytes_[i] = i < text_.size() ? text_[i] : ' ';
+}
+
+void TextBox::finish(Acceptance& engine) {
+  if (options_ & kLeftJustify) {
+    const size_t first = text_.find_first_not_of(' ');
+    const size_t width = text_.size();
+    text_ = first == std::string::npos ? std::string() : text_.substr(first);
+    text_.resize(width, ' ');
+  }
+  update();
+  draw(engine, false);
+}
+
+Outcome TextBox::complete(Acceptance& engine) {
+  if (options_ & kUpper)
+    for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
+  finish(engine);
+  return Outcome::kForward;
+}
+
+Outcome TextBox::edit(Acceptance& engine) {
+  if (options_ & kUpper)
+    for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
+  const std::string original = text_;
+  TextEditor editor(text_, text_.size());
+  Window& w = engine.window();
+  const size_t cols = static_cast<size_t>(cols_);
+  const size_t last_row = static_cast<size_t>(rows_ - 1);
+
+  for (;;) {
+    draw(engine, true);
+    const size_t at = editor.cursor();
+    screen().place_cursor(w.screen_row(row()) + static_cast<int>(at / cols),
+                          w.screen_col(col()) + static_cast<int>(at % cols));
+    const int key = engine.read_key();
+    if (engine.alerted(key)) return Outcome::kReturn;
+    const size_t r = at / cols, c = at % cols;
+    if (is_character_key(key)) {
+      char ch = static_cast<char>(key);
+      if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
+      editor.type(ch, engine.insert_mode());
+      continue;
+    }
+    switch (key) {
+      case kIns:
+        engine.set_insert_mode(!engine.insert_mode());
+        break;
+      case kEnter:
+      case kDown:
+        if (r < last_row) {
+          editor.set_cursor((r + 1) * cols + (key == kDown ? c : 0));
+        } else if (c != 0) {
+          editor.set_cursor(r * cols);
+        } else {
+          finish(engine);
+          return Outcome::kForward;
+        }
+        break;
+      case kTab:
+        finish(engine);
+        return Outcome::kForward;
+      case kUp:
+        if (r == 0) {
+          draw(engine, false);
+          return Outcome::kBackward;
+        }
+        editor.set_cursor(at - cols);
+        break;
+      case kShiftTab:
+        draw(engine, false);
+        return Outcome::kBackward;
+      case kLeft:
+        if (at > 0) editor.set_cursor(at - 1);
+        break;
+      case kRight:
+        editor.set_cursor(at + 1);
+        break;
+      case kHome:
+        editor.set_cursor(r * cols);
+        break;
+      case kEnd: {
+        const std::string line = text_.substr(r * cols, cols);
+        const size_t last = line.find_last_not_of(' ');
+        editor.set_cursor(r * cols + (last == std::string::npos ? 0 : std::min(last + 1, cols - 1)));
+        break;
+      }
+      case kBackspace:
+        editor.backspace();
+        break;
+      case kDel:
+        editor.erase();
+        break;
+      case kEsc:
+        if (text_ != original) {
+          text_ = original;
+          editor.set_cursor(0);
+          break;
+        }
+        draw(engine, false);
+        return Outcome::kBackward;
+      default:
+        beep();
+        break;
+    }
+  }
+}
+
+}  // namespace platform
