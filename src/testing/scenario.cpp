@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "data/globals.h"
+#include "data/open_files.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -28,6 +29,11 @@ Scenario::~Scenario() {
   std::filesystem::current_path(previous_dir_);
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+void Scenario::open_files() {
+  G_OPENFILES();
+  platform::screen().reset();
 }
 
 void Scenario::run(std::function<void()> procedure) {

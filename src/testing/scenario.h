@@ -26,6 +26,8 @@ class Scenario {
   Scenario& operator=(const Scenario&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
+  // Opens (creating) the five collection files on the test's thread, as the start-up does.
+  void open_files();
   platform::HeadlessBackend& backend() { return backend_; }
 
   // Starts a procedure on the program thread and waits until it is idle.
