@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "data/files.h"
+#include "data/open_files.h"
+#include "platform/stop_box.h"
 #include "platform/keys.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -48,6 +48,7 @@ void Scenario::run(std::function<void()> procedure) {
       code = end.exit_code;
     }
     exit_code_ = code;
+    platform::refresh();  // the screen as the procedure left it
     backend_.set_finished();
   });
   idle();

@@ -2,10 +2,16 @@
 # Each test sources this file with the program's path in $BIN.
 set -eu
 
-E2E_SOCKET="hobbydex-e2e-$$"
+E2E_BASE="hobbydex-e2e-$$"
+E2E_PANES=0
+E2E_SOCKET="$E2E_BASE-0"
 E2E_WORK=$(mktemp -d)
 e2e_cleanup() {
-  tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+  i=0
+  while [ "$i" -le "$E2E_PANES" ]; do
+    tmux -L "$E2E_BASE-$i" kill-server 2>/dev/null || true
+    i=$((i + 1))
+  done
   rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
@@ -19,9 +25,12 @@ fail() {
 
 tm() { tmux -L "$E2E_SOCKET" "$@"; }
 
-# Starts a shell in a fresh 80 x 25 pane whose working directory is $1.
+# Starts a shell in a fresh 80 x 25 pane whose working directory is $1, on a tmux server of
+# its own (a server being killed may still hold its socket for a moment).
 start_pane() {
   tm kill-server 2>/dev/null || true
+  E2E_PANES=$((E2E_PANES + 1))
+  E2E_SOCKET="$E2E_BASE-$E2E_PANES"
   tm -f /dev/null new-session -d -x 80 -y 25 -c "$1" "env PS1='$ ' sh"
   tm set-option -g escape-time 0 >/dev/null
 }
