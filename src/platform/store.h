@@ -95,6 +95,8 @@ class IndexedFile {
   // The data file's name, e.g. "CARDFILE.DAT".
   const std::string& name() const;
   const FileSpec& spec() const;
+  // The record buffer this file reads into and writes from.
+  void* record_buffer() const;
 
   // Opens the data, key and note files of the current directory. Never creates a file.
   void open();

@@ -555,6 +555,9 @@ bool TerminalBackend::fill(std::optional<SteadyClock::time_point> deadline) {
       char buf[512];
       const ssize_t got = read(in_, buf, sizeof buf);
       if (got > 0) {
+        // Ctrl-C ends the program as SIGINT would; the terminal's own signal keys are off so
+        // that Ctrl-Q and the others reach the program.
+        if (std::memchr(buf, 0x03, static_cast<size_t>(got)) != nullptr) end(SIGINT);
         pending_.append(buf, static_cast<size_t>(got));
         last_byte_ = SteadyClock::now();
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -1,0 +1,536 @@
+#include "patterns/browse.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/globals.h"
+#include "platform/accept.h"
+#include "platform/bar_field.h"
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/screen.h"
+
+using namespace platform;
+
+BrowseStats& browse_stats() {
+  static BrowseStats stats;
+  return stats;
+}
+
+namespace {
+
+constexpr int kLocatorPause = 50;  // hundredths of a second of quiet before a search
+
+struct Entry {
+  RecordPointer pointer;
+  std::vector<uint8_t> record;  // the record as read: every shown field and key component
+};
+
+class Browse {
+ public:
+  explicit Browse(const BrowseSpec& spec)
+      : spec_(spec),
+        file_(spec.file),
+        buffer_(static_cast<uint8_t*>(file_.record_buffer())),
+        size_(file_.spec().record_size),
+        window_(spec.window),
+        engine_(window_) {}
+
+  void run();
+
+ private:
+  // --- the named steps ---
+  bool fill_next();
+  bool fill_previous();
+  void show_page();
+  void first_page();
+  void last_page();
+  void next_page();
+  void previous_page();
+  void step_past_last();
+  void step_before_first();
+  void find_record();
+  void same_page();
+  bool read_highlighted();
+
+  // --- helpers ---
+  void read_next() {
+    ++browse_stats().reads;
+    file_.read_next();
+  }
+  void read_previous() {
+    ++browse_stats().reads;
+    file_.read_previous();
+  }
+  Entry make_entry() const {
+    return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_)};
+  }
+  void load(const Entry& e) { std::memcpy(buffer_, e.record.data(), size_); }
+  // After a read: false (and the criterion put back) when the record is outside the criterion.
+  bool within_criterion();
+  void set_criterion() {
+    if (has_criterion()) std::memcpy(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size());
+  }
+  bool has_criterion() const { return spec_.criterion.ask != nullptr; }
+  bool has_locator() const { return spec_.locator.row > 0; }
+  void position_at_buffer(RecordPointer p) {
+    if (p != 0)
+      file_.set_at_value(spec_.key, p);
+    else
+      file_.set_at_value(spec_.key);
+  }
+  void write_row(int row, const Entry& e);
+  void blank_row(int row);
+  Rect scroll_area() const {
+    return window_.screen_rect({spec_.bar_row, spec_.bar_col, spec_.bar_row + spec_.rows - 1,
+                                spec_.bar_col + spec_.bar_width - 1});
+  }
+  void call_form(int16_t request);
+  void add_record();
+  void show_locator();
+  void show_counter();
+  // The locator steps; false when the current key is to be skipped (another key waits).
+  bool locator_steps(int key);
+
+  const BrowseSpec& spec_;
+  IndexedFile& file_;
+  uint8_t* buffer_;
+  size_t size_;
+  Window window_;
+  Acceptance engine_;
+  BarField* bar_field_ = nullptr;
+
+  std::vector<Entry> table_;
+  int bar_ = 1;
+  RecordPointer new_pointer_ = 0;
+  int16_t noted_request_ = 0;
+  bool records_ = true;
+  std::vector<uint8_t> criterion_;
+  std::string locator_text_;
+  int locator_length_ = 0;
+  long counter_ = 0;
+};
+
+bool Browse::within_criterion() {
+  if (!has_criterion()) return true;
+  if (std::memcmp(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size()) == 0) return true;
+  set_criterion();
+  return false;
+}
+
+bool Browse::fill_next() {
+  if (file_.eof()) return false;
+  read_next();
+  if (error_code() != 0 || !within_criterion()) return false;
+  table_.push_back(make_entry());
+  if (static_cast<int>(table_.size()) > spec_.rows) table_.erase(table_.begin());
+  return true;
+}
+
+bool Browse::fill_previous() {
+  if (file_.bof()) return false;
+  read_previous();
+  if (error_code() != 0 || !within_criterion()) return false;
+  table_.insert(table_.begin(), make_entry());
+  if (static_cast<int>(table_.size()) > spec_.rows) table_.pop_back();
+  return true;
+}
+
+void Browse::write_row(int row, const Entry& e) {
+  blank_row(row);
+  for (const RowField& f : spec_.row_fields) {
+    const auto* bytes = e.record.data() + f.offset;
+    std::string text;
+    if (f.picture.empty())
+      text.assign(reinterpret_cast<const char*>(bytes), f.width);
+    else
+      text = format_number(packed_decode(bytes, f.width), picture_places(f.picture), f.picture);
+    window_.write(spec_.bar_row + row - 1, f.col, text, spec_.row_colour);
+  }
+}
+
+void Browse::blank_row(int row) {
+  const Rect a = scroll_area();
+  screen().blank({a.top + row - 1, a.left, a.top + row - 1, a.right});
+}
+
+void Browse::show_page() {
+  int kept = bar_;
+  for (size_t i = 0; i < table_.size(); ++i) {
+    write_row(static_cast<int>(i) + 1, table_[i]);
+    if (new_pointer_ != 0 && table_[i].pointer == new_pointer_) kept = static_cast<int>(i) + 1;
+  }
+  for (int r = static_cast<int>(table_.size()) + 1; r <= spec_.rows; ++r) blank_row(r);
+  bar_ = kept;
+  new_pointer_ = 0;
+  file_.clear(Clear::Blank);
+  if (bar_field_) bar_field_->paint(engine_, bar_);
+}
+
+void Browse::first_page() {
+  table_.clear();
+  file_.clear(Clear::Lowest);
+  if (has_criterion()) {
+    set_criterion();
+    file_.set_at_value(spec_.key, 0);
+  } else {
+    file_.set_start(spec_.key);
+  }
+  for (bar_ = 1; bar_ <= spec_.rows; ++bar_)
+    if (!fill_next()) break;
+  bar_ = 1;
+  show_page();
+}
+
+void Browse::last_page() {
+  const int kept = bar_;
+  table_.clear();
+  file_.clear(Clear::Highest);
+  if (has_criterion()) {
+    set_criterion();
+    file_.set_at_value(spec_.key, UINT32_MAX);
+  } else {
+    file_.set_end(spec_.key);
+  }
+  for (bar_ = spec_.rows; bar_ >= 1; --bar_)
+    if (!fill_previous()) break;
+  bar_ = kept;
+  show_page();
+}
+
+void Browse::next_page() {
+  const size_t n = table_.size();
+  for (int i = 0; i < spec_.rows; ++i) {
+    if (!fill_next()) {
+      if (n == 0) {
+        last_page();
+        return;
+      }
+      break;
+    }
+  }
+  show_page();
+}
+
+void Browse::previous_page() {
+  for (int i = 0; i < spec_.rows; ++i)
+    if (!fill_previous()) break;
+  show_page();
+}
+
+void Browse::step_past_last() {
+  if (table_.empty()) return;
+  load(table_.back());
+  file_.set_at_value(spec_.key, table_.back().pointer);
+  read_next();
+}
+
+void Browse::step_before_first() {
+  if (table_.empty()) return;
+  load(table_.front());
+  file_.set_at_value(spec_.key, table_.front().pointer);
+  read_previous();
+}
+
+void Browse::find_record() {
+  position_at_buffer(new_pointer_);
+  if (new_pointer_ == 0) {
+    read_next();
+    new_pointer_ = file_.pointer();
+    file_.skip(-1);
+  }
+  table_.clear();
+  next_page();
+}
+
+void Browse::same_page() {
+  if (table_.empty()) {
+    first_page();
+    return;
+  }
+  load(table_.front());
+  file_.set_at_value(spec_.key, table_.front().pointer);
+  table_.clear();
+  next_page();
+}
+
+bool Browse::read_highlighted() {
+  if (bar_ < 1 || bar_ > static_cast<int>(table_.size())) {
+    set_store_error(35, "RECORD NOT FOUND");
+    return false;
+  }
+  ++browse_stats().reads;
+  file_.read_by_pointer(table_[bar_ - 1].pointer);
+  return error_code() == 0;
+}
+
+void Browse::call_form(int16_t request) {
+  REQUEST = request;
+  spec_.form();
+}
+
+// Ins, and an empty page in a browse that adds: a cleared, detached buffer for the form.
+void Browse::add_record() {
+  file_.clear(Clear::Blank);
+  if (spec_.prepare_add && !spec_.prepare_add()) return;
+  file_.read_by_pointer(0);
+  call_form(request::kAdd);
+  if (REQUEST == 0) ++counter_;
+}
+
+void Browse::show_locator() {
+  std::string shown = locator_text_;
+  if (spec_.locator.numeric) {
+    int64_t v = 0;
+    for (char c : locator_text_)
+      if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    shown = format_number(v, 0, pictures::kYear);
+  }
+  shown.resize(static_cast<size_t>(spec_.locator.width), ' ');
+  window_.write(spec_.locator.row, spec_.locator.col, shown, spec_.locator.attr);
+}
+
+void Browse::show_counter() {
+  window_.write(spec_.counter.row, spec_.counter.col, format_number(counter_, 0, pictures::kRecordNumber),
+                spec_.counter.attr);
+}
+
+bool Browse::locator_steps(int key) {
+  const Locator& loc = spec_.locator;
+  // 1-3. The locator text follows the key.
+  if (key >= 32 && key <= 254) {
+    const bool takes = !loc.numeric || (key >= '0' && key <= '9');
+    if (takes && locator_length_ < loc.width) {
+      locator_text_.resize(static_cast<size_t>(locator_length_));
+      locator_text_ += static_cast<char>(key);
+      ++locator_length_;
+    }
+  } else if (key == kBackspace) {
+    if (locator_length_ > 0) locator_text_.resize(static_cast<size_t>(--locator_length_));
+  } else {
+    locator_length_ = 0;
+    locator_text_.clear();
+  }
+  // 4. Show it, put the cursor after it, and set the search value.
+  show_locator();
+  screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col) + locator_length_);
+  loc.to_key(locator_text_);
+  // 5. Half a second of quiet, or the next key.
+  const int64_t mark = clock_hundredths();
+  for (;;) {
+    if (peek_key() != kNoKey) break;
+    const int64_t waited = clock_hundredths() - mark;
+    if (waited > kLocatorPause) break;
+    wait_for_key(static_cast<int>(kLocatorPause + 1 - waited));
+  }
+  // 6. A typed character or Backspace waiting: handle it first; this key's search is skipped.
+  const int waiting = peek_key();
+  if ((waiting >= 32 && waiting <= 254) || waiting == kBackspace) return false;
+  // 7. The search.
+  if (locator_length_ > 0) {
+    loc.to_key(locator_text_);
+    file_.set_at_value(spec_.key);
+    read_next();
+    if (error_code() != 0) {
+      file_.set_end(spec_.key);
+      read_previous();
+    }
+    new_pointer_ = file_.pointer();
+    file_.skip(-1);
+    table_.clear();
+    next_page();
+  }
+  return true;
+}
+
+void Browse::run() {
+  // Start.
+  noted_request_ = REQUEST;
+  screen().hide_cursor();
+  engine_.emplace<MarkerField>(1, 1);
+  engine_.emplace<MarkerField>(1, 1);
+  bar_field_ = &engine_.emplace<BarField>(spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width,
+                                          spec_.row_colour, spec_.bar_colour, bar_,
+                                          [this](int r) { return r <= static_cast<int>(table_.size()); });
+  if (has_criterion()) {
+    spec_.criterion.ask();
+    // Whatever the pop-up left in the field is the criterion, a blank one included.
+    criterion_.assign(buffer_ + spec_.criterion.offset, buffer_ + spec_.criterion.offset + spec_.criterion.width);
+  }
+  counter_ = 0;
+  bar_ = 1;
+  file_.key_cache_hint(spec_.key);
+  if (spec_.counter.row > 0) {
+    file_.read_ahead_hint();
+    file_.set_record_order();
+    while (!file_.eof()) {
+      file_.read_next();
+      if (error_code() != 0) break;
+      ++counter_;
+    }
+    file_.release_hints();
+  }
+  if (noted_request_ == request::kSelect) {
+    new_pointer_ = file_.pointer();
+    if (new_pointer_ == 0) {
+      position_at_buffer(0);
+      read_next();
+      new_pointer_ = file_.pointer();
+    }
+    find_record();
+  } else {
+    bar_ = 1;
+    first_page();
+  }
+  records_ = true;
+
+  for (;;) {
+    // 1.
+    REQUEST = noted_request_;
+    if (spec_.counter.row > 0) show_counter();
+    if (has_criterion()) {
+      set_criterion();
+      if (spec_.criterion.show) spec_.criterion.show(window_);
+    }
+    // 2-3.
+    engine_.clear_alerts();
+    engine_.alert(kCtrlEsc);
+    engine_.alert(kF10);
+    if (spec_.help) engine_.alert(kF1);
+    const int field = engine_.accept();
+    const int key = engine_.last_key();
+    // 4.
+    if (key == kF1 && spec_.help) {
+      if (field == 3) read_highlighted();
+      spec_.help();
+      same_page();
+      continue;
+    }
+    // 5.
+    if (key == kCtrlEsc) break;
+    // 6.
+    if (field == 1) {
+      if (key == kEsc || !records_) break;
+      continue;
+    }
+    if (field == 2) {
+      engine_.select(key == kEsc ? 1 : 3);
+      if (has_locator()) {
+        if (key == kEsc) {
+          locator_text_.clear();
+          locator_length_ = 0;
+          screen().hide_cursor();
+        } else {
+          locator_length_ = 0;
+          screen().place_cursor(window_.screen_row(spec_.locator.row), window_.screen_col(spec_.locator.col));
+        }
+      }
+      continue;
+    }
+    if (field != 3) continue;
+
+    // a. The empty page.
+    if (table_.empty()) {
+      if (spec_.empty == EmptyPage::kOpensAddForm && spec_.form) {
+        add_record();
+        new_pointer_ = file_.pointer();
+        first_page();
+        if (table_.empty()) {
+          records_ = false;
+          engine_.select(1);
+        }
+        continue;
+      }
+      file_.clear(Clear::Blank);
+      REQUEST = 0;
+      break;
+    }
+    // b. The locator.
+    if (has_locator() && !locator_steps(key)) continue;
+    // c. The key.
+    switch (key) {
+      case kIns:
+        if (spec_.ins_adds && spec_.form) {
+          add_record();
+          if (REQUEST == 0) {
+            new_pointer_ = file_.pointer();
+            find_record();
+          }
+        }
+        break;
+      case kEnter:
+      case kF10: {
+        const bool read = read_highlighted();
+        if (noted_request_ == request::kSelect && key == kEnter) {
+          REQUEST = 0;
+          table_.clear();
+          return;
+        }
+        if (!spec_.form) break;
+        if (read) {
+          call_form(request::kChange);
+          if (REQUEST != 0) break;
+        }
+        new_pointer_ = file_.pointer();
+        find_record();
+        break;
+      }
+      case kDel: {
+        if (!read_highlighted() || !spec_.form) break;
+        call_form(request::kDelete);
+        if (REQUEST != 0) break;
+        --counter_;
+        const int kept = bar_;
+        same_page();
+        bar_ = kept;
+        break;
+      }
+      case kDown:
+        step_past_last();
+        if (fill_next()) {
+          if (static_cast<int>(table_.size()) == spec_.rows) {
+            screen().scroll(scroll_area(), 1);
+            write_row(spec_.rows, table_.back());
+          } else {
+            show_page();
+          }
+        }
+        break;
+      case kPgDn:
+        step_past_last();
+        next_page();
+        break;
+      case kCtrlPgDn:
+        last_page();
+        bar_ = static_cast<int>(table_.size());
+        break;
+      case kUp:
+        step_before_first();
+        if (fill_previous()) {
+          screen().scroll(scroll_area(), -1);
+          write_row(1, table_.front());
+        }
+        break;
+      case kPgUp:
+        step_before_first();
+        previous_page();
+        break;
+      case kCtrlPgUp:
+        first_page();
+        bar_ = 1;
+        break;
+      default:
+        break;
+    }
+  }
+  // Leave.
+  table_.clear();
+  file_.release_hints();
+}
+
+}  // namespace
+
+void run_browse(const BrowseSpec& spec) {
+  Browse browse(spec);
+  browse.run();
+}
