@@ -1,0 +1,244 @@
+// The card forms: CARDFORM and CARDVIEW are one form over the form loop, with lookup fields,
+// help (F1), print (F5) and the record-number display. They differ in the title and in the
+// list a missing lookup value opens: the maintenance browser (CARDFORM) or the pick list
+// (CARDVIEW).
+#include <cstring>
+#include <string>
+
+#include "cards/cards.h"
+#include "cards/help.h"
+#include "data/files.h"
+#include "data/globals.h"
+#include "lookups/lookups.h"
+#include "patterns/form.h"
+#include "platform/entry_field.h"
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/text_box.h"
+#include "reports/reports.h"
+
+using namespace platform;
+
+namespace {
+
+// The window, one row per line; field places are blank (the fields draw there).
+constexpr std::string_view kPicture[] = {
+    "╔══F-1 = HELP════════════════════════════════ESC = EXIT══╗",
+    "║                 SPORTS CARD ENTRY FORM                 ║",
+    "║                                                        ║",
+    "║ ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄ ║",
+    "║      Sport:     Card Company:                          ║",
+    "║                                                        ║",
+    "║    Card #:          Year Issued:         Grade:        ║",
+    "║                                                        ║",
+    "║    ┌─ Player Information ─────────────────────────┐    ║",
+    "║    │ Last Name:                                   │    ║",
+    "║    │ First Name:                                  │    ║",
+    "║    │ Team:                                        │    ║",
+    "║    └──────────────────────────────────────────────┘    ║",
+    "║    Year Bought & Cost     Location    Current Value    ║",
+    "║           $                            $               ║",
+    "║                          Notes                         ║",
+    "║                                                        ║",
+    "║                                                        ║",
+    "║                                                        ║",
+    "║ ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄ ║",
+    "║ F-10 to SAVE RECORD             CONTROL & ESC to ABORT ║",
+    "║ F-5 to PRINT RECORD                  (RIN        )     ║",
+    "╚════════════════════════════════════════════════════════╝",
+};
+constexpr std::string_view kViewingTitle = "║                SPORTS CARD VIEWING FORM                ║";
+
+// The colour of every cell: one letter per cell, legend below. D is the drop shadow over the
+// characters underneath; K cells keep the screen underneath.
+constexpr std::string_view kColours[] = {
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAK",
+    "ABBBBBBBBBBBBBCCBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBAD",
+    "ABCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCAD",
+    "ABEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEBAD",
+    "ABFFFFFFFFFFFFGFFFFFFFFFFFFFFFFFGGGGGGGGGGGGGGGFFFFFFFFFBAD",
+    "ABFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBAD",
+    "ABFFFFFFFFFFFFGGGGFFFFFFFFFFFFFFFFFFGGGGFFFFFFFFFFFGGFFFBAD",
+    "ABFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBAD",
+    "ABFFFHHIIIIIIIIIIIIIIIIIIIIHHHHHHHHHHHHHHHHHHHHHHHHHHFFFBAD",
+    "ABFFFHFFFFFFFFFFFFFFFGGGGGGGGGGGGGGGGGGGGGGGGGFFFFFFHFFFBAD",
+    "ABFFFHFFFFFFFFFFFFFFFGGGGGGGGGGGGGGGGGGGGGGGGGFFFFFFHFFFBAD",
+    "ABFFFHFFFFFFFFFFFFFFFGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGFHFFFBAD",
+    "ABFFFHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHFFFBAD",
+    "ABFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBAD",
+    "ABFFFGGGGFFFFFGGGGGGGGGFFFFGGGGGGGGGGFFFFFFGGGGGGGGGFFFFBAD",
+    "ABFFFFFFFFFFFFFFFFFFFFFFFFIIIIIIIFFFFFFFFFFFFFFFFFFFFFFFBAD",
+    "ABFFGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGFFBAD",
+    "ABFFGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGFFBAD",
+    "ABFFGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGFFBAD",
+    "ABFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFBAD",
+    "ACCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCAD",
+    "ACCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCHHHHHHCCCCCCCAD",
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAD",
+    "KKDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
+};
+
+uint8_t colour_of(char letter) {
+  switch (letter) {
+    case 'A': return 0x39;  // bright blue on cyan: the frame
+    case 'B': return 0x1F;  // bright white on blue: background, title
+    case 'C': return 0x1E;  // yellow on blue: message row, key legend
+    case 'E': return 0x17;  // white on blue: the panel's top edge
+    case 'F': return 0x71;  // blue on white: the panel
+    case 'G': return 0x70;  // black on white: entry fields, the note
+    case 'H': return 0x74;  // red on white: the player box, the record number
+    case 'I': return 0x4E;  // yellow on red: the captions
+    default: return 0x1F;
+  }
+}
+
+constexpr int kHeight = 24, kWidth = 59;
+constexpr int kMessageRow = 3, kMessageCol = 15;
+constexpr int kNumberRow = 22, kNumberCol = 45;
+
+// The window from the picture and the colour grid: a paint for every run of one letter.
+WindowSpec card_window(std::string_view title_row) {
+  WindowSpec w{.row = 2, .col = 21, .height = kHeight, .width = kWidth, .colour = 0x1F};
+  for (std::string_view row : kPicture) w.picture.push_back(row);
+  w.picture[1] = title_row;
+  for (int r = 0; r < kHeight; ++r) {
+    const std::string_view line = kColours[r];
+    for (int c = 0; c < kWidth;) {
+      int end = c;
+      while (end < kWidth && line[end] == line[c]) ++end;
+      const Rect run{r + 1, c + 1, r + 1, end};
+      if (line[c] == 'D')
+        w.shadows.push_back(run);
+      else if (line[c] == 'K')
+        w.transparent.push_back(run);
+      else
+        w.paints.push_back({run, colour_of(line[c])});
+      c = end;
+    }
+  }
+  return w;
+}
+
+// A lookup field: the card field, the lookup file's key field, and the list to pick from.
+struct Lookup {
+  int field;
+  char* card;
+  char* key_field;
+  size_t width;
+  IndexedFile& file;
+  int key;
+  void (*browser)();  // CARDFORM
+  void (*picker)();   // CARDVIEW
+};
+
+const Lookup kLookups[] = {
+    {2, SCF::CATEGORY.bytes, CAT::CATCODE.bytes, 1, CATEGORY, CAT::SPORTCAT, ENTERCATS, SELECTCATS},
+    {3, SCF::ISSUECOMPANY.bytes, COS::CARDCOMPANY.bytes, 15, CARDCOMP, COS::COMPANIES, ENTERCOMPANY, SELECTCOMP},
+    {6, SCF::CARDGRADE.bytes, GRA::GRADECODE.bytes, 2, GRADES, GRA::CODES, ENTERGRADES, SELECTGRADES},
+    {9, SCF::CARDTEAM.bytes, TMS::TEAMS.bytes, 30, TEAMS, TMS::TEAMKEY, ENTERTEAMS, SELECTTEAMS},
+};
+
+enum class Lists { kBrowsers, kPickLists };
+Lists g_lists = Lists::kBrowsers;  // the form running now (a card form never opens another)
+
+void add_fields(Acceptance& e) {
+  constexpr unsigned kText = kUpper | kLeftJustify;
+  e.emplace<StringEntry>(5, 15, SCF::CATEGORY, kText);                           // 2
+  e.emplace<StringEntry>(5, 33, SCF::ISSUECOMPANY, kText);                       // 3
+  e.emplace<StringEntry>(7, 15, SCF::CARDNUMBER, kRequired | kText);             // 4
+  e.emplace<NumberEntry>(7, 37, SCF::ISSUEYEAR, pictures::kYear, kRequired | kNumberLock);  // 5
+  e.emplace<StringEntry>(7, 52, SCF::CARDGRADE, kText);                          // 6
+  e.emplace<StringEntry>(10, 22, SCF::LASTNAME, kRequired | kText);              // 7
+  e.emplace<StringEntry>(11, 22, SCF::FIRSTNAME, kRequired | kText);             // 8
+  e.emplace<StringEntry>(12, 22, SCF::CARDTEAM, kText);                          // 9
+  e.emplace<NumberEntry>(15, 6, SCF::YEARBOUGHT, pictures::kYear, kNumberLock);  // 10
+  e.emplace<NumberEntry>(15, 15, SCF::COST, pictures::kMoney, kNumberLock);      // 11
+  e.emplace<StringEntry>(15, 28, SCF::LOCATION, kText);                          // 12
+  e.emplace<NumberEntry>(15, 44, SCF::VALUE, pictures::kMoney, kNumberLock);     // 13
+  e.emplace<TextBox>(17, 5, kNoteLines, kNoteLineWidth, NOTES, kText);           // 14
+}
+
+void show_record_number(FormRun& run) {
+  run.window.write(kNumberRow, kNumberCol, format_number(SCF::RECORDNUMBER.value(), 0, pictures::kRecordNumber),
+                   0x74);
+}
+
+// A typed value must be in its lookup table; when it is not, the table opens to pick one.
+void lookup_step(FormRun& run, int field) {
+  for (const Lookup& l : kLookups) {
+    if (l.field != field) continue;
+    std::memcpy(l.key_field, l.card, l.width);
+    l.file.read_by_key(l.key);
+    if (error_code() == 0) return;
+    const int16_t saved = REQUEST;
+    REQUEST = request::kSelect;
+    (g_lists == Lists::kBrowsers ? l.browser : l.picker)();
+    if (REQUEST == 0) {
+      std::memcpy(l.card, l.key_field, l.width);
+      run.engine.display(field);
+    } else {
+      run.engine.select(field);  // no choice: the value may not pass (a completion pass ends)
+    }
+    REQUEST = saved;
+    return;
+  }
+}
+
+// F1 and F5: the half-typed value of the current field is kept, REQUEST is kept, and after
+// printing the buffer holds again what the user typed (the printout reads the stored card).
+void on_key(FormRun& run, int key) {
+  const int field = run.engine.current();
+  run.engine.update(field);
+  const int16_t saved = REQUEST;
+  if (key == kF1) {
+    CARDHELP();
+  } else {
+    const SCF::Record record = SCF::RECORD;
+    const String<150> note = NOTES;
+    PRINTCARD();
+    SCF::RECORD = record;
+    NOTES = note;
+  }
+  REQUEST = saved;
+  run.engine.select(field);
+}
+
+// A card without a number (the collection already holds number 99999) cannot be added.
+bool before_write(FormRun&) {
+  if (REQUEST == request::kAdd && SCF::RECORDNUMBER.value() == 0) {
+    MESSAGELINE = "COLLECTION IS FULL";
+    return false;
+  }
+  return true;
+}
+
+void run_card_form(const WindowSpec& window, Lists lists) {
+  const FormSpec form{
+      .window = window,
+      .file = &CARDFILE,
+      .titles = {"Adding to CARDFILE", "Changing CARDFILE", "Deleting from CARDFILE"},
+      .message_row = kMessageRow,
+      .message_col = kMessageCol,
+      .message_attr = 0x1E,
+      .add_fields = add_fields,
+      .keys = {kF1, kF5},
+      .on_key = on_key,
+      .on_refresh = show_record_number,
+      .on_field = lookup_step,
+      .before_write = before_write,
+  };
+  g_lists = lists;
+  run_form(form);
+}
+
+}  // namespace
+
+void CARDFORM() {
+  static const WindowSpec window = card_window(kPicture[1]);
+  run_card_form(window, Lists::kBrowsers);
+}
+
+void CARDVIEW() {
+  static const WindowSpec window = card_window(kViewingTitle);
+  run_card_form(window, Lists::kPickLists);
+}
