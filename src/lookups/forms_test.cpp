@@ -1,5 +1,7 @@
 // The four lookup record forms, run headless: adding, changing, deleting, the field options.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "data/files.h"
 #include "data/globals.h"
@@ -261,6 +263,91 @@ TEST(LookupForms, WindowsAsDrawn) {
   EXPECT_EQ(s.attr(16, 4), 0x1F);
   EXPECT_EQ(s.attr(21, 5), 0x1E);
   s.key(kCtrlEsc);
+}
+
+// While it lives, no file may grow: every write the store tries fails as on a full disk.
+class FullDisk {
+ public:
+  FullDisk() {
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit none = old_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t previous_;
+};
+
+TEST(LookupForms, AFailedWriteShowsTheStopBoxAndKeepsTheFormOpenWithNothingWritten) {
+  Scenario s;
+  s.open_files();
+  TMS::TEAMS = "";
+  TEAMS.read_by_pointer(0);
+  REQUEST = 1;
+  {
+    FullDisk full;
+    s.run(TEAMNAME);
+    s.type("red sox");
+    s.key(kEnter);
+    EXPECT_NE(s.dump().find("'Error: DISK WRITE ERROR Adding t'"), std::string::npos) << s.dump();
+    EXPECT_NE(s.dump().find("Press Esc to quit program, Enter to continue"), std::string::npos);
+    s.key(kEnter);
+  }
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(REQUEST, 1);
+  EXPECT_EQ(s.text(17, 8, 30), "       DISK WRITE ERROR       ");
+  EXPECT_EQ(s.backend().cursor().row, 19);  // back in the team name, which kept its text
+  EXPECT_EQ(s.text(19, 8, 7), "RED SOX");
+  EXPECT_EQ(TEAMS.record_count(), 0);
+  // With the disk writable again the same form saves.
+  s.key(kEnter);
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(REQUEST, 0);
+  EXPECT_EQ(TEAMS.record_count(), 1);
+}
+
+TEST(LookupForms, AFailedDeleteReturnsToTheDeletePrompt) {
+  Scenario s;
+  s.open_files();
+  TMS::TEAMS = "CUBS";
+  TEAMS.add();
+  TEAMS.read_by_key(TMS::TEAMKEY);
+  REQUEST = 3;
+  {
+    FullDisk full;
+    s.run(TEAMNAME);
+    s.key(kEnter);
+    EXPECT_NE(s.dump().find("'Error: DISK WRITE ERROR Deleting"), std::string::npos) << s.dump();
+    s.key(kEnter);
+  }
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(REQUEST, 3);
+  EXPECT_EQ(TEAMS.record_count(), 1);
+  s.key(kEnter);  // at the delete prompt again: Enter deletes now
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(TEAMS.record_count(), 0);
+}
+
+TEST(LookupForms, EscInTheStopBoxOfAFailedWriteEndsTheProgram) {
+  Scenario s;
+  s.open_files();
+  TMS::TEAMS = "";
+  TEAMS.read_by_pointer(0);
+  REQUEST = 1;
+  FullDisk full;
+  s.run(TEAMNAME);
+  s.type("x");
+  s.key(kEnter);
+  s.key(kEsc);
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(s.exit_code(), 1);
 }
 
 }  // namespace
