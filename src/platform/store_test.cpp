@@ -1,0 +1,1169 @@
+// The record store, seen as the program sees it: record bytes, error numbers, positions, and
+// the files it leaves in the directory.
+#include "platform/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/types.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// ---- a small file: a text, a whole number, a money amount, two keys and a note ----------------
+
+struct SmallRecord {
+  String<10> name;
+  Decimal<5, 0> qty;
+  Decimal<5, 2> price;
+};
+static_assert(sizeof(SmallRecord) == 17);
+using SmallNote = String<20>;
+
+enum SmallField { kName, kQty, kPrice };
+enum SmallKey { kByName, kByQty };
+
+const FileSpec kSmall{"SMALL",
+                      sizeof(SmallRecord),
+                      {{"NAME", 0, 10, FieldKind::Text},
+                       {"QTY", 10, 3, FieldKind::Decimal, 5, 0},
+                       {"PRICE", 13, 4, FieldKind::Decimal, 5, 2}},
+                      {{"BYNAME", {kName, kPrice}, true}, {"BYQTY", {kQty}, false}},
+                      sizeof(SmallNote)};
+
+const char* const kSmallFiles[] = {"SMALL.DAT", "SMALL.K01", "SMALL.K02", "SMALL.MEM"};
+
+// ---- the card layout of the program ------------------------------------------------------------
+
+struct CardRecord {
+  Decimal<5, 0> recordnumber;
+  String<1> category;
+  Decimal<5, 0> issueyear;
+  String<15> issuecompany;
+  String<4> cardnumber;
+  String<25> lastname;
+  String<25> firstname;
+  String<30> cardteam;
+  String<2> cardgrade;
+  Decimal<5, 0> yearbought;
+  Decimal<5, 2> cost;
+  String<10> location;
+  Decimal<5, 2> value;
+};
+static_assert(sizeof(CardRecord) == 129);
+using CardNote = String<150>;
+
+const FileSpec kCards{"CARDS",
+                      sizeof(CardRecord),
+                      {{"RECORDNUMBER", 0, 3, FieldKind::Decimal, 5, 0},
+                       {"CATEGORY", 3, 1, FieldKind::Text},
+                       {"ISSUEYEAR", 4, 3, FieldKind::Decimal, 5, 0},
+                       {"ISSUECOMPANY", 7, 15, FieldKind::Text},
+                       {"CARDNUMBER", 22, 4, FieldKind::Text},
+                       {"LASTNAME", 26, 25, FieldKind::Text},
+                       {"FIRSTNAME", 51, 25, FieldKind::Text},
+                       {"CARDTEAM", 76, 30, FieldKind::Text},
+                       {"CARDGRADE", 106, 2, FieldKind::Text},
+                       {"YEARBOUGHT", 108, 3, FieldKind::Decimal, 5, 0},
+                       {"COST", 111, 4, FieldKind::Decimal, 5, 2},
+                       {"LOCATION", 115, 10, FieldKind::Text},
+                       {"VALUE", 125, 4, FieldKind::Decimal, 5, 2}},
+                      {{"RIN", {0}, false},
+                       {"YEAR", {2, 3, 5, 1}},
+                       {"COMPANY", {3, 2, 1, 4}},
+                       {"LOCATIONKEY", {11, 2, 3, 5}},
+                       {"NUMBER", {4, 3, 1}},
+                       {"NAME", {5, 6, 2, 0}},
+                       {"TEAM", {7, 5, 2}},
+                       {"CARDCATEGORY", {1}}},
+                      sizeof(CardNote)};
+
+// ---- files -----------------------------------------------------------------------------------
+
+std::string bytes_of(const void* p, size_t n) {
+  return std::string(static_cast<const char*>(p), n);
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Every file of the current directory with its bytes.
+std::map<std::string, std::string> snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator("."))
+    files[e.path().filename()] = read_file(e.path());
+  return files;
+}
+
+// What differs between two snapshots, empty when nothing does.
+std::string changes(const std::map<std::string, std::string>& before,
+                    const std::map<std::string, std::string>& after) {
+  std::string out;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end())
+      out += name + " removed; ";
+    else if (it->second != bytes)
+      out += name + " changed; ";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name)) out += name + " added; ";
+  return out;
+}
+
+bool exists(const std::string& name) {
+  return fs::exists(name);
+}
+
+// Runs SQL on a file as a user of the sqlite3 tool would.
+void sql_on(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+using Entries = std::vector<std::pair<std::string, int64_t>>;
+
+// The entries of a key file, as the sqlite3 tool would list them.
+Entries entries_of(const std::string& file) {
+  Entries out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot read " << file;
+    return out;
+  }
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(
+      sqlite3_prepare_v2(db, "SELECT key, rid FROM entries ORDER BY key, rid", -1, &s, nullptr),
+      SQLITE_OK);
+  while (s && sqlite3_step(s) == SQLITE_ROW)
+    out.emplace_back(bytes_of(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0)),
+                     sqlite3_column_int64(s, 1));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// Runs `body` in a child process (optionally as an unprivileged user) and returns what it
+// returned, or -1 when the child did not end normally.
+int in_child(const std::function<int()>& body, bool unprivileged = false) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(250);
+    _exit(body() & 0xFF);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---- what the records imply for a key ---------------------------------------------------------
+
+// The order the program expects of a key: texts byte by byte unsigned over their full width,
+// numbers by value, then the record pointer.
+int compare_by_key(const FileSpec& spec, const KeySpec& key, const std::string& a,
+                   const std::string& b) {
+  for (int fi : key.fields) {
+    const FieldSpec& f = spec.fields[fi];
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.data()) + f.offset;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.data()) + f.offset;
+    if (f.kind == FieldKind::Text) {
+      if (const int c = std::memcmp(pa, pb, f.width); c != 0) return c < 0 ? -1 : 1;
+    } else {
+      const int64_t va = packed_decode(pa, f.width), vb = packed_decode(pb, f.width);
+      if (va != vb) return va < vb ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+// Checks every key file against the records the file should hold (rid -> record bytes), and
+// that reading each key order through the store gives the records in that order.
+void expect_keys_match(IndexedFile& file, void* record,
+                       const std::map<int64_t, std::string>& records) {
+  const FileSpec& spec = file.spec();
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    SCOPED_TRACE(spec.keys[k].name);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".K%02zu", k + 1);
+    const Entries entries = entries_of(std::string(spec.name) + suffix);
+    ASSERT_EQ(entries.size(), records.size());
+
+    size_t width = 0;
+    for (int fi : spec.keys[k].fields) width += spec.fields[fi].width;
+    std::set<int64_t> rids;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const auto& [key, rid] = entries[i];
+      ASSERT_TRUE(records.count(rid)) << "entry for a record that does not exist: " << rid;
+      rids.insert(rid);
+      EXPECT_EQ(key.size(), width);
+      // Text components are the record's own bytes.
+      size_t at = 0;
+      for (int fi : spec.keys[k].fields) {
+        const FieldSpec& f = spec.fields[fi];
+        if (f.kind == FieldKind::Text) {
+          EXPECT_EQ(key.substr(at, f.width), records.at(rid).substr(f.offset, f.width));
+        }
+        at += f.width;
+      }
+      if (i == 0) continue;
+      const auto& [prev_key, prev_rid] = entries[i - 1];
+      const int c = compare_by_key(spec, spec.keys[k], records.at(prev_rid), records.at(rid));
+      EXPECT_TRUE(c < 0 || (c == 0 && prev_rid < rid)) << "entries out of order at " << i;
+      EXPECT_EQ(c == 0, prev_key == key) << "equal values must give equal key bytes";
+    }
+    EXPECT_EQ(rids.size(), records.size());
+
+    file.set_start(static_cast<int>(k));
+    for (const auto& [key, rid] : entries) {
+      file.read_next();
+      ASSERT_EQ(error_code(), 0);
+      EXPECT_EQ(file.pointer(), rid);
+      EXPECT_EQ(bytes_of(record, spec.record_size), records.at(rid));
+    }
+    EXPECT_TRUE(file.eof());
+  }
+}
+
+// ---- fixtures ----------------------------------------------------------------------------------
+
+// Each test runs in a fresh directory of its own, which is the current directory.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "storetest.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path old_dir_, dir_;
+};
+
+struct SmallRow {
+  std::string name;
+  int64_t qty;
+  int64_t price;  // hundredths
+  std::string note;
+};
+
+class SmallFile : public InTempDir {
+ public:
+  void put(const SmallRow& row) {
+    rec = SmallRecord{};
+    rec.name = row.name;
+    ASSERT_TRUE(rec.qty.set_scaled(row.qty));
+    ASSERT_TRUE(rec.price.set_scaled(row.price));
+    note = row.note;
+  }
+  // Adds a row and remembers its bytes under its pointer.
+  RecordPointer add(const SmallRow& row) {
+    put(row);
+    file.add();
+    EXPECT_EQ(error_code(), 0) << error_text();
+    stored[file.pointer()] = bytes_of(&rec, sizeof rec);
+    notes[file.pointer()] = bytes_of(&note, sizeof note);
+    return file.pointer();
+  }
+  void remove(RecordPointer p) {
+    file.read_by_pointer(p);
+    ASSERT_EQ(error_code(), 0);
+    file.remove();
+    ASSERT_EQ(error_code(), 0);
+    stored.erase(p);
+    notes.erase(p);
+  }
+  void create_with(const std::vector<SmallRow>& rows) {
+    file.create();
+    ASSERT_EQ(error_code(), 0) << error_text();
+    for (const SmallRow& r : rows) add(r);
+  }
+  std::string record_bytes() const { return bytes_of(&rec, sizeof rec); }
+  std::string note_bytes() const { return bytes_of(&note, sizeof note); }
+
+  SmallRecord rec;
+  SmallNote note;
+  IndexedFile file{kSmall, &rec, &note};
+  std::map<int64_t, std::string> stored, notes;
+};
+
+const std::vector<SmallRow> kSomeRows = {
+    {"DELTA", 10, 100, "FIRST NOTE"},
+    {"ALPHA", 20, 200, ""},
+    {"DELTA", 30, 100, "THIRD"},
+    {"FOXTROT", 40, 50, "FOURTH"},
+};
+
+// ---- create, open, close ----------------------------------------------------------------------
+
+TEST_F(SmallFile, RecordsAndNotesComeBackByteForByteAfterReopening) {
+  const std::vector<SmallRow> rows = {
+      // code page 437 letters and box characters, trailing blanks inside the field
+      {"\x8E\x99\x9A\xE1 \xB0\xDB", -99999, 9999999, "\xC9\xCD\xBB note  \xFB"},
+      // a leading blank, control-glyph and 0xFF bytes, the largest and most negative values
+      {" \x01\x00\x7F\xFF"s, 99999, -9999999, ""},
+      {"", 0, -1, "12345678901234567890"},
+      {"ZZZZZZZZZZ", -1, 1, " "},
+  };
+  create_with(rows);
+  ASSERT_EQ(file.record_count(), 4);
+  file.close();
+  ASSERT_EQ(error_code(), 0);
+
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  for (const auto& [rid, bytes] : stored) {
+    file.clear();
+    file.read_by_pointer(static_cast<RecordPointer>(rid));
+    ASSERT_EQ(error_code(), 0);
+    EXPECT_EQ(record_bytes(), bytes);
+    EXPECT_EQ(note_bytes(), notes[rid]);
+  }
+  file.close();
+
+  // The data file is readable with the sqlite3 tool: UTF-8 texts without padding, numbers as
+  // numbers.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("SMALL.DAT", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT NAME, typeof(QTY), QTY, typeof(PRICE), PRICE FROM records "
+                               "ORDER BY rid",
+                               -1, &s, nullptr),
+            SQLITE_OK);
+  for (const SmallRow& row : rows) {
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    std::string name = row.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), cp437_to_utf8(name));
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), "integer");
+    EXPECT_EQ(sqlite3_column_int64(s, 2), row.qty);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)), "real");
+    EXPECT_DOUBLE_EQ(sqlite3_column_double(s, 4), static_cast<double>(row.price) / 100);
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
+TEST_F(SmallFile, CreateMakesEveryFileAndRefusesToReplaceOne) {
+  create_with(kSomeRows);
+  for (const char* name : kSmallFiles) EXPECT_TRUE(exists(name)) << name;
+  file.close();
+
+  // Creating again while any one file is there changes nothing.
+  const auto saved = snapshot();
+  for (const char* keep : kSmallFiles) {
+    SCOPED_TRACE(keep);
+    for (const char* name : kSmallFiles) fs::remove(name);
+    write_file(keep, saved.at(keep));
+    const auto before = snapshot();
+    file.create();
+    EXPECT_EQ(error_code(), 80);
+    EXPECT_EQ(error_text(), "FILE ALREADY EXISTS");
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(changes(before, snapshot()), "");
+  }
+}
+
+TEST_F(SmallFile, OperationsOnAFileThatIsNotOpenAreRefused) {
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"set_start", [&] { file.set_start(kByName); }},
+      {"read_next", [&] { file.read_next(); }},
+      {"read_by_pointer", [&] { file.read_by_pointer(1); }},
+      {"add", [&] { file.add(); }},
+      {"change", [&] { file.change(); }},
+      {"remove", [&] { file.remove(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    SCOPED_TRACE(name);
+    operation();
+    EXPECT_EQ(error_code(), 37);
+    EXPECT_EQ(error_text(), "FILE NOT OPEN");
+  }
+  EXPECT_FALSE(exists("SMALL.DAT"));
+}
+
+// ---- damaged, missing and foreign files ---------------------------------------------------------
+
+void make_garbage(const char* name) {
+  write_file(name, std::string(8192, '\x5A') + "not a database");
+}
+
+void make_foreign_database(const char* name) {
+  fs::remove(name);
+  sql_on(name, "CREATE TABLE other(x); INSERT INTO other VALUES (1);");
+}
+
+struct OpenCase {
+  const char* name;
+  std::function<void()> damage;
+  int error;
+  const char* text;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<OpenCase> kOpenCases = {
+    {"DataFileMissing", [] { fs::remove("SMALL.DAT"); }, 2, "FILE NOT FOUND"},
+    {"DataFileGarbage", [] { make_garbage("SMALL.DAT"); }, 36, "INVALID DATA FILE"},
+    {"DataFileEmpty", [] { write_file("SMALL.DAT", ""); }, 36, "INVALID DATA FILE"},
+    {"DataFileOfAnotherProgram", [] { make_foreign_database("SMALL.DAT"); }, 36,
+     "INVALID DATA FILE"},
+    {"DataFileIsAKeyFile",
+     [] { fs::copy_file("SMALL.K01", "SMALL.DAT", fs::copy_options::overwrite_existing); }, 36,
+     "INVALID DATA FILE"},
+    {"DataFileChangedWithTheSqliteTool",
+     [] { sql_on("SMALL.DAT", "ALTER TABLE records ADD COLUMN EXTRA TEXT"); }, 36,
+     "INVALID DATA FILE"},
+    {"MemoFileMissing", [] { fs::remove("SMALL.MEM"); }, 73, "MEMO FILE NOT FOUND"},
+    {"MemoFileGarbage", [] { make_garbage("SMALL.MEM"); }, 57, "INVALID MEMO FILE"},
+    {"MemoFileIsAKeyFile",
+     [] { fs::copy_file("SMALL.K02", "SMALL.MEM", fs::copy_options::overwrite_existing); }, 57,
+     "INVALID MEMO FILE"},
+};
+
+class OpenFailure : public SmallFile, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenFailure, IsReportedAndNothingIsCreatedOrChanged) {
+  create_with(kSomeRows);
+  file.close();
+  GetParam().damage();
+  const auto before = snapshot();
+  file.open();
+  EXPECT_EQ(error_code(), GetParam().error);
+  EXPECT_EQ(error_text(), GetParam().text);
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(changes(before, snapshot()), "");
+  // The failed open left no lock behind: a repaired collection opens.
+  file.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, OpenFailure, ::testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyDamage {
+  const char* name;
+  std::function<void(SmallFile&)> damage;
+};
+void PrintTo(const KeyDamage& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyFileDamage : public SmallFile, public ::testing::WithParamInterface<KeyDamage> {};
+
+const std::vector<KeyDamage> kKeyDamages = {
+    {"Missing", [](SmallFile&) { fs::remove("SMALL.K02"); }},
+    {"Garbage", [](SmallFile&) { make_garbage("SMALL.K01"); }},
+    {"Empty", [](SmallFile&) { write_file("SMALL.K01", ""); }},
+    {"OfAnotherProgram", [](SmallFile&) { make_foreign_database("SMALL.K02"); }},
+    {"CopiedFromTheOtherKey",
+     [](SmallFile&) {
+       fs::copy_file("SMALL.K01", "SMALL.K02", fs::copy_options::overwrite_existing);
+     }},
+    {"IsTheDataFile",
+     [](SmallFile&) {
+       fs::copy_file("SMALL.DAT", "SMALL.K01", fs::copy_options::overwrite_existing);
+     }},
+    {"TriggerDroppedWithTheSqliteTool",
+     [](SmallFile&) { sql_on("SMALL.K02", "DROP TRIGGER entries_removed"); }},
+    {"OneEntryDeletedWithTheSqliteTool",
+     [](SmallFile&) { sql_on("SMALL.K01", "DELETE FROM entries WHERE rid = 2"); }},
+    {"RecordDeletedWithTheSqliteTool",
+     [](SmallFile& t) {
+       sql_on("SMALL.DAT", "DELETE FROM records WHERE rid = 3");
+       t.stored.erase(3);
+       t.notes.erase(3);
+     }},
+    {"OlderCopy",
+     [](SmallFile& t) {
+       const std::string old = read_file("SMALL.K02");
+       t.file.open();
+       t.add({"GOLF", 77, 700, "ADDED LATER"});
+       t.file.close();
+       write_file("SMALL.K02", old);
+     }},
+};
+
+TEST_P(KeyFileDamage, OpenAsksForARebuildThatRestoresEveryKey) {
+  create_with(kSomeRows);
+  file.close();
+  GetParam().damage(*this);
+
+  file.open();
+  EXPECT_EQ(error_code(), 46);
+  EXPECT_EQ(error_text(), "KEY FILE MUST BE REBUILT");
+  EXPECT_FALSE(file.is_open());
+
+  file.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_TRUE(file.is_open());
+  expect_keys_match(file, &rec, stored);
+  for (const auto& [rid, bytes] : notes) {
+    file.read_by_pointer(static_cast<RecordPointer>(rid));
+    EXPECT_EQ(note_bytes(), bytes);
+  }
+  file.close();
+
+  file.open();
+  EXPECT_EQ(error_code(), 0) << error_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, KeyFileDamage, ::testing::ValuesIn(kKeyDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmallFile, RebuildWorksOnAFileThatWasNeverOpened) {
+  create_with(kSomeRows);
+  file.close();
+  fs::remove("SMALL.K01");
+  fs::remove("SMALL.K02");
+  file.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(file, &rec, stored);
+}
+
+struct Denied {
+  const char* name;
+  const char* path;  // made read-only
+  mode_t mode;
+};
+void PrintTo(const Denied& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AccessDenied : public SmallFile, public ::testing::WithParamInterface<Denied> {};
+
+TEST_P(AccessDenied, OpenReportsIt) {
+  create_with(kSomeRows);
+  file.close();
+  if (geteuid() == 0) {
+    // root may write anything: the open runs as an ordinary user who owns the files.
+    for (const auto& entry : fs::directory_iterator("."))
+      ASSERT_EQ(chown(entry.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(".", 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(GetParam().path, GetParam().mode), 0);
+  const auto before = snapshot();
+  const int error = in_child(
+      [&] {
+        SmallRecord r;
+        SmallNote n;
+        IndexedFile other(kSmall, &r, &n);
+        other.open();
+        return error_text() == "ACCESS DENIED" ? error_code() : 100 + error_code();
+      },
+      true);
+  EXPECT_EQ(error, 5);
+  EXPECT_EQ(changes(before, snapshot()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, AccessDenied,
+                         ::testing::Values(Denied{"DataFileReadOnly", "SMALL.DAT", 0444},
+                                           Denied{"KeyFileReadOnly", "SMALL.K02", 0444},
+                                           Denied{"MemoFileReadOnly", "SMALL.MEM", 0444},
+                                           Denied{"DirectoryReadOnly", ".", 0555}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmallFile, ASecondCopyOfTheProgramIsRefusedWhileTheFileIsOpen) {
+  create_with(kSomeRows);
+  const auto open_elsewhere = [] {
+    SmallRecord r;
+    SmallNote n;
+    IndexedFile other(kSmall, &r, &n);
+    other.open();
+    return error_code();
+  };
+  EXPECT_EQ(in_child(open_elsewhere), 32);
+  file.close();
+  EXPECT_EQ(in_child(open_elsewhere), 0);
+  file.open();
+  EXPECT_EQ(error_code(), 0);
+}
+
+// ---- duplicates
+// ----------------------------------------------------------------------------------
+
+struct DuplicateCase {
+  const char* name;
+  bool change;  // change record 1 to the quantity of record 2, else add a record with it
+};
+void PrintTo(const DuplicateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Duplicate : public SmallFile, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(Duplicate, OnTheUniqueKeyIsRefusedAndNothingIsWritten) {
+  create_with(kSomeRows);
+  if (GetParam().change) {
+    file.read_by_pointer(1);
+    ASSERT_EQ(error_code(), 0);
+    ASSERT_TRUE(rec.qty.set_scaled(20));
+    rec.name = "CHANGED";
+  } else {
+    put({"NEW", 20, 1, "NEW NOTE"});
+  }
+  const RecordPointer pointer = file.pointer();
+  const auto before = snapshot();
+  GetParam().change ? file.change() : file.add();
+  EXPECT_EQ(error_code(), 40);
+  EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
+  EXPECT_EQ(changes(before, snapshot()), "");
+  EXPECT_EQ(file.pointer(), pointer);
+  EXPECT_EQ(file.record_count(), 4);
+  expect_keys_match(file, &rec, stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, Duplicate,
+                         ::testing::Values(DuplicateCase{"Add", false},
+                                           DuplicateCase{"Change", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the position model ------------------------------------------------------------------------
+
+// The records of the position cases, by label. In BYNAME order: A, D1, D3, F (D1 and D3 have
+// equal key values); in record order D1, A, D3, F. D5 had the same key value and was deleted.
+enum Label { A, D1, D3, F, D5, None };
+
+enum class Op { Start, End, AtValue, AtValuePointer, RecordOrder, Next, Prev, Skip, Eof, Bof };
+
+struct Step {
+  Op op;
+  int arg = 0;  // Next/Prev: the label expected; Skip: n; Eof/Bof: expected; AtValuePointer: label
+  const char* name = "";  // AtValue*: the name put into the buffer
+  int64_t price = 0;      // AtValue*: the price put into the buffer
+};
+
+Step next(Label l) {
+  return {Op::Next, l};
+}
+Step prev(Label l) {
+  return {Op::Prev, l};
+}
+Step skip(int n) {
+  return {Op::Skip, n};
+}
+Step eof(bool b) {
+  return {Op::Eof, b};
+}
+Step bof(bool b) {
+  return {Op::Bof, b};
+}
+Step at(const char* name, int64_t price) {
+  return {Op::AtValue, 0, name, price};
+}
+Step at(const char* name, int64_t price, Label pointer) {
+  return {Op::AtValuePointer, pointer, name, price};
+}
+const Step kStart{Op::Start}, kEnd{Op::End}, kRecordOrder{Op::RecordOrder};
+
+struct PositionCase {
+  const char* name;
+  std::vector<Step> steps;
+};
+void PrintTo(const PositionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const std::vector<PositionCase> kPositionCases = {
+    {"StartThenNext", {kStart, bof(true), eof(false), next(A)}},
+    {"StartThenPrevious", {kStart, prev(None), next(A)}},
+    {"EndThenPrevious", {kEnd, eof(true), bof(false), prev(F)}},
+    {"EndThenNext", {kEnd, next(None), prev(F)}},
+    {"AtAnExistingValue", {at("DELTA", 100), next(D1), at("DELTA", 100), prev(A)}},
+    {"AtAValueBetweenRecords", {at("CHARLIE", 0), next(D1), at("CHARLIE", 0), prev(A)}},
+    {"AtAValuePastTheLast", {at("ZULU", 0), eof(true), bof(false), next(None), prev(F)}},
+    {"AtAValueBeforeTheFirst", {at("AAA", 0), bof(true), eof(false), prev(None), next(A)}},
+    {"AtAValueWithAPointerBothWaysReturnThatRecord",
+     {at("DELTA", 100, D3), next(D3), next(F), at("DELTA", 100, D3), prev(D3), prev(D1)}},
+    {"AtAValueWithTheFirstOfEqualKeys",
+     {at("DELTA", 100, D1), next(D1), at("DELTA", 100, D1), prev(D1)}},
+    {"AtAValueWithADeletedPointerIsWhereItWouldBe",
+     {at("DELTA", 100, D5), next(F), at("DELTA", 100, D5), prev(D3)}},
+    {"AtAValueWithThePointerOfAnotherRecord",
+     {at("DELTA", 100, A), next(D3), at("DELTA", 100, A), prev(D1)}},
+    {"NextToTheEnd",
+     {kStart, next(A), next(D1), eof(false), next(D3), next(F), eof(true), bof(false), next(None),
+      next(None), prev(D3)}},
+    {"PreviousToTheStart",
+     {kEnd, prev(F), prev(D3), prev(D1), bof(false), prev(A), bof(true), eof(false), prev(None),
+      next(D1)}},
+    {"TurningAround", {kStart, next(A), next(D1), prev(A), next(D1), next(D3)}},
+    {"SkipBackAfterNextRereadsTheRecord",
+     {kStart, next(A), next(D1), skip(-1), next(D1), next(D3)}},
+    {"SkipBackAfterNextThenPrevious", {kStart, next(A), next(D1), skip(-1), prev(A)}},
+    {"SkipBackAfterPreviousThenNext", {kEnd, prev(F), prev(D3), skip(-1), next(D3)}},
+    {"SkipBackAfterPreviousThenPrevious", {kEnd, prev(F), prev(D3), skip(-1), prev(D1)}},
+    {"SkipForwardAfterReadThenPrevious", {kStart, next(A), next(D1), skip(1), prev(D1)}},
+    {"SkipForwardAfterReadThenNext", {kStart, next(A), next(D1), skip(1), next(D3)}},
+    {"SkipTwoBack", {kStart, next(A), next(D1), next(D3), skip(-2), next(D1)}},
+    {"SkipFromTheStart", {kStart, skip(2), next(D3), kStart, skip(2), prev(D1)}},
+    {"SkipFromTheEnd", {kEnd, skip(-2), prev(D1), kEnd, skip(-2), next(D3)}},
+    {"SkipFromAValue", {at("CHARLIE", 0), skip(1), next(D3), at("CHARLIE", 0), skip(-1), next(A)}},
+    {"SkipPastTheEnd", {kStart, skip(10), eof(true), next(None), prev(F)}},
+    {"SkipPastTheStart", {kEnd, skip(-10), bof(true), prev(None), next(A)}},
+    {"LookAheadDoesNotMove",
+     {kStart, eof(false), bof(true), next(A), eof(false), bof(true), next(D1), bof(false),
+      next(D3)}},
+    {"LookAheadAtTheLastRecord", {kEnd, prev(F), eof(true), bof(false), prev(D3)}},
+    {"RecordOrder",
+     {kRecordOrder, bof(true), next(D1), next(A), next(D3), next(F), eof(true), next(None),
+      prev(D3)}},
+    {"RecordOrderSkipBack",
+     {kRecordOrder, next(D1), next(A), skip(-1), next(A), skip(-1), prev(D1)}},
+};
+
+class Position : public SmallFile, public ::testing::WithParamInterface<PositionCase> {
+ protected:
+  void SetUp() override {
+    SmallFile::SetUp();
+    create_with({{"DELTA", 10, 100, "NOTE OF D1"},
+                 {"ALPHA", 20, 200, ""},
+                 {"DELTA", 30, 100, "NOTE OF D3"},
+                 {"FOXTROT", 40, 50, "NOTE OF F"},
+                 {"DELTA", 50, 100, "NOTE OF D5"}});
+    remove(5);
+  }
+  static RecordPointer rid_of(int label) {
+    static const RecordPointer rids[] = {2, 1, 3, 4, 5};
+    return rids[label];
+  }
+};
+
+TEST_P(Position, StepsReturnTheExpectedRecords) {
+  int i = 0;
+  for (const Step& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(i++));
+    switch (step.op) {
+      case Op::Start:
+        file.set_start(kByName);
+        break;
+      case Op::End:
+        file.set_end(kByName);
+        break;
+      case Op::RecordOrder:
+        file.set_record_order();
+        break;
+      case Op::AtValue:
+      case Op::AtValuePointer:
+        file.clear();
+        rec.name = step.name;
+        ASSERT_TRUE(rec.price.set_scaled(step.price));
+        if (step.op == Op::AtValue)
+          file.set_at_value(kByName);
+        else
+          file.set_at_value(kByName, rid_of(step.arg));
+        break;
+      case Op::Skip:
+        file.skip(step.arg);
+        break;
+      case Op::Eof:
+        EXPECT_EQ(file.eof(), step.arg != 0) << "eof";
+        break;
+      case Op::Bof:
+        EXPECT_EQ(file.bof(), step.arg != 0) << "bof";
+        break;
+      case Op::Next:
+      case Op::Prev: {
+        // Something recognisable in the buffers, to see that a failed read leaves them alone.
+        std::memset(static_cast<void*>(&rec), 0x5A, sizeof rec);
+        std::memset(static_cast<void*>(&note), 0x5B, sizeof note);
+        const std::string rec_before = record_bytes(), note_before = note_bytes();
+        const RecordPointer pointer_before = file.pointer();
+        step.op == Op::Next ? file.read_next() : file.read_previous();
+        if (step.arg == None) {
+          EXPECT_EQ(error_code(), 33);
+          EXPECT_EQ(error_text(), "RECORD NOT AVAILABLE");
+          EXPECT_EQ(record_bytes(), rec_before);
+          EXPECT_EQ(note_bytes(), note_before);
+          EXPECT_EQ(file.pointer(), pointer_before);
+        } else {
+          const RecordPointer expected = rid_of(step.arg);
+          ASSERT_EQ(error_code(), 0) << error_text();
+          EXPECT_EQ(file.pointer(), expected);
+          EXPECT_EQ(record_bytes(), stored[expected]);
+          EXPECT_EQ(note_bytes(), notes[expected]);
+        }
+        break;
+      }
+    }
+    if (step.op != Op::Next && step.op != Op::Prev) {
+      EXPECT_EQ(error_code(), 0) << error_text();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, Position, ::testing::ValuesIn(kPositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmallFile, AnEmptyFileHasNothingBeforeOrAfterAnyPosition) {
+  create_with({});
+  const std::vector<std::pair<const char*, std::function<void()>>> positions = {
+      {"start", [&] { file.set_start(kByName); }},
+      {"end", [&] { file.set_end(kByQty); }},
+      {"value", [&] { file.set_at_value(kByName); }},
+      {"value and pointer", [&] { file.set_at_value(kByQty, 1); }},
+      {"record order", [&] { file.set_record_order(); }},
+  };
+  for (const auto& [name, set] : positions) {
+    SCOPED_TRACE(name);
+    set();
+    EXPECT_TRUE(file.eof());
+    EXPECT_TRUE(file.bof());
+    file.read_next();
+    EXPECT_EQ(error_code(), 33);
+    file.read_previous();
+    EXPECT_EQ(error_code(), 33);
+  }
+}
+
+TEST_F(SmallFile, ReadByKeyAndByPointer) {
+  create_with(kSomeRows);  // pointers 1..4: DELTA, ALPHA, DELTA, FOXTROT
+  remove(2);
+
+  // The first of equal keys in key order; reading on goes from there.
+  put({"DELTA", 0, 100, ""});
+  file.read_by_key(kByName);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(file.pointer(), 1u);
+  EXPECT_EQ(record_bytes(), stored[1]);
+  EXPECT_EQ(note_bytes(), notes[1]);
+  file.read_next();
+  EXPECT_EQ(file.pointer(), 3u);
+
+  // Nothing with that key, a deleted or never used pointer: 35, buffer and pointer unchanged.
+  const std::vector<std::pair<const char*, std::function<void()>>> misses = {
+      {"key",
+       [&] {
+         put({"DELTA", 0, 101, ""});
+         file.read_by_key(kByName);
+       }},
+      {"deleted pointer", [&] { file.read_by_pointer(2); }},
+      {"unused pointer", [&] { file.read_by_pointer(99); }},
+  };
+  for (const auto& [name, miss] : misses) {
+    SCOPED_TRACE(name);
+    file.read_by_pointer(4);
+    miss();
+    EXPECT_EQ(error_code(), 35);
+    EXPECT_EQ(error_text(), "RECORD NOT FOUND");
+    EXPECT_EQ(file.pointer(), 4u);
+  }
+
+  // Pointer 0 detaches: no current record, the buffer as it was.
+  file.read_by_pointer(4);
+  const std::string before = record_bytes();
+  file.read_by_pointer(0);
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_EQ(file.pointer(), 0u);
+  EXPECT_EQ(record_bytes(), before);
+  file.change();
+  EXPECT_EQ(error_code(), 33);
+  file.remove();
+  EXPECT_EQ(error_code(), 33);
+  EXPECT_EQ(file.record_count(), 3);
+}
+
+// ---- key order ----------------------------------------------------------------------------------
+
+TEST_F(SmallFile, KeysOrderNumbersByValueAndTextsByUnsignedBytes) {
+  // Added in an order unlike the sorted one.
+  const std::vector<int64_t> quantities = {5, -99999, 99999, 0, -1, 100, -100, 1, 99, -5};
+  const std::vector<int64_t> prices = {0, 9999999, -1, -9999999, 1, 100, -100, 12345, -12345, 99};
+  const std::vector<std::string> names = {"\xE1", "a", "A",  "\xFF", "\x01",
+                                          "  A",  "B", "AB", "\x80", "\x7F"};
+  file.create();
+  for (size_t i = 0; i < quantities.size(); ++i) add({names[i], quantities[i], prices[i], ""});
+
+  struct Order {
+    const char* name;
+    int key;
+    std::function<bool(const SmallRecord&, const SmallRecord&)> less;
+  };
+  const std::vector<Order> orders = {
+      {"numbers", kByQty, [](auto& a, auto& b) { return a.qty.value() < b.qty.value(); }},
+      {"texts", kByName, [](auto& a, auto& b) { return a.name < b.name; }},
+  };
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    std::vector<SmallRecord> expected;
+    for (const auto& [rid, bytes] : stored) {
+      SmallRecord r;
+      std::memcpy(&r, bytes.data(), sizeof r);
+      expected.push_back(r);
+    }
+    std::sort(expected.begin(), expected.end(), order.less);
+    file.set_start(order.key);
+    for (const SmallRecord& r : expected) {
+      file.read_next();
+      ASSERT_EQ(error_code(), 0);
+      EXPECT_EQ(record_bytes(), bytes_of(&r, sizeof r));
+    }
+    EXPECT_TRUE(file.eof());
+  }
+
+  // Money amounts of equal names, in the second place of a key.
+  SmallFile::remove(1);  // keep the quantities unique while the names become equal
+  for (auto& [rid, bytes] : stored) {
+    file.read_by_pointer(static_cast<RecordPointer>(rid));
+    rec.name = "SAME";
+    file.change();
+    ASSERT_EQ(error_code(), 0);
+    bytes = record_bytes();
+  }
+  std::vector<int64_t> sorted(prices.begin() + 1, prices.end());
+  std::sort(sorted.begin(), sorted.end());
+  file.set_start(kByName);
+  for (int64_t price : sorted) {
+    file.read_next();
+    EXPECT_EQ(rec.price.scaled(), price);
+  }
+  expect_keys_match(file, &rec, stored);
+}
+
+TEST_F(SmallFile, ClearedBuffersSortBeforeAndAfterEveryRecord) {
+  create_with({{"\x00\x00"s, -99999, -9999999, ""},
+               {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 99999, 9999999, ""},
+               {"MIDDLE", 0, 0, ""}});
+  for (int key : {kByName, kByQty}) {
+    SCOPED_TRACE(key);
+    file.clear(Clear::Lowest);
+    file.set_at_value(key);
+    EXPECT_TRUE(file.bof());
+    file.set_at_value(key);
+    file.read_next();
+    ASSERT_EQ(error_code(), 0);
+    const RecordPointer first = file.pointer();
+    file.set_start(key);
+    file.read_next();
+    EXPECT_EQ(file.pointer(), first);
+
+    file.clear(Clear::Highest);
+    file.set_at_value(key, 0xFFFFFFFF);
+    EXPECT_TRUE(file.eof());
+    file.set_at_value(key, 0xFFFFFFFF);
+    file.read_previous();
+    ASSERT_EQ(error_code(), 0);
+    const RecordPointer last = file.pointer();
+    file.set_end(key);
+    file.read_previous();
+    EXPECT_EQ(file.pointer(), last);
+  }
+}
+
+TEST_F(SmallFile, ClearSetsEveryFieldAndBlankAlsoTheNote) {
+  file.create();
+  struct Case {
+    Clear how;
+    char text;
+    int64_t qty, price;
+    bool note_blank;
+  };
+  for (const Case& c :
+       {Case{Clear::Blank, ' ', 0, 0, true}, Case{Clear::Lowest, '\x00', -99999, -9999999, false},
+        Case{Clear::Highest, '\xFF', 99999, 9999999, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    put({"SOMETHING", 123, 456, "A NOTE"});
+    file.clear(c.how);
+    EXPECT_EQ(error_code(), 0);
+    EXPECT_EQ(rec.name.view(), std::string(10, c.text));
+    EXPECT_EQ(rec.qty.value(), c.qty);
+    EXPECT_EQ(rec.price.scaled(), c.price);
+    EXPECT_EQ(note.blank(), c.note_blank);
+  }
+}
+
+// ---- keys follow every write
+// ----------------------------------------------------------------------
+
+TEST_F(InTempDir, EveryKeyFollowsAddsChangesAndDeletes) {
+  CardRecord card;
+  CardNote card_note;
+  IndexedFile cards(kCards, &card, &card_note);
+  cards.create();
+  ASSERT_EQ(error_code(), 0) << error_text();
+
+  std::mt19937 random(1234);
+  const auto pick = [&](std::initializer_list<const char*> from) {
+    return *(from.begin() + random() % from.size());
+  };
+  const auto some = [&](int64_t low, int64_t high) {
+    return low + static_cast<int64_t>(random() % static_cast<uint64_t>(high - low + 1));
+  };
+  const auto fill = [&](int64_t number) {
+    card = CardRecord{};
+    EXPECT_TRUE(card.recordnumber.set_scaled(number));
+    card.category = pick({"B", "F", "H", "\x9B"});
+    EXPECT_TRUE(card.issueyear.set_scaled(some(-3, 3) * 1000 + some(1950, 1955)));
+    card.issuecompany = pick({"TOPPS", "FLEER", "DONRUSS",
+                              "\x8E"
+                              "BERG"});
+    card.cardnumber = std::to_string(some(1, 30));
+    card.lastname = pick({"AARON", "MAYS", "MANTLE", "\x99ZIL", "RUTH"});
+    card.firstname = pick({"HANK", "WILLIE", "", "MICKEY"});
+    card.cardteam = pick({"BRAVES", "GIANTS", "YANKEES"});
+    card.cardgrade = pick({"MT", "EX", "VG"});
+    EXPECT_TRUE(card.yearbought.set_scaled(some(1980, 1990)));
+    EXPECT_TRUE(card.cost.set_scaled(some(-9999999, 9999999)));
+    card.location = pick({"BOX 1", "BOX 2", "ALBUM"});
+    EXPECT_TRUE(card.value.set_scaled(some(-500, 500)));
+    card_note = pick({"", "CREASE", "SIGNED \xB2"});
+  };
+
+  std::map<int64_t, std::string> model, model_notes;
+  int64_t next_number = 1;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      fill(next_number++);
+      cards.add();
+      ASSERT_EQ(error_code(), 0) << error_text();
+      model[cards.pointer()] = bytes_of(&card, sizeof card);
+      model_notes[cards.pointer()] = bytes_of(&card_note, sizeof card_note);
+    }
+    for (int i = 0; i < 15; ++i) {
+      auto it = model.begin();
+      std::advance(it, random() % model.size());
+      cards.read_by_pointer(static_cast<RecordPointer>(it->first));
+      ASSERT_EQ(error_code(), 0);
+      const int64_t number = card.recordnumber.value();
+      fill(number);  // same record number, everything else anew
+      cards.change();
+      ASSERT_EQ(error_code(), 0) << error_text();
+      it->second = bytes_of(&card, sizeof card);
+      model_notes[it->first] = bytes_of(&card_note, sizeof card_note);
+    }
+    for (int i = 0; i < 10; ++i) {
+      auto it = model.begin();
+      std::advance(it, random() % model.size());
+      cards.read_by_pointer(static_cast<RecordPointer>(it->first));
+      cards.remove();
+      ASSERT_EQ(error_code(), 0) << error_text();
+      EXPECT_EQ(cards.pointer(), 0u);
+      model_notes.erase(it->first);
+      model.erase(it);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_keys_match(cards, &card, model);
+  }
+
+  cards.close();
+  cards.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(cards.record_count(), static_cast<int64_t>(model.size()));
+  cards.set_record_order();
+  for (const auto& [rid, bytes] : model) {
+    cards.read_next();
+    ASSERT_EQ(error_code(), 0);
+    EXPECT_EQ(cards.pointer(), rid);
+    EXPECT_EQ(bytes_of(&card, sizeof card), bytes);
+    EXPECT_EQ(bytes_of(&card_note, sizeof card_note), model_notes[rid]);
+  }
+  EXPECT_TRUE(cards.eof());
+}
+
+// ---- a failing disk ----------------------------------------------------------------------------
+
+TEST_F(SmallFile, AWriteThatFailsLeavesEveryFileAsItWas) {
+  file.create();
+  for (int i = 0; i < 400; ++i) add({"NAME " + std::to_string(i), i, i * 3, i % 2 ? "A NOTE" : ""});
+
+  // No file may grow beyond the largest one: sooner or later an add needs a new page.
+  uintmax_t largest = 0;
+  for (const char* name : kSmallFiles) largest = std::max(largest, fs::file_size(name));
+  const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit limit = old_limit;
+  limit.rlim_cur = largest;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+  int failed_at = -1;
+  std::map<std::string, std::string> before;
+  for (int i = 400; i < 2000 && failed_at < 0; ++i) {
+    before = snapshot();
+    put({"NAME " + std::to_string(i), i, i * 3, "NOTE"});
+    file.add();
+    if (error_code() != 0) failed_at = i;
+  }
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, previous_handler);
+
+  ASSERT_GE(failed_at, 0);
+  EXPECT_EQ(error_code(), 90);
+  EXPECT_EQ(error_text(), "DISK WRITE ERROR");
+  EXPECT_EQ(changes(before, snapshot()), "");
+  EXPECT_EQ(file.record_count(), failed_at);
+
+  // The same add works once the disk has room, and the files are whole.
+  file.add();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  file.close();
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(file.record_count(), failed_at + 1);
+}
+
+TEST_F(SmallFile, AStatementThatFailsInsideAWriteUndoesTheWholeWrite) {
+  create_with(kSomeRows);
+  // Notes of records that do not exist yet, slipped into the note file with the sqlite3 tool:
+  // the next add with a note cannot store its note after its record and keys are written.
+  sql_on("SMALL.MEM",
+         "WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+         "INSERT INTO notes(rid, note) SELECT i, 'STRAY' FROM n");
+  const auto before = snapshot();
+  put({"NEW", 99, 1, "A NOTE"});
+  file.add();
+  EXPECT_EQ(error_code(), 90);
+  EXPECT_EQ(changes(before, snapshot()), "");
+  EXPECT_EQ(file.record_count(), 4);
+  file.read_by_pointer(1);
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_EQ(record_bytes(), stored[1]);
+}
+
+}  // namespace
+}  // namespace platform
