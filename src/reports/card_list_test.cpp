@@ -1,1 +1,138 @@
-// Being written.
+// CARDLIST, the collection by player name: the printed bytes, the page rule, the totals, the
+// abort key, and the card record it leaves.
+#include <gtest/gtest.h>
+
+#include "data/files.h"
+#include "data/globals.h"
+#include "platform/keys.h"
+#include "reports/report_testing.h"
+#include "reports/reports.h"
+
+namespace {
+
+using namespace reports_testing;
+using platform::kCtrlEsc;
+
+const std::vector<Card> kThree = {
+    {.rn = 1,
+     .cat = "B",
+     .year = 1989,
+     .company = "UPPER DECK",
+     .number = "1",
+     .last = "GRIFFEY",
+     .first = "KEN",
+     .value = 4500},
+    {.rn = 2,
+     .cat = "F",
+     .year = 1986,
+     .company = "FLEER",
+     .number = "57",
+     .last = "JORDAN",
+     .first = "MICHAEL",
+     .value = 125000},
+    {.rn = 3,
+     .cat = "H",
+     .year = 1979,
+     .company = "O-PEE-CHEE",
+     .number = "18",
+     .last = "GRETZKY",
+     .first = "WAYNE",
+     .value = 1250050},
+};
+
+TEST(CardList, PrintsTheCollectionByNameWithPagesAndTotals) {
+  struct Case {
+    const char* expected;
+    std::vector<Card> cards;
+  };
+  const Case cases[] = {
+      {"card_list_three_cards", kThree},
+      // Page 1 header, totals 0 and 0.00, the footer padded to the end of the page.
+      {"card_list_empty", {}},
+      // 50 body lines: the 3-line totals go to page 2 after a footer padded by 2.
+      {"card_list_25_cards", numbered(25)},
+      // 52 body lines fill the page; the totals alone on page 2.
+      {"card_list_26_cards", numbered(26)},
+      // The 27th card starts page 2 after a footer without pad lines.
+      {"card_list_27_cards", numbered(27)},
+      // 100,000.00 does not fit the money picture.
+      {"card_list_total_over_capacity",
+       {{.rn = 1,
+         .cat = "B",
+         .year = 1952,
+         .company = "TOPPS",
+         .number = "311",
+         .last = "MANTLE",
+         .first = "MICKEY",
+         .value = 6000000},
+        {.rn = 2,
+         .cat = "B",
+         .year = 1933,
+         .company = "GOUDEY",
+         .number = "53",
+         .last = "RUTH",
+         .first = "BABE",
+         .value = 4000000}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    PrintScenario s;
+    add_cards(c.cards);
+    CARDLIST();
+    EXPECT_TRUE(prints_as(c.expected, s.printed()));
+  }
+}
+
+TEST(CardList, APageNumberAboveNineHundredNinetyNinePrintsAsAsterisks) {
+  PrintScenario s;
+  add_cards(numbered(27));
+  Typist typist;
+  // While the first page prints, the page counter stands at 999: page "1000" comes next.
+  typist.on_peek = [](Typist&, int peek) {
+    if (peek == 1) PAGENO = 999;
+  };
+  platform::set_backend(&typist);
+  CARDLIST();
+  EXPECT_TRUE(prints_as("card_list_page_1000", s.printed()));
+}
+
+TEST(CardList, CtrlEscMidListEjectsThePageAndBringsBackTheCard) {
+  PrintScenario s;
+  add_cards(numbered(5));
+  read_card(4);
+  const CardBuffer before = card_buffer();
+  Typist typist;
+  // Ctrl-Esc comes while the third card prints: the list ends after its band.
+  typist.on_peek = [](Typist& t, int peek) {
+    if (peek == 3) t.push_key(kCtrlEsc);
+  };
+  platform::set_backend(&typist);
+  CARDLIST();
+  EXPECT_TRUE(prints_as("card_list_aborted_after_3_cards", s.printed()));
+  EXPECT_EQ(typist.pending_keys(), 0u);
+  EXPECT_EQ(card_buffer(), before);
+}
+
+TEST(CardList, OtherKeysTypedWhilePrintingAreSwallowed) {
+  PrintScenario s;
+  add_cards(kThree);
+  read_card(2);
+  const CardBuffer before = card_buffer();
+  for (int key : {int('x'), int(platform::kEsc), int(platform::kEnter), int('Q')})
+    s.backend().push_key(key);
+  CARDLIST();
+  EXPECT_TRUE(prints_as("card_list_three_cards", s.printed()));
+  EXPECT_EQ(s.backend().pending_keys(), 0u);
+  EXPECT_EQ(card_buffer(), before);
+}
+
+TEST(CardList, TwoListsFollowEachOtherInThePrinterFile) {
+  PrintScenario s;
+  add_cards(kThree);
+  CARDLIST();
+  const std::string once = s.printed();
+  CARDLIST();
+  EXPECT_EQ(s.printed(), once + once);
+}
+
+}  // namespace

@@ -1,1 +1,138 @@
-// Being written.
+#include "reports/report.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "data/files.h"
+#include "data/globals.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace reports {
+
+Field variable_field(int line, int column, const int64_t& scaled, int places,
+                     std::string_view picture) {
+  return {line, column, static_cast<int>(picture.size()),
+          [&scaled, places, picture] { return platform::format_number(scaled, places, picture); }};
+}
+
+Field date_field(int line, int column, const platform::Date& date) {
+  return {line, column, 21, [&date] { return platform::format_long_date(date); }};
+}
+
+Field page_number_field(int line, int column) {
+  return {line, column, static_cast<int>(platform::pictures::kPageNumber.size()),
+          [] { return platform::format_number(PAGENO, 0, platform::pictures::kPageNumber); }};
+}
+
+Band::Band(std::vector<Line> lines, std::vector<Field> fields) {
+  std::vector<size_t> starts;
+  for (const Line& line : lines) {
+    starts.push_back(bytes_.size());
+    std::string text(static_cast<size_t>(line.width), ' ');
+    for (const Text& t : line.texts) {
+      assert(t.column >= 1 && t.column - 1 + t.text.size() <= text.size());
+      text.replace(static_cast<size_t>(t.column - 1), t.text.size(), t.text);
+    }
+    bytes_ += text;
+    bytes_ += line.ending;
+  }
+  line_count_ = static_cast<int>(std::count(bytes_.begin(), bytes_.end(), '\n'));
+  for (Field& f : fields) {
+    assert(f.line >= 1 && f.line <= static_cast<int>(lines.size()));
+    assert(f.column >= 1 && f.column - 1 + f.width <= lines[f.line - 1].width);
+    fields_.push_back({starts[f.line - 1] + static_cast<size_t>(f.column - 1), std::move(f)});
+  }
+}
+
+std::string Band::fill() const {
+  std::string out = bytes_;
+  for (const Placed& p : fields_) {
+    std::string value = p.field.value();
+    value.resize(static_cast<size_t>(p.field.width), ' ');
+    out.replace(p.offset, value.size(), value);
+  }
+  return out;
+}
+
+Report::Report(int page_length, const Band* header, const Band* footer)
+    : page_length_(page_length), header_(header), footer_(footer) {}
+
+Report::~Report() {
+  if (open_) close();
+}
+
+void Report::send(std::string_view bytes) {
+  // The lists make no printer checks: a failed device simply takes nothing more.
+  static_cast<void>(printer_.write(bytes));
+}
+
+void Report::open() {
+  static_cast<void>(printer_.open());
+  open_ = true;
+  body_lines_ = 0;
+  PAGENO = 0;
+  page_header();
+}
+
+void Report::page_header() {
+  if (header_ == nullptr) return;
+  PAGENO = static_cast<int16_t>(PAGENO + 1);
+  send(header_->fill());
+  body_lines_ = 0;
+}
+
+void Report::page_footer() {
+  if (footer_ == nullptr) return;
+  const int pad = page_length_ == 0 || body_lines_ > page_length_ ? 0 : page_length_ - body_lines_;
+  send("\r" + std::string(static_cast<size_t>(pad), '\n') + footer_->fill());
+  body_lines_ += pad + footer_->line_count();
+}
+
+void Report::print(const Band& band) {
+  if (!open_) open();
+  if (page_length_ != 0 && body_lines_ + band.line_count() > page_length_) {
+    if (body_lines_ <= page_length_) page_footer();
+    page_header();
+  }
+  send(band.fill());
+  body_lines_ += band.line_count();
+}
+
+void Report::close() {
+  if (!open_) return;
+  page_footer();
+  printer_.close();
+  open_ = false;
+}
+
+void send_single_cr() {
+  static const Band cr({{0, {}, "\r"}});
+  Report report(0, nullptr, nullptr);
+  report.print(cr);
+  report.close();
+}
+
+SavedCard::SavedCard() : pointer_(CARDFILE.pointer()) {}
+
+void SavedCard::restore() const {
+  CARDFILE.read_by_pointer(pointer_);
+}
+
+Poll poll_keyboard(Report& report, const SavedCard& saved) {
+  while (platform::peek_key() != platform::kNoKey) {
+    if (platform::read_key() == platform::kCtrlEsc) {
+      report.close();
+      saved.restore();
+      return Poll::Abort;
+    }
+  }
+  return Poll::Go;
+}
+
+void finish(Report& report, const SavedCard& saved) {
+  report.close();
+  saved.restore();
+}
+
+}  // namespace reports
