@@ -1,1 +1,120 @@
-// Being written.
+// PRINTCARD: the "CARD INFORMATION FORM" of one stored card.
+//
+// The card is the one stored under the record number in the buffer, not what a form shows.
+// No paging: the page header and footer are a single CR each, so forms printed one after the
+// other follow each other on continuous paper. The note prints as many of its three lines of
+// 50 as reach its last non-blank one (the first always, on the form's last line).
+#include <string_view>
+
+#include "data/files.h"
+#include "platform/screen.h"
+#include "reports/list_bands.h"
+#include "reports/reports.h"
+
+using namespace reports;
+using platform::pictures::kMoney;
+using platform::pictures::kYear;
+
+namespace {
+
+std::string_view note_line(int n) {
+  return NOTES.view().substr(static_cast<size_t>((n - 1) * kNoteLineWidth), kNoteLineWidth);
+}
+
+bool blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+void PRINTCARD() {
+  platform::Date date;
+  platform::String<50> line;  // the note line of the note-line band
+
+  const Band card(
+      {
+          {72, {{10, "HOBBYDEX CARD INFORMATION FORM"}}, "\n\n\r"},  // 1: date 52-72
+          {},
+          {26, {{5, "Sport Category Code:"}}, "\n\n\r"},  // 3
+          {},
+          {73, {{10, "Card issued:"}, {28, ",  by:"}, {56, "Card Number:"}}, "\n\n\r"},  // 5
+          {},
+          {64, {{18, "Player's LAST Name:"}}, "\n\n\r"},  // 7
+          {},
+          {64, {{26, "FIRST Name:"}}, "\n\n\r"},  // 9
+          {},
+          {64, {{27, "Team:"}}, "\n\n\r"},  // 11
+          {},
+          {55, {{18, "Year Bought:"}, {40, "Cost $"}}, "\n\n\r"},  // 13
+          {},
+          {46, {{18, "Storage Location:"}}, "\n\n\r"},  // 15
+          {},
+          {37, {{18, "Grade/Condition:"}}, "\n\n\r"},  // 17
+          {},
+          {43, {{18, "Current Value  $"}}, "\n\n\r"},  // 19
+          {},
+          {72, {{15, "Notes:"}}, "\r\n\r"},  // 21
+      },
+      {
+          date_field(1, 52, date),
+          text_field(3, 26, SCF::CATEGORY),
+          number_field(5, 24, SCF::ISSUEYEAR, kYear),
+          text_field(5, 36, SCF::ISSUECOMPANY),
+          text_field(5, 70, SCF::CARDNUMBER),
+          text_field(7, 40, SCF::LASTNAME),
+          text_field(9, 40, SCF::FIRSTNAME),
+          text_field(11, 35, SCF::CARDTEAM),
+          number_field(13, 32, SCF::YEARBOUGHT, kYear),
+          number_field(13, 47, SCF::COST, kMoney),
+          text_field(15, 37, SCF::LOCATION),
+          text_field(17, 36, SCF::CARDGRADE),
+          number_field(19, 35, SCF::VALUE, kMoney),
+          {21, 23, kNoteLineWidth, [] { return std::string(note_line(1)); }},
+      });
+  const Band note({{72, {}, "\r\n\r"}}, {text_field(1, 23, line)});
+  const Band closing({{0, {}, "\r\n\r"}});
+  const Band end = single_cr_band();
+  const Band page_edge = single_cr_band();  // the page header, and the page footer
+
+  bool done = false;
+  const platform::Decimal<5, 0> number = SCF::RECORDNUMBER;
+  auto read_next = [&] {
+    if (CARDFILE.eof()) {
+      done = true;
+      return;
+    }
+    CARDFILE.read_next();
+    if (SCF::RECORDNUMBER != number) {
+      SCF::RECORDNUMBER = number;
+      done = true;
+    } else {
+      date = platform::today();
+    }
+  };
+
+  const SavedCard saved;
+  CARDFILE.clear(platform::Clear::Lowest);
+  SCF::RECORDNUMBER = number;
+  send_single_cr();
+  CARDFILE.set_at_value(SCF::RIN);
+  read_next();
+
+  Report report(0, &page_edge, &page_edge);
+  report.open();
+  while (!done) {
+    report.print(card);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    const int lines = !blank(note_line(3)) ? 3 : !blank(note_line(2)) ? 2 : 1;
+    for (int n = 2; n <= lines; ++n) {
+      line = note_line(n);
+      report.print(note);
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+    }
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    report.print(closing);
+    read_next();
+  }
+  report.print(end);
+  if (poll_keyboard(report, saved) == Poll::Abort) return;
+  finish(report, saved);
+}

@@ -1,1 +1,238 @@
-// Being written.
+// REPORTTEAMS, REPORTCATS, REPORTCOMPS: the cards of one team, one sports category or one
+// card company.
+//
+// Each asks for the value in its pop-up, then prints every card whose field holds it, in the
+// order of a key that begins with that field:
+//   team      key SCF::TEAM           header 10, body 50, footer 6; the team's name in the header
+//   category  key SCF::CARDCATEGORY   header 11, body 49, footer 6; the category's name
+//   company   key SCF::COMPANY        header 9, body 51, footer 6; a catalogue grouped by year
+// A name missing from its lookup file prints blank; the cards are printed all the same.
+#include <cstring>
+#include <functional>
+
+#include "data/files.h"
+#include "data/globals.h"
+#include "platform/screen.h"
+#include "reports/list_bands.h"
+#include "reports/reports.h"
+
+using namespace reports;
+using platform::String;
+using platform::pictures::kMoney;
+using platform::pictures::kYear;
+
+namespace {
+
+// The cards of the chosen value, read in key order. The criterion field of the card record is
+// the value to match; the first card that differs ends the run (and gets the value back, so the
+// header's lookup still finds the chosen name).
+template <size_t N>
+class CriterionCards {
+ public:
+  CriterionCards(String<N>& field, int key) : field_(field), copy_(field), key_(key) {}
+
+  // Clears the card record to lowest values but for the criterion.
+  void clear_record() {
+    CARDFILE.clear(platform::Clear::Lowest);
+    field_ = copy_;
+  }
+  // At the first card of the value, whatever its other key fields.
+  void position() { CARDFILE.set_at_value(key_); }
+  void read_next() {
+    if (CARDFILE.eof()) {
+      done_ = true;
+      return;
+    }
+    CARDFILE.read_next();
+    if (std::memcmp(field_.bytes, copy_.bytes, N) != 0) {
+      field_ = copy_;
+      done_ = true;
+    }
+  }
+  bool done() const { return done_; }
+
+ private:
+  String<N>& field_;
+  const String<N> copy_;
+  int key_;
+  bool done_ = false;
+};
+
+// The common run of the team and category lists: one detail band per card, then the end band.
+// `lookup` refreshes the name in the page header after every card.
+template <size_t N>
+void print_plain_list(String<N>& criterion, int key, int page_length, const Band& header,
+                      const Band& detail, platform::Date& date,
+                      const std::function<void()>& lookup) {
+  const Band end = single_cr_band();
+  const Band footer = list_footer_band();
+
+  const SavedCard saved;
+  CriterionCards<N> cards(criterion, key);
+  cards.clear_record();
+  send_single_cr();
+  cards.position();
+  cards.read_next();
+  date = platform::today();
+  lookup();
+
+  Report report(page_length, &header, &footer);
+  report.open();
+  while (!cards.done()) {
+    report.print(detail);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    cards.read_next();
+    date = platform::today();
+    lookup();
+  }
+  report.print(end);
+  if (poll_keyboard(report, saved) == Poll::Abort) return;
+  finish(report, saved);
+}
+
+}  // namespace
+
+void print_team_list() {
+  platform::Date date;
+  String<30> team_name;  // from TEAMS; blank when the team is not there
+  auto look_up_team = [&] {
+    TMS::TEAMS = SCF::CARDTEAM;
+    TEAMS.read_by_key(TMS::TEAMKEY);
+    if (platform::error_code() != 0) TEAMS.clear();
+    team_name = TMS::TEAMS;
+  };
+  const Band header(
+      {
+          {55, {{26, kListTitle}}, "\n\n\r"},        // 1
+          {},                                        // 2
+          {78, {{71, "PAGE"}}, "\n\n\r"},            // 3: date 7-27, page number 76-78
+          {},                                        // 4
+          {53, {{7, "Card list for :"}}, "\n\n\r"},  // 5: the team's name 24-53
+          {},                                        // 6
+          {69, {{7, "Player's"}, {65, "Sport"}}, "\n\r"},
+          {77,
+           {{7, "Last Name                  Year  Card Company     Card #  Code    Value"}},
+           "\n\r"},
+          {77, {{7, kRule71}}, "\r\n\n\r"},  // 9
+          {},                                // 10
+      },
+      {date_field(3, 7, date), page_number_field(3, 76), text_field(5, 24, team_name)});
+  print_plain_list(SCF::CARDTEAM, SCF::TEAM, 50, header, player_line_band(), date, look_up_team);
+}
+
+void print_category_list() {
+  platform::Date date;
+  String<15> category_name;  // from CATEGORY; blank when the code is not there
+  auto look_up_category = [&] {
+    CAT::CATCODE = SCF::CATEGORY;
+    CATEGORY.read_by_key(CAT::SPORTCAT);
+    if (platform::error_code() != 0) CATEGORY.clear();
+    category_name = CAT::CATEGORIES;
+  };
+  const Band header(
+      {
+          {55, {{26, kListTitle}}, "\n\n\r"},           // 1
+          {},                                           // 2
+          {78, {{71, "PAGE"}}, "\n\n\r"},               // 3: date 7-27, page number 76-78
+          {},                                           // 4
+          {58, {{40, "cards in collection"}}, "\n\r"},  // 5: the category's name 23-37
+          {58, {{23, "------------------------------------"}}, "\n\n\r"},  // 6
+          {},                                                              // 7
+          {14, {{7, "Player's"}}, "\n\r"},                                 // 8
+          {77,
+           {{7, "Last Name                   Year   Card Company      Card #       Value"}},
+           "\n\r"},
+          {77, {{7, kRule71}}, "\r\n\n\r"},  // 10
+          {},                                // 11
+      },
+      {date_field(3, 7, date), page_number_field(3, 76), text_field(5, 23, category_name)});
+  const Band detail({{77, {}, "\r\n\n\r"}, {}}, {
+                                                    text_field(1, 7, SCF::LASTNAME),
+                                                    number_field(1, 35, SCF::ISSUEYEAR, kYear),
+                                                    text_field(1, 42, SCF::ISSUECOMPANY),
+                                                    text_field(1, 61, SCF::CARDNUMBER),
+                                                    number_field(1, 69, SCF::VALUE, kMoney),
+                                                });
+  print_plain_list(SCF::CATEGORY, SCF::CARDCATEGORY, 49, header, detail, date, look_up_category);
+}
+
+void print_company_list() {
+  platform::Date date;
+  platform::Decimal<5, 0> group_year;        // the issue year of the group being printed
+  platform::RecordPointer last_printed = 0;  // the card printed last
+
+  const Band header(
+      {
+          {51, {{26, "HOBBYDEX LIST CATALOG LIST"}}, "\n\n\r"},  // 1
+          {},                                                    // 2
+          {76, {{69, "PAGE"}}, "\n\n\n\r"},                      // 3: date 6-26, page number 74-76
+          {},                                                    // 4
+          {},                                                    // 5
+          {76, {{19, "Sport                                 Recorded     Current"}}, "\n\r"},
+          {75,
+           {{6, "Year  Card # Code  Player Name              Grade    Value       Value"}},
+           "\n\r"},
+          {76, {{6, kRule71}}, "\r\n\n\r"},  // 8
+          {},                                // 9
+      },
+      {date_field(3, 6, date), page_number_field(3, 74)});
+  const Band group_header({{26, {}, "\n\r"}, {26, {{12, "---------------"}}, "\r\n\r"}},
+                          {text_field(1, 12, SCF::ISSUECOMPANY)});
+  const Band detail({{76, {{67, "$_________"}}, "\r\n\n\r"}, {}},
+                    {
+                        number_field(1, 6, SCF::ISSUEYEAR, kYear),
+                        text_field(1, 13, SCF::CARDNUMBER),
+                        text_field(1, 20, SCF::CATEGORY),
+                        text_field(1, 25, SCF::LASTNAME),
+                        text_field(1, 52, SCF::CARDGRADE),
+                        number_field(1, 56, SCF::VALUE, kMoney),
+                    });
+  const Band group_end = single_cr_band();
+  const Band end = single_cr_band();
+  const Band footer = list_footer_band();
+
+  const SavedCard saved;
+  CriterionCards<15> cards(SCF::ISSUECOMPANY, SCF::COMPANY);
+  cards.clear_record();
+  send_single_cr();
+  cards.position();
+  cards.read_next();
+  date = platform::today();
+
+  Report report(51, &header, &footer);
+  report.open();
+
+  auto start_group = [&] {
+    report.print(group_header);
+    const Poll poll = poll_keyboard(report, saved);
+    group_year = SCF::ISSUEYEAR;
+    return poll;
+  };
+  // The group end band is printed with the last card of the group in the record; when a new
+  // group follows, the card that begins it (the one after the last printed in key order) is
+  // read again, and the reading goes on after it.
+  auto end_group = [&](bool another_follows) {
+    if (last_printed != 0) CARDFILE.read_by_pointer(last_printed);
+    report.print(group_end);
+    const Poll poll = poll_keyboard(report, saved);
+    if (poll == Poll::Go && another_follows) CARDFILE.read_next();
+    return poll;
+  };
+
+  if (start_group() == Poll::Abort) return;
+  while (!cards.done()) {
+    last_printed = CARDFILE.pointer();
+    report.print(detail);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    cards.read_next();
+    date = platform::today();
+    if (!cards.done() && SCF::ISSUEYEAR != group_year) {
+      if (end_group(true) == Poll::Abort) return;
+      if (start_group() == Poll::Abort) return;
+    }
+  }
+  if (end_group(false) == Poll::Abort) return;
+  report.print(end);
+  if (poll_keyboard(report, saved) == Poll::Abort) return;
+  finish(report, saved);
+}
