@@ -502,8 +502,7 @@ struct IndexedFile::Impl {
       const FieldSpec& f = spec.fields[i];
       uint8_t* dst = rec + f.offset;
       if (f.kind == FieldKind::Text) {
-        sqlite3_value* v = sqlite3_column_value(s, col);
-        put_text(sqlite3_value_text(v), sqlite3_value_bytes(v), dst, f.width);
+        put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), dst, f.width);
         continue;
       }
       int64_t v = 0;
@@ -517,27 +516,23 @@ struct IndexedFile::Impl {
       put_packed(std::clamp(v, -field_cap[i], field_cap[i]), dst, f.width);
     }
     if (has_memo && note) {
-      sqlite3_value* v = sqlite3_column_value(s, col);
-      put_text(sqlite3_value_text(v), sqlite3_value_bytes(v), note, spec.memo_size);
+      put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), note, spec.memo_size);
     }
   }
 
   int bind_fields(sqlite3_stmt* s, const uint8_t* rec) const {
-    int index = 1;
-    for (const FieldSpec& f : spec.fields) {
+    for (size_t i = 0; i < spec.fields.size(); ++i) {
+      const FieldSpec& f = spec.fields[i];
+      const int index = static_cast<int>(i + 1);
       int rc;
       if (f.kind == FieldKind::Text) {
         rc = bind_text(s, index, rec + f.offset, f.width);
       } else {
         const int64_t v = packed_decode(rec + f.offset, f.width);
-        if (f.places == 0)
-          rc = sqlite3_bind_int64(s, index, v);
-        else
-          rc = sqlite3_bind_double(
-              s, index, static_cast<double>(v) / static_cast<double>(power_of_ten(f.places)));
+        rc = f.places == 0 ? sqlite3_bind_int64(s, index, v)
+                           : sqlite3_bind_double(s, index, static_cast<double>(v) / field_scale[i]);
       }
       if (rc != SQLITE_OK) return rc;
-      ++index;
     }
     return SQLITE_OK;
   }
@@ -548,6 +543,18 @@ struct IndexedFile::Impl {
 
   int exec(const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  // Runs a statement with one number bound to ?1.
+  int exec_with(const std::string& sql, int64_t value) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_int64(s, 1, value);
+      rc = run(s);
+    }
+    sqlite3_finalize(s);
+    return rc;
   }
 
   // A statement of the cache, prepared the first time it is needed.
@@ -702,7 +709,6 @@ struct IndexedFile::Impl {
     insert_record.reset();
     update_record.reset();
     delete_record.reset();
-    select_note.reset();
     insert_note.reset();
     delete_note.reset();
     count_records.reset();
@@ -719,7 +725,6 @@ struct IndexedFile::Impl {
     if (lock_fd >= 0) ::close(lock_fd);  // after the connection: its locks are gone by now
     lock_fd = -1;
     open = false;
-    memo_attached = false;
     std::fill(key_attached.begin(), key_attached.end(), false);
     current = 0;
     order = -1;
@@ -775,7 +780,6 @@ struct IndexedFile::Impl {
       if (access(mem.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
       rc = attach(mem, "memo", "rw");
       if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
-      memo_attached = true;
       if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
       rc = configure_schema("memo");
       if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
@@ -860,10 +864,7 @@ struct IndexedFile::Impl {
     if (rc == SQLITE_OK) rc = configure_schema("main");
     if (rc == SQLITE_OK && has_memo) {
       rc = attach(memo_path(), "memo", "rwc");
-      if (rc == SQLITE_OK) {
-        memo_attached = true;
-        rc = configure_schema("memo");
-      }
+      if (rc == SQLITE_OK) rc = configure_schema("memo");
     }
     for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
       rc = attach(key_path(k), key_schema(k), "rwc");
@@ -969,10 +970,10 @@ struct IndexedFile::Impl {
     const size_t size = spec.record_size;
     std::vector<uint8_t> records;
     std::vector<int64_t> rids;
+    records.reserve(static_cast<size_t>(std::clamp<int64_t>(data_tally, 0, 1 << 20)) * size);
     {
-      std::string sql = "SELECT NULL, r.rid";
-      for (const FieldSpec& f : spec.fields) sql += ", r." + quoted(f.name);
-      sql += " FROM main.records AS r ORDER BY r.rid";
+      const std::string sql =
+          "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r ORDER BY r.rid";
       sqlite3_stmt* s = nullptr;
       rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
       while (rc == SQLITE_OK) {
@@ -1018,15 +1019,15 @@ struct IndexedFile::Impl {
       }
       sqlite3_finalize(s);
       if (rc == SQLITE_OK)
-        rc = exec("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (" + std::to_string(n) +
-                  ")");
+        rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)",
+                       static_cast<int64_t>(n));
       for (const SchemaObject& o : key_objects) {
         if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(key_schema(k)));
       }
     }
     // The data tally is set right too, should it ever have drifted.
     if (rc == SQLITE_OK && data_tally != static_cast<int64_t>(n))
-      rc = exec("UPDATE main.tally SET records = " + std::to_string(n));
+      rc = exec_with("UPDATE main.tally SET records = ?1", static_cast<int64_t>(n));
     if (rc == SQLITE_OK) rc = exec("COMMIT");
     if (rc != SQLITE_OK) {
       rollback();
@@ -1656,14 +1657,13 @@ struct IndexedFile::Impl {
   sqlite3* db = nullptr;
   int lock_fd = -1;
   bool open = false;
-  bool memo_attached = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
 
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
-  Stmt by_pointer, insert_record, update_record, delete_record, select_note, insert_note,
-      delete_note, count_records, begin_stmt, commit_stmt, rollback_stmt;
+  Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
+      count_records, begin_stmt, commit_stmt, rollback_stmt;
 
   int order = -1;  // key index, -1 record order
   std::string pos_key;

@@ -21,14 +21,17 @@
 //   2  "FILE NOT FOUND"          open: the data file is missing
 //   5  "ACCESS DENIED"           a file exists but may not be read or written
 //   32 "FILE IS IN USE"          another running copy has the collection open
-//   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning
+//   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning; change or delete
+//                                without a current record
 //   35 "RECORD NOT FOUND"        read by key or by pointer found nothing
 //   36 "INVALID DATA FILE"       the data file is not a database of this program
+//   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
 //   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
 //                                different number of entries than the data file has records
 //   73 "MEMO FILE NOT FOUND"     open: the note file is missing (never created by open)
 //   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
+//   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
 // No exception leaves this module.
 #pragma once
@@ -98,23 +101,29 @@ class IndexedFile {
   // The record buffer this file reads into and writes from.
   void* record_buffer() const;
 
-  // Opens the data, key and note files of the current directory. Never creates a file.
+  // Opens the data, key and note files of the current directory. Never creates a file. After
+  // 46 the data and note files stay attached (and the collection locked) for rebuild_keys();
+  // is_open() is false until the rebuild has worked.
   void open();
   // Creates the data, key and note files empty (replacing none that exist) and opens them.
   void create();
-  // Rebuilds every key file from the records (after open reported 46).
+  // Rebuilds every key file from the records (after open reported 46; it also opens a file
+  // that is not open yet).
   void rebuild_keys();
   // Closes every file (tests and program end; the program itself never closes a file).
   void close();
   bool is_open() const;
 
-  // Positioning in the order of key `key` (index into spec.keys):
+  // Positioning in the order of key `key` (index into spec.keys); the order is that of the key
+  // bytes and then of the record pointer:
   //   set_start: the next read_next returns the first record;
   //   set_end: the next read_previous returns the last record;
   //   set_at_value: at the first record whose key is not less than the key values now in the
   //     record buffer; read_next returns it, read_previous returns the record before it;
   //   set_at_value with a pointer: at that very record if it still exists (read_next and
   //     read_previous both return it), otherwise where it would be in the order.
+  // After any read of a record R (and after add or change of R), read_next returns the record
+  // after R and read_previous the one before R.
   void set_start(int key);
   void set_end(int key);
   void set_at_value(int key);
@@ -130,8 +139,9 @@ class IndexedFile {
   // order; both are true for a file without records.
   bool eof();
   bool bof();
-  // Moves n records (negative: back) without reading. After a read, skip(-1) makes the next
-  // read_next return the record just read.
+  // Moves n records (negative: back) without reading; the buffer and pointer() stay. After a
+  // read of R, skip(-1) makes the next read_next return R again (and read_previous the record
+  // before R), skip(1) makes the next read_previous return R; past either end it stops there.
   void skip(int n);
 
   // The first record (in key order) whose key equals the key values in the buffer; error 35
@@ -147,7 +157,8 @@ class IndexedFile {
   void add();
   // Rewrites the current record from the buffer (and note).
   void change();
-  // Deletes the current record; afterwards there is no current record.
+  // Deletes the current record; afterwards there is no current record, and read_next and
+  // read_previous go on from where the record was.
   void remove();
 
   // Sets every field to blanks and zeros (Blank), to the lowest possible values (Lowest: texts

@@ -840,6 +840,61 @@ TEST_P(Position, StepsReturnTheExpectedRecords) {
 INSTANTIATE_TEST_SUITE_P(Store, Position, ::testing::ValuesIn(kPositionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct AfterWriteCase {
+  const char* name;
+  std::function<void(SmallFile&)> write;
+  bool forward;
+  RecordPointer expected;
+};
+void PrintTo(const AfterWriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// kSomeRows in BYNAME order: ALPHA (2), DELTA (1), DELTA (3), FOXTROT (4).
+const std::vector<AfterWriteCase> kAfterWriteCases = {
+    {"AddThenNext",
+     [](SmallFile& t) {
+       t.add({"CHARLIE", 99, 0, ""});
+     },
+     true, 1},
+    {"AddThenPrevious",
+     [](SmallFile& t) {
+       t.add({"CHARLIE", 99, 0, ""});
+     },
+     false, 2},
+    {"ChangeThenNext",
+     [](SmallFile& t) {
+       t.file.read_by_pointer(3);
+       t.rec.name = "BRAVO";
+       t.file.change();
+     },
+     true, 1},
+    {"ChangeThenPrevious",
+     [](SmallFile& t) {
+       t.file.read_by_pointer(3);
+       t.rec.name = "BRAVO";
+       t.file.change();
+     },
+     false, 2},
+    {"RemoveThenNext", [](SmallFile& t) { t.remove(1); }, true, 3},
+    {"RemoveThenPrevious", [](SmallFile& t) { t.remove(1); }, false, 2},
+};
+
+class AfterWrite : public SmallFile, public ::testing::WithParamInterface<AfterWriteCase> {};
+
+TEST_P(AfterWrite, ReadingGoesOnFromTheRecordWritten) {
+  create_with(kSomeRows);
+  file.set_start(kByName);
+  GetParam().write(*this);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  GetParam().forward ? file.read_next() : file.read_previous();
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(file.pointer(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, AfterWrite, ::testing::ValuesIn(kAfterWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SmallFile, AnEmptyFileHasNothingBeforeOrAfterAnyPosition) {
   create_with({});
   const std::vector<std::pair<const char*, std::function<void()>>> positions = {
