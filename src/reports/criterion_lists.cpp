@@ -12,6 +12,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "lookups/lookups.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
 #include "reports/reports.h"
@@ -57,6 +58,25 @@ class CriterionCards {
   int key_;
   bool done_ = false;
 };
+
+// Asks for the value in the criterion pop-up. A choice ends the pop-up with REQUEST 0 and the
+// value in the card record's field (a blank one when the lookup file is empty); leaving it
+// without a choice leaves REQUEST as it was set here, and then nothing is printed and the card
+// record and note are put back as they were, whatever the pop-up did to them.
+bool choose(void (*popup)()) {
+  const SCF::Record record = SCF::RECORD;
+  const String<150> note = NOTES;
+  const int16_t saved = REQUEST;
+  REQUEST = request::kSelect;
+  popup();
+  const bool chosen = REQUEST == request::kDone;
+  REQUEST = saved;
+  if (!chosen) {
+    SCF::RECORD = record;
+    NOTES = note;
+  }
+  return chosen;
+}
 
 // The common run of the team and category lists: one detail band per card, then the end band.
 // `lookup` refreshes the name in the page header after every card.
@@ -235,4 +255,16 @@ void print_company_list() {
   report.print(end);
   if (poll_keyboard(report, saved) == Poll::Abort) return;
   finish(report, saved);
+}
+
+void REPORTTEAMS() {
+  if (choose(ASKTEAMPRINT)) print_team_list();
+}
+
+void REPORTCATS() {
+  if (choose(ASKCATSPRINT)) print_category_list();
+}
+
+void REPORTCOMPS() {
+  if (choose(ASKCOMPPRINT)) print_company_list();
 }

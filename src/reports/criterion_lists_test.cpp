@@ -3,6 +3,8 @@
 // they leave.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "data/files.h"
 #include "data/globals.h"
 #include "platform/keys.h"
@@ -193,6 +195,7 @@ void lookups() {
   add_category("A", "AUTO RACING");
   add_category("B", "BASEBALL");
   add_category("F", "FOOTBALL");
+  for (const char* company : {"FLEER", "TOPPS", "UPPER DECK"}) add_company(company);
 }
 
 enum class List { Team, Category, Company };
@@ -292,6 +295,83 @@ TEST(CriterionLists, CtrlEscInTheCatalogueEjectsThePage) {
   EXPECT_EQ(visible(s.printed()), visible(full.substr(0, second_card) + "\r" +
                                           std::string(45, '\n') + "\r\n\n\n\n\n\n\r"));
   EXPECT_EQ(card_buffer(), before);
+}
+
+// Through the pop-up, as the print menu calls the lists. The pick list opens on the value the
+// card record holds; Down moves to the next entry.
+struct PopupCase {
+  const char* name;
+  void (*list)();
+  std::vector<Card> cards;
+  int card_read;  // the card in the record when the list is called
+};
+
+std::vector<PopupCase> popup_cases() {
+  return {
+      // Card 2 is a BOSTON CELTICS card: Down goes to CHICAGO BULLS.
+      {"team_list_chicago_bulls", REPORTTEAMS, kTeamCards, 2},
+      // Card 3 is in category A: Down goes to B.
+      {"category_list_baseball", REPORTCATS, kCategoryCards, 3},
+      // Card 1 is a FLEER card: Down goes to TOPPS.
+      {"company_list_two_years", REPORTCOMPS, company_cards(), 1},
+  };
+}
+
+TEST(CriterionListsFromThePopup, AChoiceWithEnterPrintsTheListForIt) {
+  for (const PopupCase& c : popup_cases()) {
+    SCOPED_TRACE(c.name);
+    PrintScenario s;
+    lookups();
+    add_cards(c.cards);
+    read_card(c.card_read);
+    const CardBuffer before = card_buffer();
+    REQUEST = request::kChange;
+    s.run(c.list);
+    ASSERT_FALSE(s.finished()) << s.dump();
+    s.keys({platform::kDown, platform::kEnter});
+    ASSERT_TRUE(s.finished()) << s.dump();
+    EXPECT_TRUE(prints_as(c.name, s.printed()));
+    EXPECT_EQ(card_buffer(), before);
+    EXPECT_EQ(REQUEST, request::kChange);
+  }
+}
+
+TEST(CriterionListsFromThePopup, LeavingThePickListWithoutAChoicePrintsNothing) {
+  for (int key : {platform::kEsc, platform::kCtrlEsc}) {
+    for (const PopupCase& c : popup_cases()) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(key);
+      PrintScenario s;
+      lookups();
+      add_cards(c.cards);
+      read_card(c.card_read);
+      const CardBuffer before = card_buffer();
+      REQUEST = request::kChange;
+      s.run(c.list);
+      s.keys({platform::kDown, key});
+      ASSERT_TRUE(s.finished()) << s.dump();
+      EXPECT_FALSE(std::filesystem::exists(s.printer_file()));
+      EXPECT_EQ(card_buffer(), before);
+      EXPECT_EQ(REQUEST, request::kChange);
+    }
+  }
+}
+
+TEST(CriterionListsFromThePopup, AnEmptyLookupFileChoosesABlankValueAndPrintsItsCards) {
+  PrintScenario s;
+  std::vector<Card> cards = kTeamCards;
+  cards.push_back({.rn = 8,
+                   .cat = "K",
+                   .year = 1993,
+                   .company = "UPPER DECK",
+                   .number = "12",
+                   .last = "UNKNOWN",
+                   .value = 100});
+  add_cards(cards);
+  read_card(1);
+  s.run(REPORTTEAMS);  // TEAMS is empty: the pop-up ends at once with a blank team
+  ASSERT_TRUE(s.finished()) << s.dump();
+  EXPECT_TRUE(prints_as("team_list_blank_team", s.printed()));
 }
 
 }  // namespace

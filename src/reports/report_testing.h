@@ -92,6 +92,13 @@ inline void add_category(std::string_view code, std::string_view name) {
   ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
 }
 
+inline void add_company(std::string_view name) {
+  CARDCOMP.clear();
+  COS::CARDCOMPANY = name;
+  CARDCOMP.add();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+}
+
 // Reads the card with this record number into the buffer (by SCF::RIN).
 inline void read_card(int rn) {
   CARDFILE.clear();

@@ -360,6 +360,9 @@ CASES = {
     "team_list_chicago_bulls": team_list(TEAM_CARDS, "CHICAGO BULLS", "CHICAGO BULLS"),
     "team_list_team_not_in_teams": team_list(TEAM_CARDS, "NEW JERSEY NETS", ""),
     "team_list_no_cards": team_list(TEAM_CARDS, "MIAMI HEAT", "MIAMI HEAT"),
+    # An empty TEAMS file: the pop-up's choice is a blank team.
+    "team_list_blank_team": team_list(
+        TEAM_CARDS + [card(8, "K", 1993, "UPPER DECK", "12", "UNKNOWN", value=100)], "", ""),
     "category_list_baseball": category_list(CATEGORY_CARDS, "B", "BASEBALL"),
     "category_list_code_not_in_category": category_list(CATEGORY_CARDS, "Z", ""),
     "category_list_24_cards": category_list(numbered(24), "B", "BASEBALL"),
