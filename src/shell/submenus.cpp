@@ -1,6 +1,107 @@
-// The card files menu and the print menu. Their screens come with the card browsers and the
-// printed lists; until then choosing them returns to the main menu at once.
+// The card files menu and the print menu: small windows over the main menu on the menu loop.
+#include "reports/reports.h"
+#include "shell/menu.h"
 #include "shell/shell.h"
 
+using platform::WindowSpec;
+
 void CARDWORKS() {}
-void PRINTMENU() {}
+
+namespace {
+
+constexpr uint8_t kPanel = 0x1F;     // bright white on blue: the window's own colour
+constexpr uint8_t kFrame = 0x1B;     // bright cyan on blue
+constexpr uint8_t kTitle = 0x74;     // red on white
+constexpr uint8_t kItem = 0x71;      // blue on white
+constexpr uint8_t kText = 0x70;      // black on white
+constexpr uint8_t kBlinking = 0xF4;  // blinking red on white
+constexpr uint8_t kHelp = 0x1E;      // bright yellow on blue
+constexpr uint8_t kArrow = 0x31;     // blue on cyan
+constexpr uint8_t kShade = 0x08;     // dark grey on black
+constexpr uint8_t kBottom = 0x01;    // blue on black: the panel's bottom shadow
+
+// 18 rows by 37 columns at screen row 6, column 4: window row r is screen row r + 5.
+const WindowSpec& print_window() {
+  static const WindowSpec spec{
+      .row = 6,
+      .col = 4,
+      .height = 18,
+      .width = 37,
+      .colour = kPanel,
+      .picture =
+          {
+              "╔══════════════════════════════════╗",
+              "║       HOBBYDEX PRINT MENU        ║",
+              "║     ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀     ║",
+              "║      Print COMPLETE list...      ║",
+              "║          BY PLAYER NAME          ║",
+              "║                                  ║",
+              "║       List for SPECIFIC...       ║",
+              "║               TEAM               ║",
+              "║          SPORTS CATEGORY         ║",
+              "║       CARD ISSUING COMPANY       ║",
+              "║                                  ║",
+              "║       ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄    ║",
+              "╠══════════════════════════════════╣",
+              "║  Use ↑ or ↓ arrows to Highlight  ║",
+              "║     & press ENTER to select.     ║",
+              "║       Press ESCAPE to exit.      ║",
+              "╚══════════════════════════════════╝",
+          },
+      .paints =
+          {
+              // The frame lines.
+              {{1, 1, 1, 36}, kFrame},
+              {{13, 1, 13, 36}, kFrame},
+              {{17, 1, 17, 36}, kFrame},
+              {{1, 1, 17, 1}, kFrame},
+              {{1, 36, 17, 36}, kFrame},
+              // The title bar, the item panel (screen rows 9-16) and its shadow (10-16).
+              {{2, 2, 2, 35}, kTitle},
+              {{4, 7, 11, 30}, kText},
+              {{5, 31, 11, 31}, kShade},
+              // The help lines (screen rows 19-21).
+              {{14, 2, 16, 35}, kHelp},
+          },
+      .shadows = {{2, 37, 17, 37}, {18, 3, 18, 37}},
+      .transparent = {{1, 37, 1, 37}, {18, 1, 18, 2}},
+      .labels =
+          {
+              {2, 9, "HOBBYDEX PRINT MENU", kTitle},
+              {3, 7, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
+              {4, 8, "Print", kText},
+              {4, 14, "COMPLETE", kBlinking},
+              {4, 23, "list...", kText},
+              {7, 9, "List for", kText},
+              {7, 18, "SPECIFIC", kBlinking},
+              {7, 26, "...", kText},
+              {12, 9, "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄", kBottom},
+              {14, 4, "Use", kHelp},
+              {14, 8, "↑", kArrow},
+              {14, 10, "or", kHelp},
+              {14, 13, "↓", kArrow},
+              {14, 15, "arrows to Highlight", kHelp},
+              {15, 7, "& press ENTER to select.", kHelp},
+              {16, 9, "Press ESCAPE to exit.", kHelp},
+          },
+  };
+  return spec;
+}
+
+}  // namespace
+
+// The lists print while the menu stays on the screen: they open no window of their own.
+void PRINTMENU() {
+  static const MenuSpec menu{
+      print_window(),
+      {
+          {5, 11, " BY PLAYER NAME ", CARDLIST},
+          {8, 16, " TEAM ", REPORTTEAMS},
+          {9, 11, " SPORTS CATEGORY ", REPORTCATS},
+          {10, 8, " CARD ISSUING COMPANY ", REPORTCOMPS},
+      },
+      kItem,
+      kPanel,
+  };
+  run_menu(menu);
+}
