@@ -115,7 +115,8 @@ constexpr int32_t kApplicationId = 0x48444558;  // "HDEX"
 constexpr int kSchemaVersion = 1;
 constexpr int kDataRole = 0;
 constexpr int kMemoRole = 255;
-constexpr int kMaxKeys = 9;  // with the note file: SQLite attaches at most 10 databases
+constexpr size_t kBatchRows = 128;  // key entries per INSERT while rebuilding
+constexpr int kMaxKeys = 9;         // with the note file: SQLite attaches at most 10 databases
 constexpr int64_t kEndRid = int64_t{1} << 62;  // above every rid, with room for +1
 
 // A failed SQLite call while reading: what the user is told.
@@ -1007,17 +1008,29 @@ struct IndexedFile::Impl {
         const int c = std::memcmp(bytes.data() + size_t(a) * w, bytes.data() + size_t(b) * w, w);
         return c != 0 ? c < 0 : a < b;
       });
-      sqlite3_stmt* s = nullptr;
-      rc = sqlite3_prepare_v2(
-          db, ("INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES (?1, ?2)").c_str(), -1,
-          &s, nullptr);
-      for (size_t i = 0; rc == SQLITE_OK && i < n; ++i) {
-        const uint32_t r = order_index[i];
-        sqlite3_bind_blob(s, 1, bytes.data() + size_t(r) * w, static_cast<int>(w), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, rids[r]);
-        rc = run(s);
+      // In batches of rows: run once per entry, the statement would cost more than the insert.
+      const auto insert_sql = [&](size_t rows) {
+        std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
+        for (size_t j = 0; j < rows; ++j)
+          sql += (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" +
+                 std::to_string(2 * j + 2) + ")";
+        return sql;
+      };
+      for (size_t i = 0; rc == SQLITE_OK && i < n;) {
+        const size_t rows = std::min(kBatchRows, n - i);
+        sqlite3_stmt* s = nullptr;
+        rc = sqlite3_prepare_v2(db, insert_sql(rows).c_str(), -1, &s, nullptr);
+        for (; rc == SQLITE_OK && n - i >= rows; i += rows) {
+          for (size_t j = 0; j < rows; ++j) {
+            const uint32_t r = order_index[i + j];
+            sqlite3_bind_blob(s, static_cast<int>(2 * j + 1), bytes.data() + size_t(r) * w,
+                              static_cast<int>(w), SQLITE_STATIC);
+            sqlite3_bind_int64(s, static_cast<int>(2 * j + 2), rids[r]);
+          }
+          rc = run(s);
+        }
+        sqlite3_finalize(s);
       }
-      sqlite3_finalize(s);
       if (rc == SQLITE_OK)
         rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)",
                        static_cast<int64_t>(n));

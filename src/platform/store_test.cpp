@@ -1112,7 +1112,7 @@ TEST_F(InTempDir, EveryKeyFollowsAddsChangesAndDeletes) {
   std::map<int64_t, std::string> model, model_notes;
   int64_t next_number = 1;
   for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
       fill(next_number++);
       cards.add();
       ASSERT_EQ(error_code(), 0) << error_text();
@@ -1158,6 +1158,16 @@ TEST_F(InTempDir, EveryKeyFollowsAddsChangesAndDeletes) {
     EXPECT_EQ(bytes_of(&card_note, sizeof card_note), model_notes[rid]);
   }
   EXPECT_TRUE(cards.eof());
+
+  // A rebuild gives the same keys back.
+  ASSERT_GT(model.size(), 128u);  // more entries than one batch of the rebuild
+  cards.close();
+  fs::remove("CARDS.K06");
+  cards.open();
+  EXPECT_EQ(error_code(), 46);
+  cards.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(cards, &card, model);
 }
 
 // ---- a failing disk ----------------------------------------------------------------------------
