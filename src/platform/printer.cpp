@@ -181,7 +181,7 @@ bool Printer::write(std::string_view bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (errno == EPIPE) quiet.raised();
-      // The device takes nothing more: the rest of this report goes nowhere, and a command
+      // The device takes nothing more: the rest of this printout goes nowhere, and a command
       // sees the end of its input at once.
       failed_ = true;
       ::close(fd_);

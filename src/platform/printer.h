@@ -1,18 +1,18 @@
-// The printer: a device opened raw for the length of one report.
+// The printer: a device opened raw for the length of one printout (from open to close).
 //
 // Every byte written reaches the device unchanged and in order; nothing is added (no form
 // feed, no newline translation). Where the bytes go is taken, at each open, from the
 // environment variable HOBBYDEX_PRINTER:
 //   a path                 the file, created when missing and appended to;
 //   |command args...       the command, split on blanks and run without a shell, with the
-//                          report on its standard input (its standard output and error go to
+//                          printout on its standard input (its standard output and error go to
 //                          /dev/null, since the terminal belongs to the screen); close waits
 //                          for it to end;
 //   unset or empty         `lp -o raw` (the system spooler, raw) when `lp` is found on PATH,
 //                          else the file HOBBYDEX.PRN in the current directory.
 //
 // A device that cannot be opened or stops taking bytes does not end the program: open() and
-// write() say so in their result, and from then on the writes of that report go nowhere. A
+// write() say so in their result, and from then on the writes of that opening go nowhere. A
 // command that stops reading never raises SIGPIPE in the program. No exception leaves this
 // module.
 #pragma once
@@ -25,7 +25,7 @@
 
 namespace platform {
 
-// Where a report's bytes go, as HOBBYDEX_PRINTER (and PATH when it is unset) say now.
+// Where a printout's bytes go, as HOBBYDEX_PRINTER (and PATH when it is unset) say now.
 struct PrinterDevice {
   enum class Kind { File, Command };
   Kind kind = Kind::File;

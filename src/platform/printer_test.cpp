@@ -120,8 +120,8 @@ TEST_F(PrinterTest, EachOpeningRunsTheCommandAgain) {
   write_script(dir_ / "spool", "/bin/cat >> \"$1\"");
   set_printer("|" + (dir_ / "spool").string() + " " + (dir_ / "paper").string());
   EXPECT_TRUE(print({"\r"}).closed);
-  EXPECT_TRUE(print({"\rREPORT\r\n"}).closed);
-  EXPECT_EQ(read_file(dir_ / "paper"), "\r\rREPORT\r\n");
+  EXPECT_TRUE(print({"\rPRINTOUT\r\n"}).closed);
+  EXPECT_EQ(read_file(dir_ / "paper"), "\r\rPRINTOUT\r\n");
 }
 
 TEST_F(PrinterTest, UnsetItIsTheSpoolerInRawModeWhenLpIsOnThePath) {

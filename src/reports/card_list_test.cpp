@@ -1,6 +1,10 @@
 // CARDLIST, the collection by player name: the printed bytes, the page rule, the totals, the
 // abort key, and the card record it leaves.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "data/files.h"
 #include "data/globals.h"
@@ -124,6 +128,38 @@ TEST(CardList, OtherKeysTypedWhilePrintingAreSwallowed) {
   EXPECT_TRUE(prints_as("card_list_three_cards", s.printed()));
   EXPECT_EQ(s.backend().pending_keys(), 0u);
   EXPECT_EQ(card_buffer(), before);
+}
+
+TEST(CardList, ACommandAsPrinterGetsTheSameBytes) {
+  PrintScenario s;
+  add_cards(kThree);
+  // Each opening runs the command again (the single CR is a printout of its own): -a appends.
+  const std::string out = (s.dir() / "spooled").string();
+  setenv("HOBBYDEX_PRINTER", ("|tee -a " + out).c_str(), 1);
+  CARDLIST();
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_TRUE(prints_as("card_list_three_cards", std::string(std::istreambuf_iterator<char>(in),
+                                                             std::istreambuf_iterator<char>())));
+}
+
+TEST(CardList, APrinterThatFailsLosesTheListButNothingElse) {
+  struct Case {
+    const char* name;
+    std::string device;
+  };
+  for (const Case& c : {Case{"cannot be opened", "/no/such/directory/printer"},
+                        Case{"stops reading at once", "|/bin/true"},
+                        Case{"is not a program", "|/no/such/program"}}) {
+    SCOPED_TRACE(c.name);
+    PrintScenario s;
+    add_cards(numbered(60));  // more than a pipe holds
+    read_card(30);
+    const CardBuffer before = card_buffer();
+    setenv("HOBBYDEX_PRINTER", c.device.c_str(), 1);
+    CARDLIST();
+    EXPECT_EQ(card_buffer(), before);
+    EXPECT_EQ(CARDFILE.record_count(), 60);
+  }
 }
 
 TEST(CardList, TwoListsFollowEachOtherInThePrinterFile) {
