@@ -22,8 +22,8 @@ using testing_support::Scenario;
 
 constexpr Cell kUnder{'x', 0x4E};  // what the screen held before the menu opened
 
-// A collection with one card, one company and one team, the printer a file of the scenario, and a screen
-// full of kUnder.
+// A collection with one card, one company and one team, the printer a file of the scenario, and a
+// screen full of kUnder.
 class PrintMenu : public ::testing::Test {
  protected:
   void SetUp() override {
