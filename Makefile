@@ -19,7 +19,7 @@ deps:
 
 build: deps
 	@cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build build --target hobbydex -j $(JOBS)
+	@cmake --build build --target hobbydex -j $(JOBS) -- --no-print-directory
 
 run: build
 	@mkdir -p "$(DIR)"
@@ -27,12 +27,12 @@ run: build
 
 test: deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
-	@cmake --build build-test -j $(JOBS)
+	@cmake --build build-test -j $(JOBS) -- --no-print-directory
 	@cd build-test && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build-bench -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DHOBBYDEX_BENCH=ON >/dev/null
-	@cmake --build build-bench --target hobbydex_bench -j $(JOBS)
+	@cmake --build build-bench --target hobbydex_bench -j $(JOBS) -- --no-print-directory
 	@./build-bench/bench/hobbydex_bench
 
 install: build
