@@ -6,16 +6,20 @@
 // The position in an order is a point (key bytes, rid) with two flags: read_next returns the
 // first entry after the point (or at it, when next_incl is set), read_previous the last entry
 // before it (or at it, when prev_incl is set). Start and end are points below and above every
-// entry. After a read the point is the record read with both flags clear; a skip leaves the
-// point on the last record passed with the flag of the way back set, so that the next read in
-// the other direction returns that record again. In record order the key part is unused and the
-// rid alone orders the records.
+// entry. After a read the point is the record read with both flags clear; a skip (which, from a
+// record, passes that record first) leaves the point on the last record passed with the flag of
+// the way back set, so that the next read in the other direction returns that record again. In
+// record order the key part is unused and the rid alone orders the records.
 //
 // Reads step a live statement: the statement of the last read_next (read_previous) stays open
-// while reads go on in the same direction, so a pass costs one step per record. eof() and bof()
-// step the statement of their direction ahead and keep the row for the read that follows. Any
-// positioning and every write drops the live statements (which also ends the read transaction
-// they hold).
+// while reads go on in the same direction, so a pass costs one step per record (in record order
+// the notes come from a second statement merged by rid). eof() and bof() step the statement of
+// their direction ahead and keep the row for the read that follows. Any positioning and every
+// write drops the live statements (which also ends the read transaction they hold).
+//
+// A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
+// commit); the error tells permission (5), a lock held by someone else (32) or anything else
+// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open.
 //
 // Each file carries application_id kApplicationId and a user_version made of the schema
 // version, its role (0 data, 1..n key number, 255 note) and a hash of the part of the FileSpec
@@ -388,7 +392,7 @@ struct IndexedFile::Impl {
 
   ~Impl() { shutdown(); }
 
-  // ---- the description -------------------------------------------------------------------
+  // ---- the description ----------------------------------------------------------------------
 
   bool check_spec() const {
     if (!spec.name || !*spec.name || spec.record_size == 0 || !record) return false;
@@ -540,7 +544,7 @@ struct IndexedFile::Impl {
 
   bool note_blank(const uint8_t* note) const { return trimmed_size(note, spec.memo_size) == 0; }
 
-  // ---- SQLite plumbing --------------------------------------------------------------------------
+  // ---- SQLite plumbing ----------------------------------------------------------------------
 
   int exec(const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -732,7 +736,7 @@ struct IndexedFile::Impl {
     to_start();
   }
 
-  // ---- opening -----------------------------------------------------------------------------
+  // ---- opening ------------------------------------------------------------------------------
 
   bool take_directory() {
     char buf[PATH_MAX];
@@ -914,7 +918,7 @@ struct IndexedFile::Impl {
     if (db && !sqlite3_get_autocommit(db)) exec("ROLLBACK");
   }
 
-  // ---- rebuilding the keys --------------------------------------------------------------------
+  // ---- rebuilding the keys ------------------------------------------------------------------
 
   int do_rebuild() {
     if (!db) {
@@ -1322,7 +1326,7 @@ struct IndexedFile::Impl {
     return kOk;
   }
 
-  // ---- reads by key and pointer ---------------------------------------------------------------
+  // ---- reads by key and pointer -------------------------------------------------------------
 
   int select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note, bool* found) {
     sqlite3_stmt* s = nullptr;
@@ -1386,7 +1390,7 @@ struct IndexedFile::Impl {
     return rc == SQLITE_DONE ? kRecordNotFound : read_error(rc);
   }
 
-  // ---- writes ---------------------------------------------------------------------------------
+  // ---- writes -------------------------------------------------------------------------------
 
   int begin() {
     sqlite3_stmt* s = nullptr;
@@ -1647,7 +1651,7 @@ struct IndexedFile::Impl {
     return n;
   }
 
-  // ---- state ----------------------------------------------------------------------------------
+  // ---- state --------------------------------------------------------------------------------
 
   const FileSpec& spec;
   uint8_t* record;
@@ -1691,7 +1695,7 @@ struct IndexedFile::Impl {
   std::vector<uint8_t> old_record, old_note;
 };
 
-// ---- the public operations: each sets the error state and lets no exception out -----------
+// ---- the public operations: each sets the error state and lets no exception out -------------
 
 namespace {
 template <class F>

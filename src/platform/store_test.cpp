@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// ---- a small file: a text, a whole number, a money amount, two keys and a note ----------------
+// ---- a small file: a text, a whole number, a money amount, two keys and a note --------------
 
 struct SmallRecord {
   String<10> name;
@@ -54,7 +54,7 @@ const FileSpec kSmall{"SMALL",
 
 const char* const kSmallFiles[] = {"SMALL.DAT", "SMALL.K01", "SMALL.K02", "SMALL.MEM"};
 
-// ---- the card layout of the program ------------------------------------------------------------
+// ---- the card layout of the program ---------------------------------------------------------
 
 struct CardRecord {
   Decimal<5, 0> recordnumber;
@@ -99,7 +99,7 @@ const FileSpec kCards{"CARDS",
                        {"CARDCATEGORY", {1}}},
                       sizeof(CardNote)};
 
-// ---- files -----------------------------------------------------------------------------------
+// ---- files ----------------------------------------------------------------------------------
 
 std::string bytes_of(const void* p, size_t n) {
   return std::string(static_cast<const char*>(p), n);
@@ -195,7 +195,18 @@ int in_child(const std::function<int()>& body, bool unprivileged = false) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// ---- what the records imply for a key ---------------------------------------------------------
+// What a second copy of the program gets when it opens the small file of this directory.
+int open_in_another_process() {
+  return in_child([] {
+    SmallRecord r;
+    SmallNote n;
+    IndexedFile other(kSmall, &r, &n);
+    other.open();
+    return error_code();
+  });
+}
+
+// ---- what the records imply for a key -------------------------------------------------------
 
 // The order the program expects of a key: texts byte by byte unsigned over their full width,
 // numbers by value, then the record pointer.
@@ -263,7 +274,7 @@ void expect_keys_match(IndexedFile& file, void* record,
   }
 }
 
-// ---- fixtures ----------------------------------------------------------------------------------
+// ---- fixtures -------------------------------------------------------------------------------
 
 // Each test runs in a fresh directory of its own, which is the current directory.
 class InTempDir : public ::testing::Test {
@@ -338,7 +349,7 @@ const std::vector<SmallRow> kSomeRows = {
     {"FOXTROT", 40, 50, "FOURTH"},
 };
 
-// ---- create, open, close ----------------------------------------------------------------------
+// ---- create, open, close --------------------------------------------------------------------
 
 TEST_F(SmallFile, RecordsAndNotesComeBackByteForByteAfterReopening) {
   const std::vector<SmallRow> rows = {
@@ -427,7 +438,7 @@ TEST_F(SmallFile, OperationsOnAFileThatIsNotOpenAreRefused) {
   EXPECT_FALSE(exists("SMALL.DAT"));
 }
 
-// ---- damaged, missing and foreign files ---------------------------------------------------------
+// ---- damaged, missing and foreign files -----------------------------------------------------
 
 void make_garbage(const char* name) {
   write_file(name, std::string(8192, '\x5A') + "not a database");
@@ -479,8 +490,8 @@ TEST_P(OpenFailure, IsReportedAndNothingIsCreatedOrChanged) {
   EXPECT_EQ(error_text(), GetParam().text);
   EXPECT_FALSE(file.is_open());
   EXPECT_EQ(changes(before, snapshot()), "");
-  // The failed open left no lock behind: a repaired collection opens.
-  file.close();
+  // The failed open holds no lock: another copy gets the same answer, not "in use".
+  EXPECT_EQ(open_in_another_process(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, OpenFailure, ::testing::ValuesIn(kOpenCases),
@@ -538,6 +549,7 @@ TEST_P(KeyFileDamage, OpenAsksForARebuildThatRestoresEveryKey) {
   EXPECT_EQ(error_code(), 46);
   EXPECT_EQ(error_text(), "KEY FILE MUST BE REBUILT");
   EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(open_in_another_process(), 32);  // the collection stays locked for the rebuild
 
   file.rebuild_keys();
   ASSERT_EQ(error_code(), 0) << error_text();
@@ -610,22 +622,14 @@ INSTANTIATE_TEST_SUITE_P(Store, AccessDenied,
 
 TEST_F(SmallFile, ASecondCopyOfTheProgramIsRefusedWhileTheFileIsOpen) {
   create_with(kSomeRows);
-  const auto open_elsewhere = [] {
-    SmallRecord r;
-    SmallNote n;
-    IndexedFile other(kSmall, &r, &n);
-    other.open();
-    return error_code();
-  };
-  EXPECT_EQ(in_child(open_elsewhere), 32);
+  EXPECT_EQ(open_in_another_process(), 32);
   file.close();
-  EXPECT_EQ(in_child(open_elsewhere), 0);
+  EXPECT_EQ(open_in_another_process(), 0);
   file.open();
   EXPECT_EQ(error_code(), 0);
 }
 
-// ---- duplicates
-// ----------------------------------------------------------------------------------
+// ---- duplicates -----------------------------------------------------------------------------
 
 struct DuplicateCase {
   const char* name;
@@ -663,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Duplicate,
                                            DuplicateCase{"Change", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- the position model ------------------------------------------------------------------------
+// ---- the position model ---------------------------------------------------------------------
 
 // The records of the position cases, by label. In BYNAME order: A, D1, D3, F (D1 and D3 have
 // equal key values); in record order D1, A, D3, F. D5 had the same key value and was deleted.
@@ -963,7 +967,7 @@ TEST_F(SmallFile, ReadByKeyAndByPointer) {
   EXPECT_EQ(file.record_count(), 3);
 }
 
-// ---- key order ----------------------------------------------------------------------------------
+// ---- key order ------------------------------------------------------------------------------
 
 TEST_F(SmallFile, KeysOrderNumbersByValueAndTextsByUnsignedBytes) {
   // Added in an order unlike the sorted one.
@@ -1072,8 +1076,7 @@ TEST_F(SmallFile, ClearSetsEveryFieldAndBlankAlsoTheNote) {
   }
 }
 
-// ---- keys follow every write
-// ----------------------------------------------------------------------
+// ---- keys follow every write ----------------------------------------------------------------
 
 TEST_F(InTempDir, EveryKeyFollowsAddsChangesAndDeletes) {
   CardRecord card;
@@ -1170,7 +1173,7 @@ TEST_F(InTempDir, EveryKeyFollowsAddsChangesAndDeletes) {
   expect_keys_match(cards, &card, model);
 }
 
-// ---- a failing disk ----------------------------------------------------------------------------
+// ---- a failing disk -------------------------------------------------------------------------
 
 TEST_F(SmallFile, AWriteThatFailsLeavesEveryFileAsItWas) {
   file.create();
