@@ -1,11 +1,10 @@
 // The card files menu and the print menu: small windows over the main menu on the menu loop.
+#include "cards/cards.h"
 #include "reports/reports.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 
 using platform::WindowSpec;
-
-void CARDWORKS() {}
 
 namespace {
 
@@ -21,6 +20,70 @@ constexpr uint8_t kShade = 0x08;     // dark grey on black
 constexpr uint8_t kBottom = 0x01;    // blue on black: the panel's bottom shadow
 
 // 18 rows by 37 columns at screen row 6, column 4: window row r is screen row r + 5.
+const WindowSpec& card_window() {
+  static const WindowSpec spec{
+      .row = 6,
+      .col = 4,
+      .height = 18,
+      .width = 37,
+      .colour = kPanel,
+      .picture =
+          {
+              "╔══════════════════════════════════╗",
+              "║     HOBBYDEX CARD FILES MENU     ║",
+              "║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀   ║",
+              "║    ADD NEW CARDS/VIEW BY NAME    ║",
+              "║                or                ║",
+              "║    View By.. TEAM                ║",
+              "║              SPORTS CATEGORY     ║",
+              "║              ISSUING COMPANY     ║",
+              "║              YEAR OF ISSUE       ║",
+              "║              CARD NUMBER         ║",
+              "║                                  ║",
+              "║                                  ║",
+              "╠══════════════════════════════════╣",
+              "║  Use ↑ or ↓ arrows to Highlight  ║",
+              "║     & press ENTER to select.     ║",
+              "║       Press ESCAPE to exit.      ║",
+              "╚══════════════════════════════════╝",
+          },
+      .paints =
+          {
+              // The frame lines.
+              {{1, 1, 1, 36}, kFrame},
+              {{13, 1, 13, 36}, kFrame},
+              {{17, 1, 17, 36}, kFrame},
+              {{1, 1, 17, 1}, kFrame},
+              {{1, 36, 17, 36}, kFrame},
+              // The title bar, the item panel (screen rows 8-16) and its shadow, right of it
+              // (rows 9-16) and under it (row 17).
+              {{2, 2, 2, 35}, kTitle},
+              {{3, 5, 11, 32}, kText},
+              {{4, 33, 11, 33}, kShade},
+              {{12, 7, 12, 33}, kShade},
+              // The help lines (screen rows 19-21).
+              {{14, 2, 16, 35}, kHelp},
+          },
+      .shadows = {{2, 37, 17, 37}, {18, 3, 18, 37}},
+      .transparent = {{1, 37, 1, 37}, {18, 1, 18, 2}},
+      .labels =
+          {
+              {2, 7, "HOBBYDEX CARD FILES MENU", kTitle},
+              {3, 5, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
+              {5, 18, "or", kText},
+              {6, 6, "View By..", kText},
+              {14, 4, "Use", kHelp},
+              {14, 8, "↑", kArrow},
+              {14, 10, "or", kHelp},
+              {14, 13, "↓", kArrow},
+              {14, 15, "arrows to Highlight", kHelp},
+              {15, 7, "& press ENTER to select.", kHelp},
+              {16, 9, "Press ESCAPE to exit.", kHelp},
+          },
+  };
+  return spec;
+}
+
 const WindowSpec& print_window() {
   static const WindowSpec spec{
       .row = 6,
@@ -89,6 +152,23 @@ const WindowSpec& print_window() {
 }
 
 }  // namespace
+
+void CARDWORKS() {
+  static const MenuSpec menu{
+      card_window(),
+      {
+          {4, 6, "ADD NEW CARDS/VIEW BY NAME", NAMEVIEW},
+          {6, 15, " TEAM ", TEAMVIEW},
+          {7, 15, " SPORTS CATEGORY ", CATSVIEW},
+          {8, 15, " ISSUING COMPANY ", COMPANYVIEW},
+          {9, 15, " YEAR OF ISSUE ", YEARVIEW},
+          {10, 15, " CARD NUMBER ", NUMBERVIEW},
+      },
+      kItem,
+      kPanel,
+  };
+  run_menu(menu);
+}
 
 // The lists print while the menu stays on the screen: they open no window of their own.
 void PRINTMENU() {
