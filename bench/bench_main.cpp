@@ -425,8 +425,11 @@ void BM_NameView(benchmark::State& state) {
     Session s(NAMEVIEW);
     const Span open = s.started();
     figure("8a").ours.push_back(open.wall);
-    figure("8a").note = "first page: records read " + std::to_string(browse_stats().reads) +
-                        " (the count pass is not counted)";
+    char open_note[128];
+    std::snprintf(open_note, sizeof open_note,
+                  "processor %.1f ms; first page: records read %ld (the count pass is not counted)",
+                  open.cpu * 1e3, browse_stats().reads);
+    figure("8a").note = open_note;
 
     // Typed one letter at a time, each after a pause long enough for its own search.
     backend().start_segment();
@@ -629,9 +632,13 @@ void BM_ReportTeams(benchmark::State& state) {
     REQUEST = 0;
     const Stopwatch watch;
     bool ended = false;
+    int enters = 0;
     {
       Session s(REPORTTEAMS);
-      for (int i = 0; i < 5 && !s.finished() && s.ok(); ++i) s.key(platform::kEnter);
+      while (enters < 5 && !s.finished() && s.ok()) {
+        s.key(platform::kEnter);
+        ++enters;
+      }
       ended = s.finished();
     }
     const double t = watch.elapsed().wall;
@@ -639,7 +646,7 @@ void BM_ReportTeams(benchmark::State& state) {
     if (file_size(path) == 0) failed("8h", "nothing was printed");
     figure("8h").ours.push_back(t);
     char note[96];
-    std::snprintf(note, sizeof note, "%.1f MiB printed",
+    std::snprintf(note, sizeof note, "%d Enter; %.1f MiB printed", enters,
                   static_cast<double>(file_size(path)) / (1 << 20));
     figure("8h").note = note;
     iteration_time(state, t);
@@ -787,8 +794,8 @@ int main(int argc, char** argv) {
 
   char heading[160];
   std::snprintf(heading, sizeof heading,
-                "HOBBYDEX benchmark: %d cards, %d teams; median of %d repetitions", bench::kCards,
-                bench::kTeamEntries, bench::kReps);
+                "HOBBYDEX benchmark: 99,999 cards, 99,999 teams; median of %d repetitions",
+                bench::kReps);
   bench::print_table(stdout, heading);
   std::fflush(stdout);
   bench::close_bare();
