@@ -175,6 +175,44 @@ TEST_F(FormTest, MessageLineIsNotRedrawnWhileACompletionPassMovesForward) {
   EXPECT_EQ(REQUEST, 0);
 }
 
+TEST_F(FormTest, F10SavesAmountsShownWithAThousandsSeparator) {
+  add_card(4, "FOUR");
+  ASSERT_TRUE(SCF::COST.set_scaled(1234560));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_TRUE(SCF::COST.set_scaled(1234560));
+  CARDFILE.change();
+  REQUEST = 2;
+  s.run(test_form);
+  EXPECT_EQ(s.text(kCostRow, kCol, 9), "12,345.60");
+  s.key(kF10);
+  ASSERT_TRUE(s.finished()) << s.dump();
+  EXPECT_EQ(REQUEST, 0);
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(4));
+  CARDFILE.read_by_key(SCF::RIN);
+  EXPECT_EQ(SCF::COST.scaled(), 1234560);
+}
+
+TEST(NumberEntryParse, ReadsNumbersAsTypedAndAsShown) {
+  const struct {
+    const char* text;
+    int places;
+    bool ok;
+    int64_t scaled;
+  } cases[] = {
+      {"", 2, true, 0},           {"   0.00", 2, true, 0},     {"12345.6", 2, true, 1234560},
+      {"12,345.60", 2, true, 1234560}, {" 1,000.00", 2, true, 100000}, {"-12.5", 2, true, -1250},
+      {"1987", 0, true, 1987},    {"1.234", 2, false, 0},     {"1.2.3", 2, false, 0},
+      {"12a", 0, false, 0},       {"-", 0, false, 0},         {",5", 0, false, 0},
+      {"1.5", 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(NumberEntry::parse(c.text, c.places, v), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(v, c.scaled) << c.text;
+  }
+}
+
 TEST(CentreMessageLine, RedistributesBlanks) {
   const struct {
     const char* in;

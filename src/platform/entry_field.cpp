@@ -207,6 +207,7 @@ bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
   bool digits = false;
   for (; i < n; ++i) {
     const char c = text[i];
+    if (c == ',' && digits && decimals < 0) continue;  // a thousands separator, as shown
     if (c == '.') {
       if (decimals >= 0) return false;
       decimals = 0;

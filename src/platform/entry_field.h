@@ -126,8 +126,8 @@ class NumberEntry : public EntryField {
         max_(Decimal<D, P>::kMax),
         picture_(picture) {}
 
-  // Reads a typed number ("", "-12", "1987", "12345.6") as a scaled value; false when it is not
-  // a number or has more decimals than `places`.
+  // Reads a number as typed or as shown ("", "-12", "1987", "12345.6", "12,345.60") as a scaled
+  // value; false when it is not a number or has more decimals than `places`.
   static bool parse(std::string_view text, int places, int64_t& scaled);
 
  protected:
