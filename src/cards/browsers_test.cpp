@@ -564,6 +564,7 @@ TEST_F(CardBrowsers, LocatorsTakeTheBarToTheFirstCardAtOrAfterWhatWasTyped) {
       {kNameView, "S", 43, "S", "SMALL"},
       {kNameView, "B", 43, "B", "BAKER"},
       {kNameView, "ZZ", 43, "ZZ", "YOUNG"},       // beyond every name: the last card
+      {kNameView, "sn", 43, "SN", "SNOW"},        // lower case searches as capitals
       {kYearView, "1987", 51, "1987", "DAVIS"},   // no card of 1987: the first of 1988
       {kYearView, "19875", 51, "1987", "DAVIS"},  // a fifth digit is ignored
       {kYearView, "198", 51, " 198", "CLARK"},

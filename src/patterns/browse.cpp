@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "platform/accept.h"
 #include "platform/bar_field.h"
+#include "platform/entry_field.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
@@ -302,7 +303,9 @@ bool Browse::locator_steps(int key) {
     const bool takes = !loc.numeric || (key >= '0' && key <= '9');
     if (takes && locator_length_ < loc.width) {
       locator_text_.resize(static_cast<size_t>(locator_length_));
-      locator_text_ += static_cast<char>(key);
+      // The fields searched hold upper-case text (the forms store it so), so a letter typed
+      // in lower case searches as its capital.
+      locator_text_ += static_cast<char>(to_upper_cp437(static_cast<uint8_t>(key)));
       ++locator_length_;
     }
   } else if (key == kBackspace) {
