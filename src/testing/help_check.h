@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -59,6 +60,8 @@ struct HelpWindow {
   std::vector<Text> texts;  // a sample of the texts (and the title)
   int prompt_row, prompt_col;
 };
+// Test names and failure messages show a window by its name.
+void PrintTo(const HelpWindow& w, std::ostream* os) { *os << w.name; }
 
 constexpr char kPrompt[] = "Press ESCape to clear help message";
 constexpr int kPromptLength = sizeof kPrompt - 1;
@@ -181,6 +184,7 @@ struct KeyCase {
   int request_after;  // when it closes
   int beeps;
 };
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
 
 const std::vector<KeyCase> kKeyCases = {
     {"EnterCloses", 2, {kEnter}, true, 0, 0},
