@@ -18,4 +18,14 @@ for key in Escape C-q; do
   wait_for "EXIT=0"
   check_terminal_sane
 done
+# Without a UTF-8 locale the program picks a UTF-8 character type itself: the frames are
+# still drawn with their box characters.
+dir="$E2E_WORK/c-locale"
+mkdir -p "$dir"
+start_pane "$dir"
+tm send-keys "LC_ALL=C LANG= $BIN; echo EXIT=\$?" Enter
+wait_for "HOBBYDEX Version 1.0"
+pane | grep -qF "╔═══" || fail "box characters missing without a UTF-8 locale"
+tm send-keys Escape
+wait_for "EXIT=0"
 echo "e2e start: ok"
