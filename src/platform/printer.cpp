@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -170,14 +172,30 @@ bool Printer::open() {
   else
     fd_ = start_command(device.argv, &child_);
   failed_ = fd_ < 0;
+  if (!failed_) buffer_.reserve(kChunk);
   return !failed_;
 }
 
 bool Printer::write(std::string_view bytes) {
   if (!open_ || failed_) return false;
+  if (buffer_.size() + bytes.size() < kChunk) {
+    buffer_.append(bytes);
+    return true;
+  }
+  // The held bytes and these go out together, in order, without copying a large write.
+  return send(bytes);
+}
+
+bool Printer::send(std::string_view more) {
+  std::string_view parts[2] = {buffer_, more};
   QuietPipe quiet;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+  for (;;) {
+    iovec iov[2];
+    int count = 0;
+    for (std::string_view part : parts)
+      if (!part.empty()) iov[count++] = {const_cast<char*>(part.data()), part.size()};
+    if (count == 0) break;
+    const ssize_t n = ::writev(fd_, iov, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (errno == EPIPE) quiet.raised();
@@ -186,15 +204,24 @@ bool Printer::write(std::string_view bytes) {
       failed_ = true;
       ::close(fd_);
       fd_ = -1;
+      buffer_.clear();
       return false;
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    size_t done = static_cast<size_t>(n);
+    for (std::string_view& part : parts) {
+      const size_t taken = std::min(done, part.size());
+      part.remove_prefix(taken);
+      done -= taken;
+    }
   }
+  buffer_.clear();
   return true;
 }
 
 bool Printer::close() {
   if (!open_) return !failed_;
+  if (fd_ >= 0 && !buffer_.empty()) static_cast<void>(send({}));
+  std::string().swap(buffer_);
   if (fd_ >= 0) {
     if (::close(fd_) != 0 && errno != EINTR) failed_ = true;
     fd_ = -1;

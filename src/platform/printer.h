@@ -11,10 +11,14 @@
 //   unset or empty         `lp -o raw` (the system spooler, raw) when `lp` is found on PATH,
 //                          else the file HOBBYDEX.PRN in the current directory.
 //
-// A device that cannot be opened or stops taking bytes does not end the program: open() and
-// write() say so in their result, and from then on the writes of that opening go nowhere. A
-// command that stops reading never raises SIGPIPE in the program. No exception leaves this
-// module.
+// The bytes of an opening are held in memory and sent in chunks of about 64 KiB (a report
+// writes a band at a time, and a system call per band would cost more than the band); close
+// sends what is still held. The order and the bytes are those written.
+//
+// A device that cannot be opened or stops taking bytes does not end the program: open(),
+// write() and close() say so in their result, and from then on the writes of that opening go
+// nowhere. A command that stops reading never raises SIGPIPE in the program. No exception
+// leaves this module.
 #pragma once
 
 #include <sys/types.h>
@@ -44,11 +48,13 @@ class Printer {
   // Opens the device. False when it cannot be opened; the printer is open all the same and
   // its writes are dropped.
   [[nodiscard]] bool open();
-  // Sends bytes. False when they did not all reach the device (nor will any later write of
-  // this opening).
+  // Sends bytes (or holds them for the next chunk). False when the device has failed: these
+  // bytes, or bytes held from earlier writes, did not all reach it, nor will any later write of
+  // this opening.
   [[nodiscard]] bool write(std::string_view bytes);
-  // Closes the device and, for a command, waits for it to end. False when the device failed
-  // at any point of this opening (or the command ended with a non-zero status).
+  // Sends the bytes still held, closes the device and, for a command, waits for it to end.
+  // False when the device failed at any point of this opening (or the command ended with a
+  // non-zero status).
   bool close();
 
   bool is_open() const { return open_; }
@@ -56,8 +62,15 @@ class Printer {
   bool failed() const { return failed_; }
 
  private:
+  static constexpr size_t kChunk = 64 * 1024;  // bytes held before they are sent
+
+  // Sends the held bytes and then `more`, all of them; false (and the device dropped) when the
+  // device does not take them.
+  bool send(std::string_view more);
+
   bool open_ = false;
   bool failed_ = false;
+  std::string buffer_;  // written, not yet sent
   int fd_ = -1;
   pid_t child_ = -1;
 };

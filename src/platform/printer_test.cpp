@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -177,6 +178,109 @@ TEST_F(PrinterTest, ADeviceThatFailsDropsTheBytesAndNeverEndsTheProgram) {
   set_printer((dir_ / "after").string());
   EXPECT_TRUE(print({"\rOK"}).closed);
   EXPECT_EQ(read_file(dir_ / "after"), "\rOK");
+}
+
+// Bytes of every value in a pattern that does not repeat at any chunk size: a byte lost,
+// doubled or moved at a chunk's edge shows.
+std::string pattern(size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+// A long printout in the pieces a report sends (bands of many sizes), with single writes
+// larger than the printer holds at once among them.
+std::vector<std::string> long_printout() {
+  std::vector<std::string> parts;
+  for (unsigned i = 0; i < 4000; ++i) parts.push_back(pattern(1 + (i * 37) % 300, i));
+  parts.insert(parts.begin() + 1000, pattern(200 * 1024, 7));  // larger than a chunk
+  parts.insert(parts.begin() + 2000, pattern(64 * 1024, 8));   // exactly a chunk
+  parts.insert(parts.begin() + 2001, std::string());           // nothing at all
+  parts.insert(parts.begin() + 3000, pattern(64 * 1024 - 1, 9));
+  parts.push_back(pattern(3 * 1024 * 1024, 10));  // more than a pipe and a chunk hold
+  return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string all;
+  for (const std::string& p : parts) all += p;
+  return all;
+}
+
+TEST_F(PrinterTest, ALongPrintoutReachesAFileAndACommandWholeAndInOrder) {
+  const std::vector<std::string> parts = long_printout();
+  const std::string expected = joined(parts);
+  ASSERT_GT(expected.size(), 3u * 1024 * 1024);
+
+  set_printer((dir_ / "file.prn").string());
+  {
+    Printer p;
+    ASSERT_TRUE(p.open());
+    for (const std::string& part : parts) ASSERT_TRUE(p.write(part));
+    EXPECT_TRUE(p.close());
+  }
+  EXPECT_EQ(read_file(dir_ / "file.prn"), expected);
+
+  set_printer("|tee " + (dir_ / "command.prn").string());
+  {
+    Printer p;
+    ASSERT_TRUE(p.open());
+    for (const std::string& part : parts) ASSERT_TRUE(p.write(part));
+    EXPECT_TRUE(p.close());
+  }
+  EXPECT_EQ(read_file(dir_ / "command.prn"), expected);
+}
+
+TEST_F(PrinterTest, AShortPrintoutIsCompleteOnceClosedAndAlsoWhenThePrinterIsDestroyed) {
+  const fs::path out = dir_ / "out";
+  set_printer(out.string());
+  {
+    Printer p;
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.write("\rONE"));
+    ASSERT_TRUE(p.write("\r\n"));
+    EXPECT_TRUE(p.close());
+    EXPECT_EQ(read_file(out), "\rONE\r\n");
+    // A second opening of the same printer, ended by its destructor.
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.write("\rTWO"));
+  }
+  EXPECT_EQ(read_file(out), "\rONE\r\n\rTWO");
+  {
+    // Opening again while open first closes the earlier printout.
+    Printer p;
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.write("\rTHREE"));
+    ASSERT_TRUE(p.open());
+    EXPECT_EQ(read_file(out), "\rONE\r\n\rTWO\rTHREE");
+    EXPECT_TRUE(p.close());
+  }
+}
+
+TEST_F(PrinterTest, ACommandThatStopsReadingHalfwayGetsTheStartAndThePrinterDropsTheRest) {
+  write_script(dir_ / "short", "head -c 1000 > \"$1\"");
+  set_printer("|" + (dir_ / "short").string() + " " + (dir_ / "paper").string());
+  const std::vector<std::string> parts = long_printout();
+  Printer p;
+  ASSERT_TRUE(p.open());
+  // Once a write is refused, every later one is refused too.
+  size_t refused = 0;
+  for (const std::string& part : parts) {
+    const bool ok = p.write(part);
+    if (refused > 0 || !ok) {
+      EXPECT_FALSE(ok);
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  EXPECT_TRUE(p.failed());
+  EXPECT_FALSE(p.write("x"));
+  EXPECT_FALSE(p.close());
+  EXPECT_EQ(read_file(dir_ / "paper"), joined(parts).substr(0, 1000));
 }
 
 TEST_F(PrinterTest, WritesWithoutOpeningGoNowhere) {
