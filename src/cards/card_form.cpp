@@ -170,6 +170,9 @@ void lookup_step(FormRun& run, int field) {
     std::memcpy(l.key_field, l.card, l.width);
     l.file.read_by_key(l.key);
     if (error_code() == 0) return;
+    // A miss leaves the record read last as the current one; without detaching, the list would
+    // open on that record instead of at the typed value.
+    l.file.read_by_pointer(0);
     const int16_t saved = REQUEST;
     REQUEST = request::kSelect;
     (g_lists == Lists::kBrowsers ? l.browser : l.picker)();

@@ -114,6 +114,16 @@ TEST_F(CardForm, AMissingCategoryOpensTheCategoryBrowserAndThePickIsCopiedBack) 
   EXPECT_EQ(SCF::ISSUECOMPANY.trimmed(), "TOPPS");
 }
 
+TEST_F(CardForm, AMissingCategoryOpensTheListAtTheTypedCodeNotOnACodeReadBefore) {
+  CAT::CATCODE = "B";  // found for an earlier card: the category file's current record
+  CATEGORY.read_by_key(CAT::SPORTCAT);
+  ASSERT_EQ(error_code(), 0);
+  s.run(CARDFORM);
+  enter("g");  // no such code: the list opens on the next one, H, not on B
+  s.key(kEnter);
+  EXPECT_EQ(SCF::CATEGORY.view(), "H") << s.dump();
+}
+
 TEST_F(CardForm, EscInTheLookupListKeepsTheCursorInTheFieldAndTheTypedValue) {
   s.run(CARDFORM);
   enter("x");
