@@ -72,7 +72,10 @@ void lookup_step(FormRun& run, int field) {
   if (field != 2) return;
   const Ask& a = *g_ask;
   std::memcpy(a.lookup, a.criterion, a.width);
-  a.file.read_by_key(a.key);  // so that the list opens on the current value; not tested
+  a.file.read_by_key(a.key);  // so that the list opens on the current value
+  // A miss leaves the record read last as the current one: detached, the list opens at the
+  // value instead.
+  if (error_code() != 0) a.file.read_by_pointer(0);
   const int16_t saved = REQUEST;
   REQUEST = request::kSelect;
   a.pick();

@@ -55,6 +55,17 @@ TEST_F(CriterionPopup, OpensTheListOnTheCurrentValueAndCopiesTheChoice) {
   EXPECT_EQ(s.text(17, 48, 3), "   ");  // the pop-up is gone
 }
 
+TEST_F(CriterionPopup, AValueNotInTheTableOpensTheListAtTheValueNotOnATeamReadBefore) {
+  TMS::TEAMS = "YANKEES";  // read before: the team file's current record
+  TEAMS.read_by_key(TMS::TEAMKEY);
+  ASSERT_EQ(error_code(), 0);
+  SCF::CARDTEAM = "DODGERS";
+  s.run(ASKTEAM);
+  s.key(kEnter);  // the bar is on the next team after DODGERS
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(SCF::CARDTEAM.trimmed(), "RED SOX");
+}
+
 TEST_F(CriterionPopup, LeavingTheListWithoutAChoiceKeepsTheFieldAndTheRequest) {
   for (int key : {kEsc, kCtrlEsc}) {
     SCF::CARDTEAM = "CUBS";
