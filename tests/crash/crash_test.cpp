@@ -1,0 +1,767 @@
+// Crash safety of the collection: a child process works on the five files of a collection and
+// is killed with SIGKILL at random moments. After every kill the collection must open without
+// an error, hold every operation that completed and none that had not begun, hold the one in
+// flight wholly or not at all, and have key files that agree with its records.
+//
+// The child tells the parent through a pipe what it is about to do (the whole record and note
+// it writes) and when that is done; a pipe keeps what was written when the writer dies, and a
+// write of less than PIPE_BUF bytes is never cut. The parent keeps the model of what the files
+// must hold.
+//
+// HOBBYDEX_CRASH_KILLS sets the number of kills of each test (default: enough for about 200 in
+// all); HOBBYDEX_CRASH_SEED replays a run (every failure names its seed and round).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "data/open_files.h"
+#include "platform/headless.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "platform/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::IndexedFile;
+
+// ---- the files --------------------------------------------------------------------------------
+
+struct FileRef {
+  IndexedFile* file;
+  void* record;
+  size_t record_size;
+  void* note;  // null: no note
+  size_t note_size;
+};
+
+// The five files in the order the program opens them.
+std::vector<FileRef> five_files() {
+  return {
+      {&CARDFILE, &SCF::RECORD, sizeof SCF::RECORD, &NOTES, sizeof NOTES},
+      {&GRADES, &GRA::RECORD, sizeof GRA::RECORD, nullptr, 0},
+      {&CARDCOMP, &COS::RECORD, sizeof COS::RECORD, nullptr, 0},
+      {&TEAMS, &TMS::RECORD, sizeof TMS::RECORD, nullptr, 0},
+      {&CATEGORY, &CAT::RECORD, sizeof CAT::RECORD, nullptr, 0},
+  };
+}
+constexpr int kCards = 0;
+constexpr int kTeams = 3;
+
+void close_all() {
+  for (const FileRef& f : five_files()) f.file->close();
+}
+
+// A stored record: its bytes and its note's bytes (empty for a file without a note).
+struct Stored {
+  std::string record;
+  std::string note;
+  friend bool operator==(const Stored&, const Stored&) = default;
+};
+using Table = std::map<int64_t, Stored>;  // record pointer -> record
+using Model = std::vector<Table>;         // one table per file, in five_files() order
+
+// ---- what the child says ----------------------------------------------------------------------
+
+enum class Op : char {
+  kAdd = 'a',
+  kChange = 'c',
+  kDelete = 'd',
+  kRefusedAdd = 'u',     // an add the no-duplicates key RIN must refuse with 40
+  kRefusedChange = 'v',  // a change the same key must refuse
+};
+
+struct Step {
+  Op op;
+  int file;
+  int64_t rid;  // the record changed or deleted; for an add, the pointer it got (0 unknown)
+  Stored after;
+};
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string unhex(const std::string& text) {
+  if (text == "-") return {};
+  std::string out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+void say(int fd, const std::string& line) {
+  // One write of less than PIPE_BUF bytes: whole or not at all.
+  if (line.size() >= PIPE_BUF) _exit(3);
+  if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(4);
+}
+
+// ---- the records the child writes -------------------------------------------------------------
+
+const char* const kLastNames[] = {"SMITH",     "JONES", "RIPKEN", "MANTLE", "AARON",   "GRIFFEY",
+                                  "M\x81LLER", "MAYS",  "BRETT",  "O'NEIL", "  KOUFAX"};
+const char* const kFirstNames[] = {"JOHN", "CAL", "MICKEY", "HANK", "KEN", "JOS\x90", "WILLIE", ""};
+const char* const kTeamNames[] = {"CUBS",
+                                  "YANKEES",
+                                  "DODGERS",
+                                  "RED SOX",
+                                  "EXPOS",
+                                  "MONTR\x90"
+                                  "AL CANADIENS",
+                                  "BLUE JAYS"};
+const char* const kCompanies[] = {"TOPPS", "FLEER", "DONRUSS", "UPPER DECK", "BOWMAN", ""};
+const char* const kLocations[] = {"BOX 1", "BOX 2", "BINDER A", "SAFE", ""};
+const char* const kWords[] = {"ROOKIE",
+                              "CARD",
+                              "MINT",
+                              "CORNER",
+                              "CREASE",
+                              "SIGNED",
+                              "GIFT",
+                              "FROM",
+                              "DAD",
+                              "1987",
+                              "SHOW",
+                              "\x9B"
+                              "5"};
+
+template <class T, size_t N>
+const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
+  return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
+}
+
+int64_t between(std::mt19937_64& rng, int64_t low, int64_t high) {
+  return std::uniform_int_distribution<int64_t>(low, high)(rng);
+}
+
+template <class D>
+void set(D& field, int64_t scaled) {
+  if (!field.set_scaled(scaled)) _exit(5);
+}
+
+// One field of a card changed to a new random value (key fields among them, so changes move
+// entries between places in the key files).
+void mutate_card(std::mt19937_64& rng, SCF::Record& r) {
+  switch (between(rng, 0, 10)) {
+    case 0:
+      r.CATEGORY = std::string(1, "BFHK"[between(rng, 0, 3)]);
+      break;
+    case 1:
+      set(r.ISSUEYEAR, between(rng, 1948, 1995));
+      break;
+    case 2:
+      r.ISSUECOMPANY = pick(rng, kCompanies);
+      break;
+    case 3:
+      r.CARDNUMBER = std::to_string(between(rng, 1, 792));
+      break;
+    case 4:
+      r.LASTNAME = pick(rng, kLastNames);
+      break;
+    case 5:
+      r.FIRSTNAME = pick(rng, kFirstNames);
+      break;
+    case 6:
+      r.CARDTEAM = pick(rng, kTeamNames);
+      break;
+    case 7:
+      r.CARDGRADE = std::string(1, "MENV"[between(rng, 0, 3)]) + "T";
+      break;
+    case 8:
+      set(r.COST, between(rng, 0, 9'999'999));
+      break;
+    case 9:
+      r.LOCATION = pick(rng, kLocations);
+      break;
+    default:
+      set(r.VALUE, between(rng, -50'000, 9'999'999));
+      set(r.YEARBOUGHT, between(rng, 1970, 2026));
+      break;
+  }
+}
+
+std::string random_note(std::mt19937_64& rng) {
+  if (between(rng, 0, 3) == 0) return {};
+  std::string note = between(rng, 0, 5) == 0 ? "  " : "";
+  const int64_t words = between(rng, 1, 30);
+  for (int64_t i = 0; i < words; ++i) note += std::string(i ? " " : "") + pick(rng, kWords);
+  return note;
+}
+
+SCF::Record new_card(std::mt19937_64& rng, int64_t record_number) {
+  SCF::Record r;
+  set(r.RECORDNUMBER, record_number);
+  for (int i = 0; i < 12; ++i) mutate_card(rng, r);
+  return r;
+}
+
+std::string bytes_of(const void* p, size_t n) {
+  return std::string(static_cast<const char*>(p), n);
+}
+
+std::string card_note(const std::string& text) {
+  String<150> note;
+  note = text;
+  return bytes_of(&note, sizeof note);
+}
+
+int64_t record_number_of(const Stored& card) {
+  SCF::Record r;
+  std::memcpy(&r, card.record.data(), sizeof r);
+  return r.RECORDNUMBER.value();
+}
+
+int64_t highest_record_number(const Table& cards) {
+  int64_t highest = 0;
+  for (const auto& [rid, card] : cards) highest = std::max(highest, record_number_of(card));
+  return highest;
+}
+
+// ---- the child: work on the collection until killed ------------------------------------------
+
+[[noreturn]] void fail_in_child(int fd, const std::string& what) {
+  say(fd, "F " + what + ": " + std::to_string(platform::error_code()) + " " +
+              platform::error_text() + "\n");
+  _exit(2);
+}
+
+// Opens the five files as the program does (open; create when missing), and works on them:
+// adds, changes and deletes of cards and teams, and writes the RIN key must refuse. `model` is
+// what the files hold now (the parent's model, inherited by fork).
+[[noreturn]] void work_until_killed(int fd, Model model, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const std::vector<FileRef> files = five_files();
+  for (const FileRef& f : files) {
+    f.file->open();
+    if (platform::error_code() == 2) f.file->create();
+    if (platform::error_code() != 0) fail_in_child(fd, "open " + f.file->name());
+  }
+  say(fd, "O\n");
+
+  for (uint64_t seq = 0;; ++seq) {
+    Table& cards = model[kCards];
+    Table& teams = model[kTeams];
+    const int64_t roll = between(rng, 0, 99);
+    const bool crowded = cards.size() > 60;
+    auto any_rid = [&](const Table& t) {
+      auto it = t.begin();
+      std::advance(it, between(rng, 0, static_cast<int64_t>(t.size()) - 1));
+      return it->first;
+    };
+
+    Step step{};
+    if (roll < 8) {
+      // Teams: a file without a note and with one key that allows duplicates.
+      step.file = kTeams;
+      TMS::Record r;
+      r.TEAMS = pick(rng, kTeamNames);
+      step.after = {bytes_of(&r, sizeof r), {}};
+      if (teams.empty() || roll < 4) {
+        step.op = Op::kAdd;
+      } else {
+        step.op = roll < 6 ? Op::kChange : Op::kDelete;
+        step.rid = any_rid(teams);
+      }
+    } else if (cards.empty() || roll < (crowded ? 25 : 45)) {
+      step.file = kCards;
+      step.op = Op::kAdd;
+      const SCF::Record r = new_card(rng, highest_record_number(cards) + 1);
+      step.after = {bytes_of(&r, sizeof r), card_note(random_note(rng))};
+    } else if (roll < (crowded ? 50 : 80)) {
+      step.file = kCards;
+      step.op = Op::kChange;
+      step.rid = any_rid(cards);
+      const Stored& old = cards.at(step.rid);
+      SCF::Record r;
+      std::memcpy(&r, old.record.data(), sizeof r);
+      const int64_t fields = between(rng, 0, 4);
+      for (int64_t i = 0; i < fields; ++i) mutate_card(rng, r);
+      // Now and then the record number moves too (the RIN entry with it).
+      if (between(rng, 0, 7) == 0) set(r.RECORDNUMBER, highest_record_number(cards) + 1);
+      step.after = {bytes_of(&r, sizeof r),
+                    between(rng, 0, 1) ? card_note(random_note(rng)) : old.note};
+    } else if (roll < 95) {
+      step.file = kCards;
+      step.op = Op::kDelete;
+      step.rid = any_rid(cards);
+    } else {
+      // A card whose record number another card has: RIN refuses it, nothing is written.
+      step.file = kCards;
+      const int64_t other = any_rid(cards);
+      SCF::Record r = new_card(rng, 1);
+      std::memcpy(&r.RECORDNUMBER, cards.at(other).record.data(), sizeof r.RECORDNUMBER);
+      step.op = Op::kRefusedAdd;
+      if (cards.size() >= 2 && between(rng, 0, 1)) {
+        step.op = Op::kRefusedChange;
+        do step.rid = any_rid(cards);
+        while (step.rid == other);
+        std::memcpy(&r, cards.at(step.rid).record.data(), sizeof r);
+        std::memcpy(&r.RECORDNUMBER, cards.at(other).record.data(), sizeof r.RECORDNUMBER);
+      }
+      step.after = {bytes_of(&r, sizeof r), card_note(random_note(rng))};
+    }
+
+    const FileRef& f = files[step.file];
+    say(fd, "B " + std::string(1, static_cast<char>(step.op)) + " " + std::to_string(step.file) +
+                " " + std::to_string(step.rid) + " " + hex(step.after.record) + " " +
+                hex(step.after.note) + "\n");
+    if (step.op != Op::kAdd && step.op != Op::kRefusedAdd) {
+      f.file->read_by_pointer(static_cast<platform::RecordPointer>(step.rid));
+      if (platform::error_code() != 0) fail_in_child(fd, "read " + std::to_string(step.rid));
+    }
+    if (step.op != Op::kDelete) {
+      std::memcpy(f.record, step.after.record.data(), f.record_size);
+      if (f.note) std::memcpy(f.note, step.after.note.data(), f.note_size);
+    }
+    switch (step.op) {
+      case Op::kAdd:
+      case Op::kRefusedAdd:
+        f.file->add();
+        break;
+      case Op::kChange:
+      case Op::kRefusedChange:
+        f.file->change();
+        break;
+      case Op::kDelete:
+        f.file->remove();
+        break;
+    }
+    const bool refused = step.op == Op::kRefusedAdd || step.op == Op::kRefusedChange;
+    if (platform::error_code() != (refused ? 40 : 0)) fail_in_child(fd, "write");
+
+    Table& t = model[step.file];
+    switch (step.op) {
+      case Op::kAdd:
+        step.rid = f.file->pointer();
+        t[step.rid] = step.after;
+        break;
+      case Op::kChange:
+        t[step.rid] = step.after;
+        break;
+      case Op::kDelete:
+        t.erase(step.rid);
+        break;
+      default:
+        break;
+    }
+    say(fd, "E " + std::to_string(step.rid) + "\n");
+  }
+}
+
+// ---- the parent: kill, then look at what is left ---------------------------------------------
+
+struct Stats {
+  int kills = 0;
+  int before_first_write = 0;
+  int between_writes = 0;
+  int inside_write = 0;
+  int in_flight_done = 0;
+  int in_flight_undone = 0;
+  int64_t completed = 0;
+};
+
+// What one child said before it died.
+struct Transcript {
+  bool opened = false;
+  std::vector<Step> completed;
+  std::optional<Step> in_flight;
+  std::string failure;
+};
+
+Transcript parse(const std::string& text) {
+  Transcript t;
+  std::istringstream in(text);
+  std::string line;
+  std::optional<Step> begun;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line without its newline was never written whole
+    std::istringstream words(line);
+    std::string tag;
+    words >> tag;
+    if (tag == "O") {
+      t.opened = true;
+    } else if (tag == "F") {
+      t.failure = line;
+    } else if (tag == "B") {
+      std::string op, record, note;
+      Step s{};
+      words >> op >> s.file >> s.rid >> record >> note;
+      s.op = static_cast<Op>(op.at(0));
+      s.after = {unhex(record), unhex(note)};
+      begun = s;
+    } else if (tag == "E" && begun) {
+      words >> begun->rid;
+      t.completed.push_back(*begun);
+      begun.reset();
+    }
+  }
+  t.in_flight = begun;
+  return t;
+}
+
+void apply_step(Model& model, const Step& s) {
+  Table& t = model[s.file];
+  switch (s.op) {
+    case Op::kAdd:
+      t[s.rid] = s.after;
+      break;
+    case Op::kChange:
+      t[s.rid] = s.after;
+      break;
+    case Op::kDelete:
+      t.erase(s.rid);
+      break;
+    default:
+      break;  // refused: nothing changes
+  }
+}
+
+// Every record of a file, read in record order through the store.
+Table read_all(const FileRef& f) {
+  Table out;
+  f.file->set_record_order();
+  for (;;) {
+    f.file->read_next();
+    if (platform::error_code() == 33) break;
+    if (platform::error_code() != 0) {
+      ADD_FAILURE() << f.file->name() << ": reading in record order: " << platform::error_code()
+                    << " " << platform::error_text();
+      break;
+    }
+    out[f.file->pointer()] = {bytes_of(f.record, f.record_size),
+                              f.note ? bytes_of(f.note, f.note_size) : std::string()};
+  }
+  return out;
+}
+
+// The order the program expects of a key: texts byte by byte unsigned over their full width,
+// numbers by value, then the record pointer.
+bool before_in_key(const platform::FileSpec& spec, const platform::KeySpec& key,
+                   const std::pair<int64_t, const std::string*>& a,
+                   const std::pair<int64_t, const std::string*>& b) {
+  for (int fi : key.fields) {
+    const platform::FieldSpec& f = spec.fields[fi];
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.second->data()) + f.offset;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.second->data()) + f.offset;
+    if (f.kind == platform::FieldKind::Text) {
+      if (const int c = std::memcmp(pa, pb, f.width); c != 0) return c < 0;
+    } else {
+      const int64_t va = platform::packed_decode(pa, f.width);
+      const int64_t vb = platform::packed_decode(pb, f.width);
+      if (va != vb) return va < vb;
+    }
+  }
+  return a.first < b.first;
+}
+
+// The record pointers of a key file, in its own order, read with SQLite as a user would.
+std::vector<int64_t> key_file_entries(const std::string& path) {
+  std::vector<int64_t> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot read " << path;
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT rid FROM entries ORDER BY key, rid", -1, &s, nullptr) !=
+      SQLITE_OK) {
+    ADD_FAILURE() << path << ": " << sqlite3_errmsg(db);
+  }
+  while (s && sqlite3_step(s) == SQLITE_ROW) out.push_back(sqlite3_column_int64(s, 0));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+// Each key, read in its order through the store and as the key file holds it, gives exactly
+// the records read in record order, in the order their key values imply.
+void expect_keys_agree(const FileRef& f, const Table& records) {
+  const platform::FileSpec& spec = f.file->spec();
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    SCOPED_TRACE(std::string(spec.name) + " key " + spec.keys[k].name);
+    std::vector<std::pair<int64_t, const std::string*>> expected;
+    for (const auto& [rid, stored] : records) expected.emplace_back(rid, &stored.record);
+    std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      return before_in_key(spec, spec.keys[k], a, b);
+    });
+    std::vector<int64_t> want;
+    for (const auto& e : expected) want.push_back(e.first);
+
+    std::vector<int64_t> through_store;
+    f.file->set_start(static_cast<int>(k));
+    for (;;) {
+      f.file->read_next();
+      if (platform::error_code() != 0) break;
+      through_store.push_back(f.file->pointer());
+    }
+    EXPECT_EQ(platform::error_code(), 33) << platform::error_text();
+    EXPECT_EQ(through_store, want);
+
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".K%02zu", k + 1);
+    EXPECT_EQ(key_file_entries(std::string(spec.name) + suffix), want);
+  }
+}
+
+std::string describe(const Table& t) {
+  std::string out;
+  for (const auto& [rid, s] : t) out += std::to_string(rid) + " ";
+  return "{ " + out + "}";
+}
+
+// After a kill: the five files open without an error, and hold `model` with the step in
+// flight either wholly done or not at all. Returns the model of what they hold.
+Model check_collection(const Model& model, const std::optional<Step>& in_flight, Stats& stats) {
+  const std::vector<FileRef> files = five_files();
+  for (const FileRef& f : files) {
+    f.file->open();
+    EXPECT_EQ(platform::error_code(), 0)
+        << f.file->name() << " does not open: " << platform::error_text();
+  }
+  if (::testing::Test::HasFailure()) {
+    close_all();
+    return model;
+  }
+
+  Model found;
+  for (const FileRef& f : files) found.push_back(read_all(f));
+
+  Model done = model;
+  if (in_flight) {
+    Step s = *in_flight;
+    if (s.op == Op::kAdd) {
+      // The pointer an add would have got: the one record found that the model lacks.
+      const Table& t = found[s.file];
+      for (const auto& [rid, stored] : t)
+        if (!model[s.file].count(rid)) s.rid = rid;
+      if (s.rid != 0) {
+        for (const auto& [rid, stored] : model[s.file])
+          EXPECT_GT(s.rid, rid) << "an added record took the pointer of an earlier one";
+      }
+    }
+    if (s.op != Op::kAdd || s.rid != 0) apply_step(done, s);
+  }
+  const bool as_before = found == model;
+  const bool as_after = found == done;
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_TRUE(found[i] == model[i] || found[i] == done[i])
+        << files[i].file->name() << " holds " << describe(found[i]) << ", expected "
+        << describe(model[i]) << (in_flight ? " or " + describe(done[i]) : std::string());
+  }
+  EXPECT_TRUE(as_before || as_after) << "the operation in flight is there only in part";
+  if (in_flight && found == model) ++stats.in_flight_undone;
+  if (in_flight && found != model) ++stats.in_flight_done;
+
+  for (size_t i = 0; i < files.size(); ++i) expect_keys_agree(files[i], found[i]);
+
+  std::set<int64_t> numbers;
+  for (const auto& [rid, card] : found[kCards])
+    EXPECT_TRUE(numbers.insert(record_number_of(card)).second)
+        << "record number " << record_number_of(card) << " is there twice";
+
+  close_all();
+  return found;
+}
+
+int kills_per_test(int default_kills) {
+  if (const char* v = std::getenv("HOBBYDEX_CRASH_KILLS"); v && *v)
+    return std::max(1, std::atoi(v));
+  return default_kills;
+}
+
+uint64_t base_seed() {
+  if (const char* v = std::getenv("HOBBYDEX_CRASH_SEED"); v && *v)
+    return std::strtoull(v, nullptr, 10);
+  return std::random_device{}();
+}
+
+// How long the child lives: up to a few milliseconds (most kills then fall into the opening
+// of the files), now and then long enough for many operations; or until it has begun its n-th
+// operation and then up to about as long as a write takes (a few milliseconds, for the fsync
+// calls of every file), which spreads kills over every part of a write.
+struct KillPlan {
+  std::chrono::microseconds delay;
+  int after_begins;  // 0: by time only
+};
+
+KillPlan plan_kill(std::mt19937_64& rng) {
+  const int64_t kind = between(rng, 0, 19);
+  if (kind < 4) return {std::chrono::microseconds(between(rng, 0, 3000)), 0};
+  if (kind < 6) return {std::chrono::microseconds(between(rng, 3000, 60000)), 0};
+  return {std::chrono::microseconds(between(rng, 0, 10000)), static_cast<int>(between(rng, 1, 8))};
+}
+
+// Runs `child` in a child process and kills it as planned; returns everything it said.
+template <class Child>
+std::string run_and_kill(const KillPlan& plan, Child&& child) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    child(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+
+  std::string said;
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + plan.delay;
+  int begins = 0;
+  bool counting = plan.after_begins > 0;
+  bool open = true;
+  auto take = [&](int timeout_ms) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return;
+    char buf[65536];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) {
+      open = false;
+      return;
+    }
+    const size_t from = said.size();
+    said.append(buf, static_cast<size_t>(n));
+    for (size_t i = from; i < said.size(); ++i)
+      if (said[i] == 'B' && (i == 0 || said[i - 1] == '\n')) ++begins;
+  };
+  for (;;) {
+    if (counting) {
+      if (begins >= plan.after_begins) {
+        counting = false;
+        deadline = Clock::now() + plan.delay;
+      } else if (!open) {
+        break;
+      } else {
+        take(50);
+        continue;
+      }
+    }
+    const auto now = Clock::now();
+    if (now >= deadline || !open) break;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
+    if (left.count() > 1000) {
+      take(static_cast<int>(left.count() / 1000));
+    } else {
+      // The last moments are spun rather than slept, for kills finer than a millisecond.
+      while (Clock::now() < deadline) {
+      }
+    }
+  }
+  kill(pid, SIGKILL);
+  while (open) take(-1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+    ADD_FAILURE() << "the child ended by itself (status " << status << "): " << said;
+  }
+  return said;
+}
+
+class Crash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("hobbydex-crash-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    platform::set_backend(&screen_);
+    screen_.close();  // a stop box ends the program instead of waiting for a key
+  }
+  void TearDown() override {
+    close_all();
+    platform::set_backend(nullptr);
+    fs::current_path(home_);
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Kills a child working on the collection `kills` times, checking the files after each.
+  void kill_repeatedly(int kills, uint64_t seed) {
+    for (const FileRef& f : five_files()) {
+      f.file->create();
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    }
+    close_all();
+    Model model(five_files().size());
+    std::mt19937_64 rng(seed);
+    Stats stats;
+    for (int round = 0; round < kills; ++round) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                   " (HOBBYDEX_CRASH_SEED=" + std::to_string(seed) + " replays it)");
+      const KillPlan plan = plan_kill(rng);
+      const uint64_t child_seed = rng();
+      const std::string said =
+          run_and_kill(plan, [&](int fd) { work_until_killed(fd, model, child_seed); });
+      const Transcript t = parse(said);
+      ASSERT_EQ(t.failure, "") << "the child met an error while it worked";
+      ++stats.kills;
+      if (!t.opened || (t.completed.empty() && !t.in_flight)) ++stats.before_first_write;
+      if (t.opened && !t.in_flight && !t.completed.empty()) ++stats.between_writes;
+      if (t.in_flight) ++stats.inside_write;
+      stats.completed += static_cast<int64_t>(t.completed.size());
+      for (const Step& s : t.completed) apply_step(model, s);
+      model = check_collection(model, t.in_flight, stats);
+      ASSERT_FALSE(HasFailure());
+    }
+    std::printf(
+        "%d kills: %d before the first write, %d between writes, %d inside a write "
+        "(%d found done, %d found undone); %lld writes completed; %zu cards left\n",
+        stats.kills, stats.before_first_write, stats.between_writes, stats.inside_write,
+        stats.in_flight_done, stats.in_flight_undone, static_cast<long long>(stats.completed),
+        model[kCards].size());
+  }
+
+  platform::HeadlessBackend screen_;
+  fs::path home_;
+  fs::path dir_;
+};
+
+// Several tests of the same kind, so that CTest runs them side by side.
+constexpr int kKillsPerTest = 50;
+
+TEST_F(Crash, KilledWhileWorkingOnTheCollection1) {
+  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 1);
+}
+TEST_F(Crash, KilledWhileWorkingOnTheCollection2) {
+  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 2);
+}
+TEST_F(Crash, KilledWhileWorkingOnTheCollection3) {
+  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 3);
+}
+
+}  // namespace
