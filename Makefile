@@ -10,7 +10,7 @@ DIR ?= collection
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench install deps clean
+.PHONY: all build run demo test bench install deps clean
 
 all: build
 
@@ -24,6 +24,11 @@ build: deps
 run: build
 	@mkdir -p "$(DIR)"
 	@cd "$(DIR)" && "$(CURDIR)/build/hobbydex"
+
+demo: build
+	@cmake --build build --target hobbydex_demo -j $(JOBS) -- --no-print-directory
+	@[ -e demo/CARDFILE.DAT ] || ./build/tools/hobbydex_demo demo
+	@cd demo && "$(CURDIR)/build/hobbydex"
 
 test: deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
