@@ -296,6 +296,23 @@ std::string uri(const std::string& path, const char* mode) {
   return out + "?mode=" + mode;
 }
 
+// The number of pages of the database in `path`, -1 when it cannot be read. Like every open,
+// this rolls back a journal that a killed writer left beside the file.
+int64_t pages_of(const std::string& path) {
+  sqlite3* db = nullptr;
+  int64_t pages = -1;
+  if (sqlite3_open_v2(uri(path, "rw").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      pages = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close_v2(db);
+  return pages;
+}
+
 uint32_t fnv1a(std::string_view text) {
   uint32_t h = 2166136261u;
   for (unsigned char c : text) {
@@ -772,6 +789,9 @@ struct IndexedFile::Impl {
 
     int rc = open_connection(data, "rw");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+    int64_t pages = -1;
+    if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
+      return kFileNotFound;  // create() makes it afresh
     if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
     rc = read_tally("main", "records", &data_tally);
     if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
@@ -837,12 +857,40 @@ struct IndexedFile::Impl {
     return out;
   }
 
+  // A first start killed before its files were complete leaves a data file and perhaps other
+  // files that hold no page at all (once the journals beside them are rolled back): a file that
+  // was never made. True when the data file and every other file there is are such files.
+  bool never_made() const {
+    for (const std::string& p : all_paths()) {
+      struct stat st;
+      if (lstat(p.c_str(), &st) != 0) {
+        if (errno != ENOENT || p == data_path()) return false;
+      } else if (!S_ISREG(st.st_mode) || pages_of(p) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   int do_create() {
     shutdown();
     if (!valid_spec) return kInvalidDataFile;
     if (!take_directory()) return kAccessDenied;
     if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
     const std::vector<std::string> paths = all_paths();
+    struct stat old;
+    if (lstat(paths[0].c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+      // What a killed first start left is made afresh; under the lock, so that the files
+      // another copy is creating at this moment stay its own.
+      const int fd = ::open(paths[0].c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) return errno_error(errno);
+      if (int e = take_lock(fd); e != kOk) return e;
+      const bool leftover = never_made();
+      if (leftover)
+        for (const std::string& p : paths) ::unlink(p.c_str());
+      shutdown();
+      if (!leftover) return kFileExists;
+    }
     for (const std::string& p : paths) {
       struct stat st;
       if (lstat(p.c_str(), &st) == 0) return kFileExists;

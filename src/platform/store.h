@@ -18,7 +18,8 @@
 //
 // Errors: after every operation the error state (store_error()) holds a number and an
 // upper-case text, 0 and "" when the operation worked. Numbers the program relies on:
-//   2  "FILE NOT FOUND"          open: the data file is missing
+//   2  "FILE NOT FOUND"          open: the data file is missing, or it and the other files
+//                                there hold nothing (a first start killed while it made them)
 //   5  "ACCESS DENIED"           a file exists but may not be read or written
 //   32 "FILE IS IN USE"          another running copy has the collection open
 //   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning; change or delete
@@ -105,7 +106,8 @@ class IndexedFile {
   // 46 the data and note files stay attached (and the collection locked) for rebuild_keys();
   // is_open() is false until the rebuild has worked.
   void open();
-  // Creates the data, key and note files empty (replacing none that exist) and opens them.
+  // Creates the data, key and note files empty and opens them. No file that is there is
+  // replaced, but for the empty files of a first start killed while it made them (see 2).
   void create();
   // Rebuilds every key file from the records (after open reported 46; it also opens a file
   // that is not open yet).

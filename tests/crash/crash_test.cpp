@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -690,6 +692,36 @@ std::string run_and_kill(const KillPlan& plan, Child&& child) {
   return said;
 }
 
+// The files of the current directory, by name.
+std::string listing() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += n + " ";
+  return out;
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs `body` in a child process; what it returned, or -1 when it did not end normally.
+template <class Body>
+int in_child(Body&& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body() & 0xFF);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class Crash : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -746,6 +778,34 @@ class Crash : public ::testing::Test {
         model[kCards].size());
   }
 
+  // Runs the start's opening of the collection; the message of the stop box it stopped at,
+  // or "" when it opened every file.
+  std::string start_stops() {
+    try {
+      G_OPENFILES();
+    } catch (const platform::ProgramEnd&) {
+      const platform::Grid shown = screen_.shown();
+      std::string message;
+      for (int c = 17; c < 63; ++c) message += static_cast<char>(shown[11][c].ch);
+      return message;
+    }
+    return "";
+  }
+
+  // The next start opens the collection, creating what it must, and finds it empty; so does
+  // the start after it, with nothing to create or repair.
+  void expect_next_start_makes_an_empty_collection() {
+    ASSERT_EQ(start_stops(), "") << listing();
+    for (const FileRef& f : five_files()) {
+      EXPECT_TRUE(f.file->is_open()) << f.file->name();
+      EXPECT_EQ(f.file->record_count(), 0) << f.file->name();
+    }
+    close_all();
+    Model empty(five_files().size());
+    Stats stats;
+    check_collection(empty, std::nullopt, stats);
+  }
+
   platform::HeadlessBackend screen_;
   fs::path home_;
   fs::path dir_;
@@ -762,6 +822,83 @@ TEST_F(Crash, KilledWhileWorkingOnTheCollection2) {
 }
 TEST_F(Crash, KilledWhileWorkingOnTheCollection3) {
   kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 3);
+}
+
+// The first start in an empty directory creates the five files; a kill while it does so must
+// leave a directory the next start opens (creating what is missing) without a stop box.
+TEST_F(Crash, KilledDuringTheFirstStart) {
+  const uint64_t seed = base_seed() * 4;
+  std::mt19937_64 rng(seed);
+  const int kills = kills_per_test(kKillsPerTest);
+  int unfinished = 0;
+  for (int round = 0; round < kills; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
+                 " (HOBBYDEX_CRASH_SEED=" + std::to_string(seed) + " replays it)");
+    for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    const KillPlan plan{std::chrono::microseconds(between(rng, 0, 150000)), 0};
+    const std::string said = run_and_kill(plan, [](int fd) {
+      G_OPENFILES();
+      say(fd, "O\n");
+      for (;;) pause();
+    });
+    if (!parse(said).opened) ++unfinished;
+    SCOPED_TRACE("files left by the kill: " + listing());
+    expect_next_start_makes_an_empty_collection();
+    ASSERT_FALSE(HasFailure());
+  }
+  std::printf("%d kills, %d of them before the files were made\n", kills, unfinished);
+}
+
+// The same, at the two moments that matter, without chance: the files just opened and still
+// empty, and the files half written with the journals beside them that say so.
+TEST_F(Crash, FirstStartKilledBeforeAnyFileHeldAPage) {
+  for (const char* name : {"CARDFILE.DAT", "CARDFILE.K01", "CARDFILE.K05", "CARDFILE.MEM"})
+    write_file(name, "");
+  expect_next_start_makes_an_empty_collection();
+  for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+  write_file("CARDFILE.DAT", "");
+  expect_next_start_makes_an_empty_collection();
+}
+
+TEST_F(Crash, FirstStartKilledWithItsFilesHalfWritten) {
+  // A writer that dies inside its first transaction over an empty data file and key file,
+  // after SQLite has had to write pages of both (a cache of a few pages spills them).
+  const int status = in_child([] {
+    sqlite3* db = nullptr;
+    if (sqlite3_open("CARDFILE.DAT", &db) != SQLITE_OK) return 1;
+    const char* sql =
+        "ATTACH 'CARDFILE.K01' AS k1; PRAGMA main.cache_size=2; PRAGMA k1.cache_size=2;"
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE main.records(x); CREATE TABLE k1.entries(x);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+        "  INSERT INTO main.records SELECT randomblob(900) FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+        "  INSERT INTO k1.entries SELECT randomblob(900) FROM n;";
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
+    _exit(0);  // no commit, no rollback: as killed
+  });
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(fs::exists("CARDFILE.DAT-journal")) << listing();
+  ASSERT_TRUE(fs::exists("CARDFILE.K01-journal")) << listing();
+  ASSERT_GT(fs::file_size("CARDFILE.DAT"), 0u);
+  ASSERT_GT(fs::file_size("CARDFILE.K01"), 0u);
+  expect_next_start_makes_an_empty_collection();
+}
+
+// A data file that holds nothing beside a note file that holds notes is no unfinished first
+// start: the start stops, and the notes are left as they are.
+TEST_F(Crash, AnEmptyDataFileBesideNotesStopsTheStartAndKeepsTheNotes) {
+  G_OPENFILES();
+  SCF::RECORD = SCF::Record{};
+  NOTES = "A NOTE TO KEEP";
+  CARDFILE.add();
+  ASSERT_EQ(platform::error_code(), 0);
+  close_all();
+  write_file("CARDFILE.DAT", "");
+  const std::string notes = read_file("CARDFILE.MEM");
+  EXPECT_EQ(start_stops(), "'Cannot Open CARDFILE.DAT - Error: INVALID DAT");
+  close_all();
+  EXPECT_EQ(read_file("CARDFILE.MEM"), notes);
 }
 
 }  // namespace
