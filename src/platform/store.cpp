@@ -881,13 +881,14 @@ struct IndexedFile::Impl {
     struct stat old;
     if (lstat(paths[0].c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
       // What a killed first start left is made afresh; under the lock, so that the files
-      // another copy is creating at this moment stay its own.
+      // another copy is creating at this moment stay its own. The data file goes last: killed
+      // on the way, this leaves files that the next start still knows as never made.
       const int fd = ::open(paths[0].c_str(), O_RDWR | O_CLOEXEC);
       if (fd < 0) return errno_error(errno);
       if (int e = take_lock(fd); e != kOk) return e;
       const bool leftover = never_made();
       if (leftover)
-        for (const std::string& p : paths) ::unlink(p.c_str());
+        for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::unlink(p->c_str());
       shutdown();
       if (!leftover) return kFileExists;
     }
