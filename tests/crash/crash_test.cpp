@@ -9,7 +9,8 @@
 // must hold.
 //
 // HOBBYDEX_CRASH_KILLS sets the number of kills of each test (default: enough for about 200 in
-// all); HOBBYDEX_CRASH_SEED replays a run (every failure names its seed and round).
+// all); HOBBYDEX_CRASH_SEED=n makes a run the same choices again (of moments, operations and
+// records) as the run whose failure named seed n; where a kill falls is still up to the clock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -598,10 +599,18 @@ int kills_per_test(int default_kills) {
   return default_kills;
 }
 
-uint64_t base_seed() {
-  if (const char* v = std::getenv("HOBBYDEX_CRASH_SEED"); v && *v)
-    return std::strtoull(v, nullptr, 10);
-  return std::random_device{}();
+// The seed of the run's choices; each test draws from it with a number of its own.
+uint64_t run_seed() {
+  static const uint64_t seed = [] {
+    if (const char* v = std::getenv("HOBBYDEX_CRASH_SEED"); v && *v)
+      return static_cast<uint64_t>(std::strtoull(v, nullptr, 10));
+    return static_cast<uint64_t>(std::random_device{}());
+  }();
+  return seed;
+}
+
+std::string round_trace(int round) {
+  return "seed " + std::to_string(run_seed()) + ", round " + std::to_string(round);
 }
 
 // How long the child lives: up to a few milliseconds (most kills then fall into the opening
@@ -743,18 +752,17 @@ class Crash : public ::testing::Test {
   }
 
   // Kills a child working on the collection `kills` times, checking the files after each.
-  void kill_repeatedly(int kills, uint64_t seed) {
+  void kill_repeatedly(int kills, int test_number) {
     for (const FileRef& f : five_files()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
     close_all();
     Model model(five_files().size());
-    std::mt19937_64 rng(seed);
+    std::mt19937_64 rng(run_seed() * 4 + test_number);
     Stats stats;
     for (int round = 0; round < kills; ++round) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
-                   " (HOBBYDEX_CRASH_SEED=" + std::to_string(seed) + " replays it)");
+      SCOPED_TRACE(round_trace(round));
       const KillPlan plan = plan_kill(rng);
       const uint64_t child_seed = rng();
       const std::string said =
@@ -815,25 +823,23 @@ class Crash : public ::testing::Test {
 constexpr int kKillsPerTest = 50;
 
 TEST_F(Crash, KilledWhileWorkingOnTheCollection1) {
-  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 1);
+  kill_repeatedly(kills_per_test(kKillsPerTest), 1);
 }
 TEST_F(Crash, KilledWhileWorkingOnTheCollection2) {
-  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 2);
+  kill_repeatedly(kills_per_test(kKillsPerTest), 2);
 }
 TEST_F(Crash, KilledWhileWorkingOnTheCollection3) {
-  kill_repeatedly(kills_per_test(kKillsPerTest), base_seed() * 4 + 3);
+  kill_repeatedly(kills_per_test(kKillsPerTest), 3);
 }
 
 // The first start in an empty directory creates the five files; a kill while it does so must
 // leave a directory the next start opens (creating what is missing) without a stop box.
 TEST_F(Crash, KilledDuringTheFirstStart) {
-  const uint64_t seed = base_seed() * 4;
-  std::mt19937_64 rng(seed);
+  std::mt19937_64 rng(run_seed() * 4);
   const int kills = kills_per_test(kKillsPerTest);
   int unfinished = 0;
   for (int round = 0; round < kills; ++round) {
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
-                 " (HOBBYDEX_CRASH_SEED=" + std::to_string(seed) + " replays it)");
+    SCOPED_TRACE(round_trace(round));
     for (const auto& e : fs::directory_iterator(".")) fs::remove_all(e.path());
     const KillPlan plan{std::chrono::microseconds(between(rng, 0, 150000)), 0};
     const std::string said = run_and_kill(plan, [](int fd) {
