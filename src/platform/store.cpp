@@ -15,7 +15,20 @@
 // while reads go on in the same direction, so a pass costs one step per record (in record order
 // the notes come from a second statement merged by rid). eof() and bof() step the statement of
 // their direction ahead and keep the row for the read that follows. Any positioning and every
-// write drops the live statements (which also ends the read transaction they hold).
+// write drops the live statements.
+//
+// The reads share one read transaction (BEGIN DEFERRED at the first read), held while the
+// program only reads, so that a read does not lock and check every file again. It holds a
+// shared lock on each file read so far: other readers (the sqlite3 tool) read on, writers have
+// to wait for it to end. It ends before every write (which starts its own transaction as ever), at
+// close, and after a statement that failed; a killed program leaves nothing of it behind.
+//
+// A long pass in key order (kLongPass records from one statement) goes on with a statement that
+// reads the records alone: the note of only the records that have one is looked up, by the rids
+// of the note file, read once in the read transaction (no one can change that file while it
+// lasts, and the list is forgotten when it ends). Joining the note file for every record would
+// cost a search of it per record. The data file has a larger page cache than SQLite's default,
+// since a pass in key order visits its pages in no order.
 //
 // A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
@@ -37,6 +50,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -109,9 +123,11 @@ const char* text_for(int number) {
 }
 
 void report(int number) {
-  if (number == kOk)
-    set_store_error(0, std::string());
-  else
+  if (number == kOk) {
+    StoreError& e = error_state();  // every read reports; most find the state clear already
+    e.number = 0;
+    e.text.clear();
+  } else
     set_store_error(number, text_for(number));
 }
 
@@ -122,6 +138,8 @@ constexpr int kMemoRole = 255;
 constexpr size_t kBatchRows = 128;  // key entries per INSERT while rebuilding
 constexpr int kMaxKeys = 9;         // with the note file: SQLite attaches at most 10 databases
 constexpr int64_t kEndRid = int64_t{1} << 62;  // above every rid, with room for +1
+constexpr int kDataCacheKiB = 16 * 1024;       // page cache of the data file (SQLite: 2 MiB)
+constexpr int64_t kLongPass = 1024;  // records one statement reads in key order before it splits
 
 // A failed SQLite call while reading: what the user is told.
 int read_error(int rc) {
@@ -217,13 +235,29 @@ bool printable_ascii(const uint8_t* p, size_t n) {
   return true;
 }
 
+// The length of the run of printable ASCII bytes (0x20..0x7E) at the start of p[0..n), eight
+// bytes at a time where it can.
+size_t printable_prefix(const unsigned char* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;  // some byte < 0x20
+    const uint64_t above = ((w + kOnes) | w) & kHighs;        // some byte > 0x7E
+    if ((below | above) != 0) break;
+  }
+  while (i < n && static_cast<uint8_t>(p[i] - 0x20) < 0x5F) ++i;
+  return i;
+}
+
 // UTF-8 column text into a blank-padded code page 437 field.
 void put_text(const unsigned char* utf8, int bytes, uint8_t* dst, size_t width) {
   const size_t n = bytes > 0 && utf8 ? static_cast<size_t>(bytes) : 0;
   const size_t limit = std::min(n, width);
-  size_t i = 0;
   // Printable ASCII is the same in both; most stored text is nothing else.
-  while (i < limit && static_cast<uint8_t>(utf8[i] - 0x20) < 0x5F) ++i;
+  size_t i = printable_prefix(utf8, limit);
   std::memcpy(dst, utf8 ? utf8 : dst, i);
   if (i < limit) {
     const std::string rest =
@@ -235,19 +269,23 @@ void put_text(const unsigned char* utf8, int bytes, uint8_t* dst, size_t width) 
   if (i < width) std::memset(dst + i, ' ', width - i);
 }
 
-// The packed-decimal bytes of a value that fits (the layout of packed_encode, a byte at a time:
-// the whole-file pass writes every number of every record).
+// The packed byte of each two-digit number: its tens in the high nibble, its units in the low.
+constexpr auto kDigitPairs = [] {
+  std::array<uint8_t, 100> pairs{};
+  for (int i = 0; i < 100; ++i) pairs[i] = static_cast<uint8_t>((i / 10) << 4 | (i % 10));
+  return pairs;
+}();
+
+// The packed-decimal bytes of a value that fits (the layout of packed_encode, two digits a
+// byte: the whole-file pass writes every number of every record).
 void put_packed(int64_t value, uint8_t* out, int width) {
   const bool negative = value < 0;
   uint64_t m = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   out[width - 1] = static_cast<uint8_t>((m % 10) << 4 | (negative ? 0x0D : 0x0C));
   m /= 10;
   for (int i = width - 2; i >= 0; --i) {
-    const auto low = static_cast<uint8_t>(m % 10);
-    m /= 10;
-    const auto high = static_cast<uint8_t>(m % 10);
-    m /= 10;
-    out[i] = static_cast<uint8_t>(high << 4 | low);
+    out[i] = kDigitPairs[m % 100];
+    m /= 100;
   }
 }
 
@@ -481,8 +519,16 @@ struct IndexedFile::Impl {
     for (const FieldSpec& f : spec.fields) field_columns += ", r." + quoted(f.name);
     record_columns = field_columns + (has_memo ? ", n.note" : "");
     for (const FieldSpec& f : spec.fields) {
-      field_cap.push_back(f.kind == FieldKind::Decimal ? field_capacity(f) : 0);
       field_scale.push_back(static_cast<double>(power_of_ten(f.places)));
+      Loader l;
+      l.offset = f.offset;
+      l.width = f.width;
+      l.kind = f.kind == FieldKind::Text ? Loader::Text
+               : f.places == 0           ? Loader::Whole
+                                         : Loader::Scaled;
+      l.cap = f.kind == FieldKind::Decimal ? field_capacity(f) : 0;
+      l.scale = field_scale.back();
+      loaders.push_back(l);
     }
   }
 
@@ -520,22 +566,28 @@ struct IndexedFile::Impl {
   // Columns `first`.. of a row into a record (and note) buffer.
   void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const {
     int col = first;
-    for (size_t i = 0; i < spec.fields.size(); ++i, ++col) {
-      const FieldSpec& f = spec.fields[i];
+    for (const Loader& f : loaders) {
       uint8_t* dst = rec + f.offset;
-      if (f.kind == FieldKind::Text) {
-        put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), dst, f.width);
-        continue;
+      switch (f.kind) {
+        case Loader::Text: {
+          const unsigned char* text = sqlite3_column_text(s, col);
+          put_text(text, sqlite3_column_bytes(s, col), dst, f.width);
+          break;
+        }
+        case Loader::Whole:
+          put_packed(std::clamp<int64_t>(sqlite3_column_int64(s, col), -f.cap, f.cap), dst,
+                     f.width);
+          break;
+        case Loader::Scaled: {
+          const double x = sqlite3_column_double(s, col) * f.scale;
+          int64_t v = 0;
+          if (std::isfinite(x) && std::fabs(x) < 9e18)
+            v = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);  // nearest: x*10^p is near whole
+          put_packed(std::clamp(v, -f.cap, f.cap), dst, f.width);
+          break;
+        }
       }
-      int64_t v = 0;
-      if (f.places == 0) {
-        v = sqlite3_column_int64(s, col);
-      } else {
-        const double x = sqlite3_column_double(s, col) * field_scale[i];
-        if (std::isfinite(x) && std::fabs(x) < 9e18)
-          v = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);  // nearest: x*10^p is near whole
-      }
-      put_packed(std::clamp(v, -field_cap[i], field_cap[i]), dst, f.width);
+      ++col;
     }
     if (has_memo && note) {
       put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), note, spec.memo_size);
@@ -680,6 +732,14 @@ struct IndexedFile::Impl {
     }
     sqlite3_finalize(s);
     if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
+    // A pass in key order reads the data file's pages in no order at all, one for each record:
+    // they stay in memory (the 99,999 cards of a large collection take about 9 MiB) instead of
+    // being read again from the file, record after record. The key files are read in their
+    // order and keep SQLite's default.
+    if (schema == "main") {
+      rc = exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
+      if (rc != SQLITE_OK) return rc;
+    }
     return exec("PRAGMA " + schema + ".synchronous=FULL");
   }
 
@@ -735,12 +795,16 @@ struct IndexedFile::Impl {
     delete_note.reset();
     count_records.reset();
     begin_stmt.reset();
+    begin_read_stmt.reset();
+    noted_stmt.reset();
+    note_stmt.reset();
     commit_stmt.reset();
     rollback_stmt.reset();
   }
 
   // Closes everything; the error state is not touched.
   void shutdown() {
+    end_read();
     finalize_statements();
     if (db) sqlite3_close_v2(db);
     db = nullptr;
@@ -977,6 +1041,7 @@ struct IndexedFile::Impl {
       }
     }
     open = false;
+    end_read();
     finalize_statements();
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       if (key_attached[k]) {
@@ -1108,6 +1173,7 @@ struct IndexedFile::Impl {
   struct OrderStatements {
     Stmt forward, backward, walk_forward, walk_backward;
     Stmt notes_forward, notes_backward;  // record order only
+    Stmt split_forward, split_backward;  // key orders: the records without their notes
   };
   struct KeyStatements {
     Stmt insert, erase, duplicate, find;
@@ -1122,9 +1188,13 @@ struct IndexedFile::Impl {
     bool notes_started = false;
     bool notes_row = false;
     int64_t notes_rid = 0;
+    // In key order a long pass reads the records alone and looks up the note of only the
+    // records that have one (see noted_rids).
+    bool split = false;
+    int64_t rows = 0;  // records read from this statement
   };
 
-  // The FROM clause of the reads in order k; record order joins the notes only when asked.
+  // The FROM clause of the reads in order k, with the notes joined unless told not to.
   std::string order_from(int k, bool join_notes = true) const {
     if (k < 0) {
       std::string from = " FROM main.records AS r";
@@ -1133,22 +1203,27 @@ struct IndexedFile::Impl {
     }
     std::string from =
         " FROM " + key_schema(k) + ".entries AS e CROSS JOIN main.records AS r ON r.rid = e.rid";
-    if (has_memo) from += " LEFT JOIN memo.notes AS n ON n.rid = e.rid";
+    if (has_memo && join_notes) from += " LEFT JOIN memo.notes AS n ON n.rid = e.rid";
     return from;
   }
 
-  // The statement reading records forward or backward from a bound point in order `k`.
-  int stream_statement(int k, bool forward, sqlite3_stmt** out) {
+  // The statement reading records forward or backward from a bound point in order `k`; split:
+  // in a key order, without the notes.
+  int stream_statement(int k, bool forward, bool split, sqlite3_stmt** out) {
     OrderStatements& o = orders[k + 1];
+    split = split && k >= 0;
+    Stmt& slot =
+        split ? (forward ? o.split_forward : o.split_backward) : (forward ? o.forward : o.backward);
     return prepared(
-        forward ? o.forward : o.backward,
+        slot,
         [&] {
           if (k < 0)
             return "SELECT NULL, r.rid" + field_columns + order_from(k, false) + " WHERE r.rid " +
                    (forward ? ">" : "<") + " ?2 ORDER BY r.rid" + (forward ? "" : " DESC");
-          return "SELECT e.key, e.rid" + record_columns + order_from(k) + " WHERE (e.key, e.rid) " +
-                 (forward ? ">" : "<") + " (?1, ?2) ORDER BY e.key" + (forward ? "" : " DESC") +
-                 ", e.rid" + (forward ? "" : " DESC");
+          return "SELECT e.key, e.rid" + (split ? field_columns : record_columns) +
+                 order_from(k, !split) + " WHERE (e.key, e.rid) " + (forward ? ">" : "<") +
+                 " (?1, ?2) ORDER BY e.key" + (forward ? "" : " DESC") + ", e.rid" +
+                 (forward ? "" : " DESC");
         },
         out);
   }
@@ -1238,13 +1313,16 @@ struct IndexedFile::Impl {
   int peek(bool forward, bool* row) {
     Stream& st = forward ? forward_stream : backward_stream;
     if (!st.stmt) {
+      if (const int rc = begin_read(); rc != SQLITE_OK) return read_error(rc);
+      const bool split = order >= 0 && has_memo && noted == Noted::Known;
       sqlite3_stmt* s = nullptr;
-      const int rc = stream_statement(order, forward, &s);
+      const int rc = stream_statement(order, forward, split, &s);
       if (rc != SQLITE_OK) return read_error(rc);
       sqlite3_reset(s);
       bind_point(s, forward, next_incl, prev_incl);
       st.stmt = s;
       st.pending = false;
+      st.split = split;
       if (order < 0 && has_memo) {
         sqlite3_stmt* n = nullptr;
         const int nrc = notes_statement(forward, &n);
@@ -1270,7 +1348,9 @@ struct IndexedFile::Impl {
     return kOk;
   }
 
-  int read(bool forward) {
+  int read(bool forward) { return finish_read(read_on(forward)); }
+
+  int read_on(bool forward) {
     if (!open) return kFileNotOpen;
     bool row = false;
     if (int e = peek(forward, &row); e != kOk) return e;
@@ -1278,6 +1358,12 @@ struct IndexedFile::Impl {
     Stream& st = forward ? forward_stream : backward_stream;
     if (st.notes) {
       if (int e = merge_note(st, forward, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
+        drop(st);
+        return e;
+      }
+      load_row(st.stmt, 2, record, nullptr);
+    } else if (st.split) {
+      if (int e = look_up_note(sqlite3_column_int64(st.stmt, 1)); e != kOk) {
         drop(st);
         return e;
       }
@@ -1295,7 +1381,62 @@ struct IndexedFile::Impl {
     current = static_cast<RecordPointer>(pos_rid);
     st.pending = false;
     drop(forward ? backward_stream : forward_stream);
+    // A long pass in key order goes on without the notes joined: the stream ends here and the
+    // next read starts the split one at the record just read.
+    if (order >= 0 && has_memo && !st.split && ++st.rows >= kLongPass && noted != Noted::Failed) {
+      if (noted == Noted::Unknown) load_noted_rids();
+      if (noted == Noted::Known) drop(st);
+    }
     return kOk;
+  }
+
+  // The rids of the records that have a note, read once in a read transaction: while it lasts
+  // no other connection can change the note file (its shared lock is held) and this one ends
+  // it before every write, so the list stays true until the transaction ends.
+  void load_noted_rids() {
+    noted_rids.clear();
+    sqlite3_stmt* s = nullptr;
+    int rc = prepared(
+        noted_stmt, [] { return std::string("SELECT rid FROM memo.notes ORDER BY rid"); }, &s);
+    while (rc == SQLITE_OK) {
+      const int step = sqlite3_step(s);
+      if (step == SQLITE_DONE) break;
+      if (step != SQLITE_ROW) {
+        rc = step;
+        break;
+      }
+      noted_rids.push_back(sqlite3_column_int64(s, 0));
+    }
+    if (s) sqlite3_reset(s);
+    // Without the list the pass simply goes on with the notes joined.
+    noted = rc == SQLITE_OK && std::is_sorted(noted_rids.begin(), noted_rids.end()) ? Noted::Known
+                                                                                    : Noted::Failed;
+    if (noted == Noted::Failed) noted_rids.clear();
+  }
+
+  void forget_noted_rids() {
+    noted = Noted::Unknown;
+    noted_rids.clear();
+  }
+
+  // The note of record `rid` into the note buffer, in a split pass.
+  int look_up_note(int64_t rid) {
+    if (!std::binary_search(noted_rids.begin(), noted_rids.end(), rid)) {
+      std::memset(memo, ' ', spec.memo_size);
+      return kOk;
+    }
+    sqlite3_stmt* s = nullptr;
+    int rc = prepared(
+        note_stmt, [] { return std::string("SELECT note FROM memo.notes WHERE rid = ?1"); }, &s);
+    if (rc != SQLITE_OK) return read_error(rc);
+    sqlite3_bind_int64(s, 1, rid);
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)
+      put_text(sqlite3_column_text(s, 0), sqlite3_column_bytes(s, 0), memo, spec.memo_size);
+    else
+      std::memset(memo, ' ', spec.memo_size);
+    sqlite3_reset(s);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? kOk : read_error(rc);
   }
 
   bool at_edge(bool forward) {
@@ -1304,12 +1445,14 @@ struct IndexedFile::Impl {
       return true;
     }
     bool row = false;
-    const int e = peek(forward, &row);
+    const int e = finish_read(peek(forward, &row));
     report(e);
     return e != kOk || !row;
   }
 
-  int skip(int64_t n) {
+  int skip(int64_t n) { return finish_read(skip_on(n)); }
+
+  int skip_on(int64_t n) {
     if (!open) return kFileNotOpen;
     if (n == 0) return kOk;
     const bool forward = n > 0;
@@ -1319,6 +1462,7 @@ struct IndexedFile::Impl {
     int rc = walk_statement(order, forward, &s);
     if (rc != SQLITE_OK) return read_error(rc);
     drop_streams();
+    if ((rc = begin_read()) != SQLITE_OK) return read_error(rc);
     bind_point(s, forward, ni, pi);
     const int64_t steps = n > 0 ? n : -n;
     std::string key;
@@ -1394,13 +1538,16 @@ struct IndexedFile::Impl {
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? kOk : read_error(rc);
   }
 
-  int read_pointer(RecordPointer p) {
+  int read_pointer(RecordPointer p) { return finish_read(read_pointer_on(p)); }
+
+  int read_pointer_on(RecordPointer p) {
     if (!open) return kFileNotOpen;
     if (p == 0) {
       current = 0;
       return kOk;
     }
     drop_streams();
+    if (const int rc = begin_read(); rc != SQLITE_OK) return read_error(rc);
     bool found = false;
     if (int e = select_by_pointer(p, record, memo, &found); e != kOk) return e;
     if (!found) return kRecordNotFound;
@@ -1410,12 +1557,16 @@ struct IndexedFile::Impl {
     return kOk;
   }
 
-  int read_key(int k) {
+  int read_key(int k) { return finish_read(read_key_on(k)); }
+
+  int read_key_on(int k) {
     if (!open) return kFileNotOpen;
     if (k < 0 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
     drop_streams();
+    int rc = begin_read();
+    if (rc != SQLITE_OK) return read_error(rc);
     sqlite3_stmt* s = nullptr;
-    int rc = prepared(
+    rc = prepared(
         keys[k].find,
         [&] {
           return "SELECT e.key, e.rid" + record_columns + order_from(k) +
@@ -1437,6 +1588,39 @@ struct IndexedFile::Impl {
     }
     sqlite3_reset(s);
     return rc == SQLITE_DONE ? kRecordNotFound : read_error(rc);
+  }
+
+  // ---- the read transaction ----------------------------------------------------------------
+
+  // Begins the read transaction that the reads share, unless it is open already.
+  int begin_read() {
+    if (reading && !sqlite3_get_autocommit(db)) return SQLITE_OK;
+    reading = false;
+    forget_noted_rids();  // of an earlier transaction
+    sqlite3_stmt* s = nullptr;
+    int rc = prepared(
+        begin_read_stmt, [] { return std::string("BEGIN DEFERRED"); }, &s);
+    if (rc == SQLITE_OK) rc = run(s);
+    reading = rc == SQLITE_OK;
+    return rc;
+  }
+
+  // Ends the read transaction (its live statements first): before a write, on a failed
+  // statement, at close.
+  void end_read() {
+    drop_streams();
+    forget_noted_rids();
+    if (!reading) return;
+    reading = false;
+    if (!db || sqlite3_get_autocommit(db)) return;  // SQLite ended it already
+    if (commit() != SQLITE_OK && !sqlite3_get_autocommit(db)) exec("ROLLBACK");
+  }
+
+  // The result of a read: a statement that failed ends the read transaction, so that the next
+  // read starts afresh (a missing record, a read past the end and a file not open do not).
+  int finish_read(int e) {
+    if (e != kOk && e != kNotAvailable && e != kRecordNotFound && e != kFileNotOpen) end_read();
+    return e;
   }
 
   // ---- writes -------------------------------------------------------------------------------
@@ -1550,7 +1734,7 @@ struct IndexedFile::Impl {
 
   int add() {
     if (!open) return kFileNotOpen;
-    drop_streams();
+    end_read();
     compute_new_keys();
     int rc = begin();
     if (rc != SQLITE_OK) return abandon(rc, kOk);
@@ -1597,7 +1781,7 @@ struct IndexedFile::Impl {
   int change() {
     if (!open) return kFileNotOpen;
     if (current == 0) return kNotAvailable;
-    drop_streams();
+    end_read();
     const int64_t rid = current;
     int rc = begin();
     if (rc != SQLITE_OK) return abandon(rc, kOk);
@@ -1641,7 +1825,7 @@ struct IndexedFile::Impl {
   int remove() {
     if (!open) return kFileNotOpen;
     if (current == 0) return kNotAvailable;
-    drop_streams();
+    end_read();
     const int64_t rid = current;
     int rc = begin();
     if (rc != SQLITE_OK) return abandon(rc, kOk);
@@ -1686,17 +1870,19 @@ struct IndexedFile::Impl {
   }
 
   int64_t count() {
+    int rc = begin_read();
     sqlite3_stmt* s = nullptr;
-    int rc = prepared(
-        count_records, [] { return std::string("SELECT count(*) FROM main.records"); }, &s);
+    if (rc == SQLITE_OK)
+      rc = prepared(
+          count_records, [] { return std::string("SELECT count(*) FROM main.records"); }, &s);
     if (rc != SQLITE_OK) {
-      report(read_error(rc));
+      report(finish_read(read_error(rc)));
       return 0;
     }
     rc = sqlite3_step(s);
     const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_reset(s);
-    report(rc == SQLITE_ROW ? kOk : read_error(rc));
+    report(rc == SQLITE_ROW ? kOk : finish_read(read_error(rc)));
     return n;
   }
 
@@ -1714,10 +1900,19 @@ struct IndexedFile::Impl {
   std::vector<SchemaObject> data_objects, key_objects, memo_objects;
   int32_t data_stamp = 0, memo_stamp = 0;
   std::vector<int32_t> key_stamps;
-  std::vector<int64_t> field_cap;   // per field: the largest magnitude its bytes hold
   std::vector<double> field_scale;  // per field: 10^places
-  std::string field_columns;        // ", r.\"A\", r.\"B\""
-  std::string record_columns;       // the same and ", n.note"
+  // Per field, what load_row needs of it, in one place.
+  struct Loader {
+    enum Kind : uint8_t { Text, Whole, Scaled };
+    uint16_t offset = 0;
+    uint16_t width = 0;
+    Kind kind = Text;
+    int64_t cap = 0;   // numbers: the largest magnitude the field's bytes hold
+    double scale = 1;  // Scaled: 10^places
+  };
+  std::vector<Loader> loaders;
+  std::string field_columns;   // ", r.\"A\", r.\"B\""
+  std::string record_columns;  // the same and ", n.note"
 
   std::string dir;
   sqlite3* db = nullptr;
@@ -1729,7 +1924,12 @@ struct IndexedFile::Impl {
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
-      count_records, begin_stmt, commit_stmt, rollback_stmt;
+      count_records, begin_stmt, begin_read_stmt, noted_stmt, note_stmt, commit_stmt, rollback_stmt;
+  // The rids that have a note, for split passes; Known only within one read transaction.
+  enum class Noted : uint8_t { Unknown, Known, Failed };
+  Noted noted = Noted::Unknown;
+  std::vector<int64_t> noted_rids;
+  bool reading = false;  // the read transaction of the reads is open
 
   int order = -1;  // key index, -1 record order
   std::string pos_key;

@@ -14,7 +14,9 @@
 // All of them are attached to one connection; every add, change, delete and key rebuild is one
 // transaction across them (rollback journal, synchronous=FULL on every schema), so a crash
 // leaves either all or none of an operation. Every statement is prepared once with bound
-// parameters; no SQL text is ever built from data.
+// parameters; no SQL text is ever built from data. While the program only reads, its reads
+// share one read transaction: other programs (the sqlite3 tool) can read the files meanwhile,
+// but not change them until the program's next write or close.
 //
 // Errors: after every operation the error state (store_error()) holds a number and an
 // upper-case text, 0 and "" when the operation worked. Numbers the program relies on:

@@ -1233,5 +1233,328 @@ TEST_F(SmallFile, AStatementThatFailsInsideAWriteUndoesTheWholeWrite) {
   EXPECT_EQ(record_bytes(), stored[1]);
 }
 
+// ---- the read transaction held while the program only reads --------------------------------
+
+// Opens a file of the directory read-only as the sqlite3 tool would and counts the rows of a
+// table; -1 (and the reason in `why`) when it cannot.
+int64_t rows_seen_by_another_reader(const std::string& file, const std::string& table,
+                                    std::string* why = nullptr) {
+  sqlite3* db = nullptr;
+  int64_t rows = -1;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &s, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) rows = sqlite3_column_int64(s, 0);
+  if (rows < 0 && why) *why = sqlite3_errmsg(db);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST_F(SmallFile, ReadsAfterAWriteSeeTheWrite) {
+  create_with(kSomeRows);  // pointers 1..4: DELTA, ALPHA, DELTA, FOXTROT
+  // Reading: the look-ahead of eof() keeps a statement stepped ahead as well.
+  file.set_start(kByName);
+  file.read_next();
+  ASSERT_EQ(file.pointer(), 2u);
+  EXPECT_FALSE(file.eof());
+
+  const RecordPointer added = add({"BRAVO", 50, 300, "ADDED"});
+  file.read_by_pointer(added);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(record_bytes(), stored[added]);
+  EXPECT_EQ(note_bytes(), notes[added]);
+  EXPECT_EQ(file.record_count(), 5);
+
+  file.read_by_pointer(4);
+  note = "CHANGED NOTE";
+  ASSERT_TRUE(rec.qty.set_scaled(41));
+  file.change();
+  ASSERT_EQ(error_code(), 0);
+  stored[4] = record_bytes();
+  notes[4] = note_bytes();
+  put({"", 41, 0, ""});
+  file.read_by_key(kByQty);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(file.pointer(), 4u);
+  EXPECT_EQ(note_bytes(), notes[4]);
+
+  file.set_end(kByQty);
+  file.read_previous();  // QTY 50: BRAVO
+  EXPECT_EQ(file.pointer(), added);
+  remove(1);
+  file.read_by_pointer(1);
+  EXPECT_EQ(error_code(), 35);
+
+  // Every order, both ways, holds what the writes left.
+  for (int key : {kByName, kByQty}) {
+    SCOPED_TRACE(key);
+    expect_keys_match(file, &rec, stored);
+    file.set_end(key);
+    size_t seen = 0;
+    while (!file.bof()) {
+      file.read_previous();
+      ASSERT_EQ(error_code(), 0);
+      EXPECT_EQ(record_bytes(), stored[file.pointer()]);
+      EXPECT_EQ(note_bytes(), notes[file.pointer()]);
+      ++seen;
+    }
+    EXPECT_EQ(seen, stored.size());
+  }
+  file.set_record_order();
+  for (const auto& [rid, bytes] : stored) {
+    file.read_next();
+    EXPECT_EQ(file.pointer(), rid);
+    EXPECT_EQ(record_bytes(), bytes);
+    EXPECT_EQ(note_bytes(), notes[rid]);
+  }
+  EXPECT_TRUE(file.eof());
+}
+
+TEST_F(SmallFile, AnotherReaderReadsTheFilesWhileTheProgramReadsThem) {
+  create_with(kSomeRows);
+  file.set_start(kByName);
+  file.read_next();
+  EXPECT_FALSE(file.eof());
+  file.set_at_value(kByQty);
+  file.read_next();
+  ASSERT_EQ(error_code(), 0);
+
+  // The sqlite3 tool, read-only, while the program is in the middle of its reads.
+  for (const auto& [name, table] : {std::pair{"SMALL.DAT", "records"},
+                                    {"SMALL.K01", "entries"},
+                                    {"SMALL.K02", "entries"},
+                                    {"SMALL.MEM", "notes"}}) {
+    std::string why;
+    EXPECT_EQ(rows_seen_by_another_reader(name, table, &why), table == "notes"s ? 3 : 4)
+        << name << ": " << why;
+  }
+
+  // While that reader is in the middle of its own pass, the program reads on.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("SMALL.DAT", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rid FROM records ORDER BY rid", -1, &s, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  file.set_start(kByName);
+  int read = 0;
+  while (!file.eof()) {
+    file.read_next();
+    ASSERT_EQ(error_code(), 0);
+    ++read;
+  }
+  EXPECT_EQ(read, 4);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+
+  // The program's own write needs no one else's lock, and the tool sees it at once.
+  add({"GOLF", 70, 700, "SEVENTH"});
+  EXPECT_EQ(rows_seen_by_another_reader("SMALL.DAT", "records"), 5);
+  EXPECT_EQ(rows_seen_by_another_reader("SMALL.MEM", "notes"), 4);
+}
+
+TEST_F(SmallFile, AfterAWriteOrCloseTheProgramHoldsNoLockOnItsFiles) {
+  create_with(kSomeRows);
+  file.set_start(kByName);
+  file.read_next();
+  EXPECT_FALSE(file.eof());
+  add({"GOLF", 70, 700, ""});
+  // A change made with the sqlite3 tool between the program's write and its next read is seen.
+  sql_on("SMALL.MEM", "UPDATE notes SET note = 'BY THE TOOL' WHERE rid = 1");
+  file.read_by_pointer(1);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(note.view(), "BY THE TOOL         ");
+  file.set_start(kByName);
+  while (!file.eof()) file.read_next();
+  file.close();
+  sql_on("SMALL.DAT", "UPDATE records SET NAME = 'ECHO' WHERE rid = 3");
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  file.read_by_pointer(3);
+  EXPECT_EQ(rec.name.view(), "ECHO      ");
+}
+
+TEST_F(SmallFile, AProgramKilledWhileReadingLeavesTheFilesAsTheyWere) {
+  create_with(kSomeRows);
+  file.close();
+  const auto before = snapshot();
+  const int killed = in_child([] {
+    SmallRecord r;
+    SmallNote n;
+    IndexedFile other(kSmall, &r, &n);
+    other.open();
+    if (error_code() != 0) return 1;
+    other.set_start(kByName);
+    other.read_next();
+    if (other.eof() || error_code() != 0) return 2;
+    other.read_by_pointer(3);
+    raise(SIGKILL);
+    return 3;
+  });
+  EXPECT_EQ(killed, -1);
+  EXPECT_EQ(changes(before, snapshot()), "");
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(file, &rec, stored);
+}
+
+TEST_F(SmallFile, TextsWithLongPrintableRunsAndOtherBytesComeBackWhole) {
+  const std::vector<SmallRow> rows = {
+      {"ABCDEFGH\x8E\x99", 1, 1, "ABCDEFGHIJKLMNOPQRS\xFB"},
+      {"ABCDEFGHIJ", 2, 2,
+       "ABCDEFGH\x01"
+       "BCDEFGHIJKL"},
+      {"ABCDEFG\x7F", 3, 3, "12345678 12345678 1\x7F"},
+      {"\x80"
+       "BCDEFGHIJ",
+       4, 4, "        \xB0         X"},
+      {"ABCDEFGHI\xFF", 5, 5, "ABCDEFGHIJKLMNOP\x00QRS"s},
+      {"~ !\"#$%&'(", 6, 6, "}~ !\"#$%&'()*+,-./0 "},
+  };
+  create_with(rows);
+  file.close();
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  for (const auto& [rid, bytes] : stored) {
+    file.clear();
+    file.read_by_pointer(static_cast<RecordPointer>(rid));
+    ASSERT_EQ(error_code(), 0);
+    EXPECT_EQ(record_bytes(), bytes) << rid;
+    EXPECT_EQ(note_bytes(), notes[rid]) << rid;
+  }
+  file.set_start(kByQty);
+  for (const auto& [rid, bytes] : stored) {
+    file.read_next();
+    ASSERT_EQ(file.pointer(), rid);
+    EXPECT_EQ(record_bytes(), bytes) << rid;
+    EXPECT_EQ(note_bytes(), notes[rid]) << rid;
+  }
+}
+
+// A file of many records (made with the sqlite3 tool, its keys rebuilt), a note on every third.
+class LargeFile : public SmallFile {
+ protected:
+  static constexpr int kRecords = 3000;
+  void SetUp() override {
+    SmallFile::SetUp();
+    create_with({});
+    file.close();
+    sql_on("SMALL.DAT",
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(kRecords) +
+               ") INSERT INTO records(NAME, QTY, PRICE) "
+               "SELECT printf('N%04d', (i * 7919) % 700), i, (i % 50) * 1.25 FROM n");
+    sql_on("SMALL.MEM",
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+               std::to_string(kRecords) +
+               ") INSERT INTO notes(rid, note) SELECT i, printf('NOTE OF %d', i) FROM n "
+               "WHERE i % 3 = 0");
+    file.open();
+    ASSERT_EQ(error_code(), 46);
+    file.rebuild_keys();
+    ASSERT_EQ(error_code(), 0) << error_text();
+    refresh_model();
+  }
+  // What each record and note is, read one by one by pointer.
+  void refresh_model() {
+    stored.clear();
+    notes.clear();
+    for (int rid = 1; rid <= kRecords; ++rid) {
+      file.read_by_pointer(static_cast<RecordPointer>(rid));
+      if (error_code() == 35) continue;
+      ASSERT_EQ(error_code(), 0);
+      stored[rid] = record_bytes();
+      notes[rid] = note_bytes();
+    }
+  }
+  // The pointers in the order of key k, as its key file lists them.
+  std::vector<int64_t> order_of(int k) const {
+    std::vector<int64_t> rids;
+    for (const auto& [key, rid] : entries_of(k == kByName ? "SMALL.K01" : "SMALL.K02"))
+      rids.push_back(rid);
+    return rids;
+  }
+  // Reads `count` records on in one direction and checks each against the model and the order;
+  // `last` is the place in that order of the record read last (-1 at the start, the number of
+  // records at the end).
+  void expect_reads(int k, bool forward, int64_t* last, int64_t count) {
+    const std::vector<int64_t> rids = order_of(k);
+    for (int64_t i = 0; i < count; ++i) {
+      forward ? file.read_next() : file.read_previous();
+      ASSERT_EQ(error_code(), 0) << "read " << i;
+      *last += forward ? 1 : -1;
+      ASSERT_EQ(file.pointer(), rids[static_cast<size_t>(*last)]) << "read " << i;
+      ASSERT_EQ(record_bytes(), stored[file.pointer()]) << file.pointer();
+      ASSERT_EQ(note_bytes(), notes[file.pointer()]) << file.pointer();
+    }
+  }
+};
+
+TEST_F(LargeFile, LongPassesInKeyOrderGiveEveryRecordWithItsNote) {
+  for (int k : {kByName, kByQty}) {
+    SCOPED_TRACE(k);
+    file.set_start(k);
+    int64_t last = -1;
+    expect_reads(k, true, &last, kRecords);
+    EXPECT_TRUE(file.eof());
+    file.set_end(k);
+    last = kRecords;
+    expect_reads(k, false, &last, kRecords);
+    EXPECT_TRUE(file.bof());
+  }
+  // Back and forth in the middle of a long pass, and eof() on the way.
+  file.set_start(kByName);
+  int64_t last = -1;
+  expect_reads(kByName, true, &last, 1500);
+  expect_reads(kByName, false, &last, 700);
+  EXPECT_FALSE(file.eof());
+  EXPECT_FALSE(file.bof());
+  expect_reads(kByName, true, &last, kRecords - 1 - last);
+  EXPECT_TRUE(file.eof());
+}
+
+TEST_F(LargeFile, ALongPassSeesTheNotesOfWritesMadeDuringIt) {
+  file.set_start(kByName);
+  int64_t last = -1;
+  expect_reads(kByName, true, &last, 1400);
+  // The program's own write: a note given, a note taken away, a record added with a note.
+  const RecordPointer here = file.pointer();
+  const std::vector<int64_t> rids = order_of(kByName);
+  file.read_by_pointer(static_cast<RecordPointer>(rids[1500]));
+  note = "GIVEN LATER";
+  file.change();
+  ASSERT_EQ(error_code(), 0);
+  file.read_by_pointer(static_cast<RecordPointer>(rids[1600]));
+  note = "";
+  file.change();
+  ASSERT_EQ(error_code(), 0);
+  put({"N0000", 99999, 0, "A NEW ONE"});
+  file.add();
+  ASSERT_EQ(error_code(), 0);
+  // The sqlite3 tool between the writes and the next read.
+  sql_on("SMALL.MEM", "INSERT OR REPLACE INTO notes(rid, note) VALUES (" +
+                          std::to_string(rids[2500]) + ", 'BY THE TOOL')");
+  refresh_model();
+  file.read_by_pointer(kRecords + 1);
+  ASSERT_EQ(error_code(), 0);
+  stored[kRecords + 1] = record_bytes();
+  notes[kRecords + 1] = note_bytes();
+  EXPECT_EQ(note.view(), "A NEW ONE           ");
+
+  file.read_by_pointer(here);
+  file.set_at_value(kByName, here);
+  file.read_next();
+  ASSERT_EQ(file.pointer(), here);
+  const std::vector<int64_t> now = order_of(kByName);
+  last = std::find(now.begin(), now.end(), here) - now.begin();
+  expect_reads(kByName, true, &last, static_cast<int64_t>(now.size()) - 1 - last);
+  EXPECT_TRUE(file.eof());
+  EXPECT_EQ(notes[rids[2500]].substr(0, 11), "BY THE TOOL");
+  EXPECT_EQ(notes[rids[1500]].substr(0, 11), "GIVEN LATER");
+}
+
 }  // namespace
 }  // namespace platform
