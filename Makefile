@@ -10,7 +10,7 @@ DIR ?= collection
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run demo test bench install deps clean
+.PHONY: all build run demo test fuzz bench install deps clean
 
 all: build
 
@@ -34,6 +34,17 @@ test: deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS) -- --no-print-directory
 	@cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The keystroke fuzzer at length, in the sanitizer build of `make test`: every case in its own
+# process, HOBBYDEX_FUZZ_RUNS runs each (200) from HOBBYDEX_FUZZ_SEED (random). A failing run
+# prints its seed and the command that replays it.
+fuzz: deps
+	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
+	@cmake --build build-test --target fuzz_test -j $(JOBS) -- --no-print-directory
+	@cd build-test && export HOBBYDEX_FUZZ_RUNS=$${HOBBYDEX_FUZZ_RUNS:-200} HOBBYDEX_FUZZ_SEED=$${HOBBYDEX_FUZZ_SEED:-random}; \
+	  tests/fuzz/fuzz_test --gtest_list_tests | awk '/^[^ ]/ { suite = $$1 } /^  / { print suite $$1 }' | \
+	  xargs -P $(JOBS) -I{} tests/fuzz/fuzz_test --gtest_filter={} --gtest_brief=1 \
+	  && echo "fuzz: no failures" || { echo "fuzz: FAILED (see the replay lines above)"; exit 1; }
 
 bench: deps
 	@cmake -S . -B build-bench -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DHOBBYDEX_BENCH=ON >/dev/null

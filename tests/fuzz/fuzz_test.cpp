@@ -1,0 +1,1210 @@
+// Keystroke fuzzing of the whole program, headless.
+//
+// Each run starts HOBBYDEX in a fresh directory (empty, or holding a small prepared
+// collection), sometimes walks a short scripted way into one branch of the menus, and then types
+// a long random sequence of keys: mostly the program's own keys and printable text, with now and
+// then a pause (so the locator's half-second wait passes both ways). The keys are weighted so
+// that a run goes deep: Enter, arrows and text are common, Esc rare and Ctrl-Esc rarer still.
+// When the program ends on the main menu's Esc the run starts it again in the same directory,
+// as a user would.
+//
+// After the keys the run requires what the user keeps and sees:
+//   - no crash, no sanitizer report, no hang (the program always comes back for a key);
+//   - no program-stop box (none is expected while only keys are typed);
+//   - the program still ends: Ctrl-Esc, pressed again and again, leaves every screen and the
+//     main menu, with exit code 0, within a bounded number of keys;
+//   - every key file agrees with its data: the same records in key order as in record order,
+//     the key order sorted by the key's fields, and every record found again at its own key;
+//   - NAMEVIEW, reached through the menus of a new start, counts as many cards as the file has.
+// Each case also requires that its runs together visited every screen of its branch.
+//
+// Fixed seeds in CI. For more runs and other seeds (what `make fuzz` does):
+//   HOBBYDEX_FUZZ_RUNS=n     runs per case instead of the case's own number
+//   HOBBYDEX_FUZZ_SEED=s     the first run's seed (a number, or "random"); run i uses s + i
+//   HOBBYDEX_FUZZ_TRACE=1    print every key of every run
+// A failing run prints its seed and the command that replays exactly that run, and writes its
+// keys to a file in the temporary directory.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cards/cards.h"
+#include "cards/help.h"
+#include "data/files.h"
+#include "data/globals.h"
+#include "lookups/lookups.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/screen.h"
+#include "platform/store.h"
+#include "shell/shell.h"
+#include "testing/scenario.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define HOBBYDEX_FUZZ_DEATH_CALLBACK 1
+#endif
+#endif
+
+namespace {
+
+using namespace platform;
+using testing_support::Scenario;
+
+// ---- random numbers: our own, so that a seed means the same run everywhere ----
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+
+ private:
+  uint64_t state_;
+};
+
+uint64_t name_hash(std::string_view s) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
+// ---- keys ----
+
+struct Press {
+  int key;
+  int delay = 0;  // hundredths of a second before the key arrives
+};
+
+std::string key_name(int key) {
+  static const std::map<int, const char*> names = {
+      {kOtherKey, "Other"}, {kEsc, "Esc"},         {kEnter, "Enter"},
+      {kBackspace, "Bksp"}, {kTab, "Tab"},         {kHome, "Home"},
+      {kUp, "Up"},          {kPgUp, "PgUp"},       {kLeft, "Left"},
+      {kRight, "Right"},    {kEnd, "End"},         {kDown, "Down"},
+      {kPgDn, "PgDn"},      {kIns, "Ins"},         {kDel, "Del"},
+      {kShiftTab, "STab"},  {kCtrlEsc, "CtrlEsc"}, {kCtrlEnter, "CtrlEnter"},
+      {kCtrlPgUp, "CPgUp"}, {kCtrlPgDn, "CPgDn"},  {kF1, "F1"},
+      {kF5, "F5"},          {kF10, "F10"},
+  };
+  if (auto it = names.find(key); it != names.end()) return it->second;
+  if (key > 32 && key < 127) return std::string(1, static_cast<char>(key));
+  if (key == ' ') return "Space";
+  return "#" + std::to_string(key);
+}
+
+std::string describe(const std::vector<Press>& keys) {
+  std::string out;
+  for (const Press& p : keys) {
+    if (!out.empty()) out += ' ';
+    out += key_name(p.key);
+    if (p.delay > 0) out += "/" + std::to_string(p.delay);
+  }
+  return out;
+}
+
+struct WeightedKey {
+  int key;
+  int weight;
+};
+
+// The program's own keys. Esc and Ctrl-Esc are rare so that runs go deep.
+constexpr WeightedKey kKeys[] = {
+    {kEnter, 130}, {kEsc, 22},  {kCtrlEsc, 3},    {kUp, 45},       {kDown, 60},     {kLeft, 15},
+    {kRight, 15},  {kPgUp, 18}, {kPgDn, 22},      {kCtrlPgUp, 8},  {kCtrlPgDn, 8},  {kHome, 12},
+    {kEnd, 12},    {kIns, 35},  {kDel, 28},       {kTab, 18},      {kShiftTab, 14}, {kF1, 14},
+    {kF5, 10},     {kF10, 50},  {kBackspace, 22}, {kCtrlEnter, 2}, {kOtherKey, 2},
+};
+constexpr int kTextWeight = 330;  // a character or a word
+
+// Words that the lookup tables of the prepared collection hold, and others like them, so that
+// typed values are sometimes found and sometimes not.
+constexpr std::string_view kWords[] = {
+    "B",     "F",       "H",    "X",    "TOPPS", "FLEER",  "DONRUSS", "CUBS",  "YANKEES",
+    "METS",  "MT",      "EX",   "VG",   "P",     "SMITH",  "JONES",   "AARON", "MANTLE",
+    "1987",  "1952",    "1990", "2001", "12",    "7",      "311",     "0",     "99999",
+    "1,000", "1234.56", "-5",   "A1",   "JOHN",  "MICKEY", "BOX 1",   "s",     "Zz",
+};
+
+class KeySource {
+ public:
+  explicit KeySource(Random& r) : r_(r) {
+    for (const WeightedKey& k : kKeys) total_ += k.weight;
+    total_ += kTextWeight;
+  }
+
+  // Appends the next one or more keys (a word is several).
+  void next(std::vector<Press>& out) {
+    int pick = r_.below(total_);
+    for (const WeightedKey& k : kKeys) {
+      if (pick < k.weight) {
+        out.push_back({k.key, delay()});
+        return;
+      }
+      pick -= k.weight;
+    }
+    text(out);
+  }
+
+ private:
+  void text(std::vector<Press>& out) {
+    const int kind = r_.below(100);
+    if (kind < 30) {  // a word
+      for (char c : kWords[r_.below(static_cast<int>(std::size(kWords)))])
+        out.push_back({static_cast<uint8_t>(c), 0});
+      out.back().delay = delay();
+    } else if (kind < 55) {
+      out.push_back({r_.between('A', 'Z'), delay()});
+    } else if (kind < 65) {
+      out.push_back({r_.between('a', 'z'), delay()});
+    } else if (kind < 85) {
+      out.push_back({r_.between('0', '9'), delay()});
+    } else if (kind < 93) {
+      out.push_back({' ', delay()});
+    } else if (kind < 97) {
+      out.push_back({r_.between(33, 126), delay()});  // punctuation and the rest
+    } else {
+      // Code page 437 above 127: accented letters, box drawing, blocks, the last byte.
+      constexpr int kHigh[] = {0x80, 0x81, 0x8E, 0x99, 0xA4, 0xB3,
+                               0xC4, 0xC9, 0xDB, 0xE1, 0xFE, 0xFF};
+      out.push_back({kHigh[r_.below(static_cast<int>(std::size(kHigh)))], delay()});
+    }
+  }
+
+  // Most keys come at once; some after a pause, some of those just around the locator's
+  // half second (50 hundredths).
+  int delay() {
+    if (!r_.chance(8)) return 0;
+    constexpr int kNear[] = {48, 49, 50, 51, 52, 53};
+    return r_.chance(50) ? kNear[r_.below(6)] : r_.between(1, 120);
+  }
+
+  Random& r_;
+  int total_ = 0;
+};
+
+// ---- the screens, as the user recognises them ----
+
+// A text at a screen position (row 0: anywhere on the screen).
+struct Shown {
+  int row, col;
+  std::string_view text;
+};
+
+struct ScreenSign {
+  const char* name;
+  std::vector<Shown> texts;  // all of them on the screen at once
+};
+
+// Positions are the screen's: a window's row r, column c at screen row R, column C is shown at
+// R + r - 1, C + c - 1. The browser and the pick list of a lookup table share their window; the
+// browser has the help hint in its top border.
+const std::vector<ScreenSign>& screen_signs() {
+  static const std::vector<ScreenSign> signs = {
+      {"START", {{3, 30, "HOBBYDEX Version 1.0"}}},
+      {"CARDWORKS", {{7, 10, "HOBBYDEX CARD FILES MENU"}}},
+      {"PRINTMENU", {{7, 12, "HOBBYDEX PRINT MENU"}}},
+      {"NAMEVIEW", {{5, 6, "VIEW CARDS BY PLAYER NAME"}}},
+      {"YEARVIEW", {{5, 27, "VIEW CARDS BY YEAR OF ISSUE"}}},
+      {"NUMBERVIEW", {{5, 31, "VIEW BY CARD NUMBER"}}},
+      {"TEAMVIEW", {{5, 13, "VIEW CARDS FOR THE"}, {5, 64, "TEAM"}}},
+      {"CATSVIEW", {{5, 12, "VIEW CARDS FOR THE SPORTS CATEGORY"}}},
+      {"COMPANYVIEW", {{5, 19, "VIEW CARDS ISSUED BY"}}},
+      {"CARDFORM", {{3, 39, "SPORTS CARD ENTRY FORM"}}},
+      {"CARDVIEW", {{3, 38, "SPORTS CARD VIEWING FORM"}}},
+      {"VIEWADDHELP", {{0, 0, "When working with the View by NAME table"}}},
+      {"TABLEHELP", {{0, 0, "When working with the Year of Issue or Card Number tables"}}},
+      {"CARDHELP", {{0, 0, "Entry Form Help"}}},
+      {"ENTERCATS", {{3, 11, "SPORTS CATEGORIES"}, {2, 7, "F1 key = HELP"}}},
+      {"SELECTCATS", {{3, 11, "SPORTS CATEGORIES"}, {2, 7, "─────────────"}}},
+      {"ENTERCOMPANY", {{2, 8, "CARD COMPANIES"}, {1, 6, "F-1 key = HELP"}}},
+      {"SELECTCOMP", {{2, 8, "CARD COMPANIES"}, {1, 6, "──────────────"}}},
+      {"ENTERTEAMS", {{2, 13, "SPORTS TEAMS"}, {1, 2, "F-1 key = HELP"}}},
+      {"SELECTTEAMS", {{2, 13, "SPORTS TEAMS"}, {1, 2, "──────────────"}}},
+      {"ENTERGRADES", {{3, 7, "CARD GRADES & CODES"}, {2, 5, "F-1 key = HELP"}}},
+      {"SELECTGRADES", {{3, 7, "CARD GRADES & CODES"}, {2, 5, "──────────────"}}},
+      {"CATEGORYNAME", {{17, 7, "Enter Sport CATEGORY"}}},
+      {"COMPANYNAME", {{18, 13, "Enter Name of COMPANY"}}},
+      {"TEAMNAME", {{18, 12, "Enter SPORTS TEAM Name"}}},
+      {"GRADENAME", {{18, 7, "Enter GRADING"}}},
+      {"CATEGORYHELP", {{0, 0, "SPORT'S  CATEGORY"}, {0, 0, "you wish to View,"}}},
+      {"COMPANYHELP", {{0, 0, "CARD  COMPANY"}, {0, 0, "you wish to View,"}}},
+      {"TEAMHELP", {{0, 0, "SPORT'S  TEAM"}, {0, 0, "you wish to View,"}}},
+      {"GRADEHELP", {{0, 0, "or CONDITION"}, {0, 0, "you wish to View,"}}},
+      {"ASKTEAM", {{19, 58, "TEAM"}, {0, 0, "you wish to view"}}},
+      {"ASKCATS", {{19, 52, "SPORTS  CATEGORY"}, {0, 0, "you wish to view"}}},
+      {"ASKCOMPANY", {{19, 50, "CARD ISSUING COMPANY"}, {0, 0, "you wish to view"}}},
+      {"ASKTEAMPRINT", {{19, 58, "TEAM"}, {0, 0, "you wish to print"}}},
+      {"ASKCATSPRINT", {{19, 52, "SPORTS  CATEGORY"}, {0, 0, "you wish to print"}}},
+      {"ASKCOMPPRINT", {{19, 50, "CARD ISSUING COMPANY"}, {0, 0, "you wish to print"}}},
+  };
+  return signs;
+}
+
+// What the printouts begin or end with, found in the printer's file.
+struct PrintSign {
+  const char* name;
+  std::string_view text;
+};
+constexpr PrintSign kPrintSigns[] = {
+    {"CARDLIST", "Total Cards in Collection is"},    {"REPORTTEAMS", "Card list for :"},
+    {"REPORTCATS", "cards in collection"},           {"REPORTCOMPS", "HOBBYDEX LIST CATALOG LIST"},
+    {"PRINTCARD", "HOBBYDEX CARD INFORMATION FORM"},
+};
+
+// The program-stop box: its top border at screen row 10, column 16, its message on row 12.
+constexpr int kStopRow = 10, kStopCol = 16;
+
+std::string grid_row(const Grid& g, int row) {
+  std::string cp;
+  for (const Cell& c : g[row - 1]) cp += static_cast<char>(c.ch);
+  return cp437_to_utf8(cp);
+}
+
+// The cards in CARDFILE.DAT, counted through a read-only connection of its own; -1 when it
+// cannot be read.
+int64_t cards_on_disk(const std::filesystem::path& dir) {
+  sqlite3* db = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2((dir / "CARDFILE.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// ---- the backend the program sees: the scenario's, watched and gated ----
+//
+// It forwards everything to the scenario's headless backend, notes the screens shown and any
+// stop box, and holds the program back while the test pushes a batch of keys, so that the
+// program finds the whole batch queued (what a key waiting means to the locator and to a
+// printout's keyboard poll then depends on the seed only, never on thread timing).
+class Watch : public Backend {
+ public:
+  Watch(HeadlessBackend& inner, std::filesystem::path dir) : inner_(inner), dir_(std::move(dir)) {}
+
+  void push(const std::vector<Press>& keys) {
+    std::lock_guard gate(gate_);
+    for (const Press& p : keys) inner_.push_key(p.key, p.delay);
+  }
+
+  // Screens seen since the last take_seen(), by name.
+  std::set<std::string> take_seen() {
+    std::lock_guard lock(mu_);
+    return std::exchange(seen_, {});
+  }
+  // Each time NAMEVIEW showed a count other than the cards in the file.
+  std::vector<std::string> take_counter_problems() {
+    std::lock_guard lock(mu_);
+    return std::exchange(counter_problems_, {});
+  }
+  // The stop boxes shown, by their message.
+  std::vector<std::string> take_stops() {
+    std::lock_guard lock(mu_);
+    return std::exchange(stops_, {});
+  }
+
+  void show(const Grid& grid, const CursorState& cursor) override {
+    note(grid);
+    inner_.show(grid, cursor);
+  }
+  int read_key() override {
+    const int key = inner_.read_key();
+    std::lock_guard gate(gate_);
+    return key;
+  }
+  int peek_key() override {
+    std::lock_guard gate(gate_);
+    return inner_.peek_key();
+  }
+  bool wait_for_key(int hundredths) override {
+    std::lock_guard gate(gate_);
+    return inner_.wait_for_key(hundredths);
+  }
+  void beep() override { inner_.beep(); }
+  int64_t clock() override { return inner_.clock(); }
+  Date today() override { return inner_.today(); }
+
+ private:
+  void note(const Grid& grid) {
+    std::vector<std::string> rows;
+    std::string all;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      rows.push_back(grid_row(grid, r));
+      all += rows.back() + "\n";
+    }
+    // A text at a position: the row's UTF-8 from that column on starts with it.
+    auto at = [&](const Shown& t) {
+      if (t.row == 0) return all.find(t.text) != std::string::npos;
+      const std::string& row = rows[static_cast<size_t>(t.row - 1)];
+      size_t byte = 0;
+      for (int c = 1; c < t.col && byte < row.size(); ++c) {
+        ++byte;
+        while (byte < row.size() && (static_cast<uint8_t>(row[byte]) & 0xC0) == 0x80) ++byte;
+      }
+      return row.compare(byte, t.text.size(), t.text) == 0;
+    };
+    check_counter(grid, all);
+    std::lock_guard lock(mu_);
+    for (const ScreenSign& s : screen_signs())
+      if (std::all_of(s.texts.begin(), s.texts.end(), at)) seen_.insert(s.name);
+    if (grid[kStopRow - 1][kStopCol - 1].ch == 0xC9 &&
+        rows[kStopRow - 1].find(" STOPPED ") != std::string::npos) {
+      const std::string& message = rows[kStopRow + 1];
+      if (stops_.empty() || stops_.back() != message) stops_.push_back(message);
+    }
+  }
+
+  // Whenever NAMEVIEW's counter is in sight, NAMEVIEW is the screen waiting for a key (every
+  // screen it opens covers the counter), and the counter must show the cards the file holds
+  // then. The file is counted through a connection of its own, so that the program's position
+  // and buffer stay as they are.
+  void check_counter(const Grid& grid, const std::string& screen) {
+    auto text = [&](int row, int col, int length) {
+      std::string cp;
+      for (int c = col; c < col + length; ++c) cp += static_cast<char>(grid[row - 1][c - 1].ch);
+      return cp;
+    };
+    if (text(5, 6, 25) != "VIEW CARDS BY PLAYER NAME" ||
+        text(5, 48, 20) != "Cards in file is...[" || text(5, 74, 1) != "]")
+      return;
+    const std::string shown = text(5, 68, 6);
+    const int64_t cards = cards_on_disk(dir_);
+    if (shown == format_number(cards, 0, pictures::kRecordNumber)) return;
+    std::lock_guard lock(mu_);
+    if (counter_problems_.empty())  // the first is enough
+      counter_problems_.push_back("NAMEVIEW shows [" + shown + "] cards while the file holds " +
+                                  std::to_string(cards) + "\n" + screen);
+  }
+
+  HeadlessBackend& inner_;
+  std::filesystem::path dir_;
+  std::mutex gate_;
+  std::mutex mu_;
+  std::set<std::string> seen_;
+  std::vector<std::string> stops_;
+  std::vector<std::string> counter_problems_;
+};
+
+// ---- the prepared collection ----
+
+void add_lookup(IndexedFile& file) {
+  file.add();
+  ASSERT_EQ(error_code(), 0) << error_text();
+}
+
+// A few lookup values, and 30 cards over three pages of the browsers: most of their values in
+// the lookup tables, some not, one card without a team, a few with notes. Now and then the
+// last card has the highest record number there is (no card can be added then), and one card
+// the highest cost and value (the collection's total no longer fits its column).
+void prepare_collection(bool full, bool dear) {
+  for (auto [code, name] : {std::pair{"B", "BASEBALL"}, {"F", "FOOTBALL"}, {"H", "HOCKEY"}}) {
+    CAT::CATCODE = code;
+    CAT::CATEGORIES = name;
+    add_lookup(CATEGORY);
+  }
+  for (const char* company : {"TOPPS", "FLEER", "DONRUSS"}) {
+    COS::CARDCOMPANY = company;
+    add_lookup(CARDCOMP);
+  }
+  for (const char* team : {"CUBS", "YANKEES", "METS"}) {
+    TMS::TEAMS = team;
+    add_lookup(TEAMS);
+  }
+  for (auto [code, name] : {std::pair{"MT", "MINT"}, {"EX", "EXCELLENT"}, {"VG", "VERY GOOD"}}) {
+    GRA::GRADECODE = code;
+    GRA::GRADING = name;
+    add_lookup(GRADES);
+  }
+  const char* const last[] = {"SMITH", "JONES", "AARON", "MANTLE", "MAYS", "RUTH"};
+  const char* const first[] = {"JOHN", "MICKEY", "HANK", "WILLIE", "BABE"};
+  const char* const teams[] = {"CUBS", "YANKEES", "METS", "", "GIANTS"};
+  const char* const categories[] = {"B", "F", "H", "Q"};
+  const char* const companies[] = {"TOPPS", "FLEER", "DONRUSS", "BOWMAN"};
+  const char* const grades[] = {"MT", "EX", "VG", "ZZ"};
+  for (int i = 1; i <= 30; ++i) {
+    CARDFILE.clear();
+    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(full && i == 30 ? 99999 : i));
+    SCF::LASTNAME = last[i % 6];
+    SCF::FIRSTNAME = first[i % 5];
+    ASSERT_TRUE(SCF::ISSUEYEAR.set_scaled(1950 + (i * 7) % 50));
+    SCF::CARDNUMBER = std::to_string(i * 13 % 400);
+    SCF::CARDTEAM = teams[i % 5];
+    SCF::CATEGORY = categories[i % 4];
+    SCF::ISSUECOMPANY = companies[i % 4];
+    SCF::CARDGRADE = grades[i % 4];
+    ASSERT_TRUE(SCF::YEARBOUGHT.set_scaled(1990 + i % 30));
+    ASSERT_TRUE(SCF::COST.set_scaled(i * 125));
+    SCF::LOCATION = "BOX " + std::to_string(i % 3);
+    ASSERT_TRUE(SCF::VALUE.set_scaled(i * 1000 + 5));
+    if (dear && i == 17) {
+      ASSERT_TRUE(SCF::COST.set_scaled(SCF::COST.kMax));
+      ASSERT_TRUE(SCF::VALUE.set_scaled(SCF::VALUE.kMax));
+    }
+    if (i % 7 == 0) NOTES = "A NOTE ON CARD " + std::to_string(i);
+    CARDFILE.add();
+    ASSERT_EQ(error_code(), 0) << error_text();
+  }
+}
+
+// The prepared collections this process made, one directory for each kind, removed at its end.
+class Collections {
+ public:
+  Collections() = default;
+  Collections(const Collections&) = delete;
+  Collections& operator=(const Collections&) = delete;
+  ~Collections() {
+    std::error_code ec;
+    for (auto& [kind, dir] : dirs_) std::filesystem::remove_all(dir, ec);
+  }
+  std::filesystem::path& operator[](int kind) { return dirs_[kind]; }
+  size_t size() const { return dirs_.size(); }
+
+ private:
+  std::map<int, std::filesystem::path> dirs_;
+};
+
+// ---- the key files against their data ----
+
+int compare_by_key(const FileSpec& spec, int key, const uint8_t* a, const uint8_t* b) {
+  for (int f : spec.keys[key].fields) {
+    const FieldSpec& field = spec.fields[f];
+    if (field.kind == FieldKind::Text) {
+      if (int c = std::memcmp(a + field.offset, b + field.offset, field.width); c != 0) return c;
+    } else {
+      const int64_t x = packed_decode(a + field.offset, field.width);
+      const int64_t y = packed_decode(b + field.offset, field.width);
+      if (x != y) return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+std::string printable(const uint8_t* bytes, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i)
+    s += bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.';
+  return s;
+}
+
+// Problems found in one file's keys; empty when they agree with the data.
+std::vector<std::string> key_problems(IndexedFile& file) {
+  std::vector<std::string> problems;
+  const FileSpec& spec = file.spec();
+  auto* buffer = static_cast<uint8_t*>(file.record_buffer());
+  const size_t size = spec.record_size;
+  const std::string name = spec.name;
+
+  std::map<RecordPointer, std::vector<uint8_t>> records;
+  file.set_record_order();
+  while (!file.eof()) {
+    file.read_next();
+    if (error_code() != 0) {
+      problems.push_back(name + " in record order: error " + std::to_string(error_code()) + " " +
+                         error_text());
+      break;
+    }
+    if (!records.emplace(file.pointer(), std::vector<uint8_t>(buffer, buffer + size)).second) {
+      problems.push_back(name + " in record order: pointer " + std::to_string(file.pointer()) +
+                         " read twice");
+      break;
+    }
+  }
+  if (file.record_count() != static_cast<int64_t>(records.size()))
+    problems.push_back(name + ": " + std::to_string(file.record_count()) + " records counted, " +
+                       std::to_string(records.size()) + " read in record order");
+
+  for (int k = 0; k < static_cast<int>(spec.keys.size()); ++k) {
+    const std::string key = name + " key " + spec.keys[k].name;
+    std::vector<std::pair<RecordPointer, std::vector<uint8_t>>> in_order;
+    file.set_start(k);
+    while (!file.eof() && in_order.size() <= records.size() + 1) {
+      file.read_next();
+      if (error_code() != 0) {
+        problems.push_back(key + ": error " + std::to_string(error_code()) + " " + error_text());
+        break;
+      }
+      in_order.emplace_back(file.pointer(), std::vector<uint8_t>(buffer, buffer + size));
+    }
+    std::vector<RecordPointer> pointers;
+    for (const auto& [p, bytes] : in_order) pointers.push_back(p);
+    std::sort(pointers.begin(), pointers.end());
+    std::vector<RecordPointer> expected;
+    for (const auto& [p, bytes] : records) expected.push_back(p);
+    if (pointers != expected)
+      problems.push_back(key + ": " + std::to_string(in_order.size()) +
+                         " records in key order, not the " + std::to_string(records.size()) +
+                         " of the data");
+    for (size_t i = 1; i < in_order.size(); ++i) {
+      const auto& [pa, a] = in_order[i - 1];
+      const auto& [pb, b] = in_order[i];
+      const int c = compare_by_key(spec, k, a.data(), b.data());
+      if (c > 0 || (c == 0 && pa >= pb)) {
+        problems.push_back(key + ": out of order at pointers " + std::to_string(pa) + ", " +
+                           std::to_string(pb) + ": [" + printable(a.data(), size) + "] before [" +
+                           printable(b.data(), size) + "]");
+        break;
+      }
+    }
+    for (const auto& [p, bytes] : in_order) {
+      auto it = records.find(p);
+      if (it != records.end() && it->second != bytes) {
+        problems.push_back(key + ": pointer " + std::to_string(p) +
+                           " reads other data in key order");
+        break;
+      }
+    }
+    // Every record is at its own key: positioned at its key values and pointer, it is the next.
+    for (const auto& [p, bytes] : records) {
+      std::memcpy(buffer, bytes.data(), size);
+      file.set_at_value(k, p);
+      file.read_next();
+      if (error_code() != 0 || file.pointer() != p) {
+        problems.push_back(key + ": record " + std::to_string(p) + " [" +
+                           printable(bytes.data(), size) + "] is not at its key");
+        break;
+      }
+    }
+  }
+  file.clear();
+  file.read_by_pointer(0);
+  return problems;
+}
+
+int64_t card_count() {
+  int64_t n = 0;
+  CARDFILE.set_record_order();
+  while (!CARDFILE.eof()) {
+    CARDFILE.read_next();
+    if (error_code() != 0) break;
+    ++n;
+  }
+  return n;
+}
+
+// ---- the cases ----
+
+enum class Collection { kEmpty, kPrepared };
+
+// Where a run starts: a few keys from the main menu into one branch.
+using Prefix = std::vector<int>;
+
+std::vector<int> downs(int n) {
+  return std::vector<int>(static_cast<size_t>(n), kDown);
+}
+Prefix join(std::initializer_list<std::vector<int>> parts) {
+  Prefix out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The main menu's items: 0 card files, 1-4 the lookup tables, 5 printed reports.
+Prefix main_item(int i) {
+  return join({downs(i), {kEnter}});
+}
+Prefix card_item(int j) {
+  return join({main_item(0), downs(j), {kEnter}});
+}
+Prefix print_item(int j) {
+  return join({main_item(5), downs(j), {kEnter}});
+}
+// Into NAMEVIEW and the entry form of a new card (an empty collection opens it by itself), with
+// its first fields typed.
+Prefix new_card(Collection c) {
+  Prefix p = card_item(0);
+  if (c == Collection::kPrepared) p.push_back(kIns);
+  for (char ch : std::string_view("B")) p.push_back(static_cast<uint8_t>(ch));
+  p.push_back(kEnter);
+  return p;
+}
+
+struct Case {
+  const char* name;
+  Collection collection;
+  std::vector<Prefix> prefixes;  // one is taken at random for each run; {} is the main menu
+  int runs;
+  int min_keys, max_keys;
+  std::vector<std::string> must_visit;  // screens and printouts the runs must reach together
+};
+
+struct Settings {
+  uint64_t first_seed = 20260305;
+  int runs = 0;  // 0: the case's own number
+  bool trace = false;
+  bool random_seed = false;
+};
+
+Settings settings() {
+  Settings s;
+  if (const char* v = std::getenv("HOBBYDEX_FUZZ_SEED"); v && *v) {
+    if (std::string_view(v) == "random") {
+      std::random_device device;
+      s.first_seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+      s.random_seed = true;
+    } else {
+      s.first_seed = std::strtoull(v, nullptr, 0);
+    }
+  }
+  if (const char* v = std::getenv("HOBBYDEX_FUZZ_RUNS"); v && *v) s.runs = std::atoi(v);
+  if (const char* v = std::getenv("HOBBYDEX_FUZZ_TRACE"); v && *v && *v != '0') s.trace = true;
+  return s;
+}
+
+// The run now going, for the sanitizer's last words.
+char g_current_run[256] = "";
+
+#ifdef HOBBYDEX_FUZZ_DEATH_CALLBACK
+void on_death() {
+  std::fprintf(stderr, "\n*** fuzz run that died: %s\n", g_current_run);
+}
+#endif
+
+constexpr int kMaxLeavingKeys = 40;  // Ctrl-Esc presses that must end the program
+
+class FuzzRun {
+ public:
+  FuzzRun(const Case& c, uint64_t seed, bool trace)
+      : case_(c), seed_(seed), random_(seed ^ name_hash(c.name)), source_(random_), trace_(trace) {
+    platform::set_backend(&watch_);
+    printer_ = s_.dir() / "PRINTER.OUT";
+    setenv("HOBBYDEX_PRINTER", printer_.c_str(), 1);
+  }
+  ~FuzzRun() {
+    s_.stop();  // before the watch goes
+    platform::set_backend(&s_.backend());
+  }
+
+  // Runs the keys and the checks; the problems found, empty when none.
+  std::vector<std::string> go();
+  std::set<std::string> seen() const { return seen_; }
+  const std::vector<std::vector<Press>>& log() const { return log_; }
+  bool hung() const { return hung_; }
+  // Records at the end: cards, grades, companies, teams, categories.
+  const std::array<int64_t, 5>& records() const { return records_; }
+
+ private:
+  void start();
+  // Pushes a batch and waits for the program; false on a hang (already reported).
+  bool send(const std::vector<Press>& batch);
+  void check_ended(const char* when);
+  void check_keys(const char* when);
+  void check_counter();
+  void check_main_menu(const Grid& shown);
+  void note_seen() {
+    for (const std::string& s : watch_.take_seen()) seen_.insert(s);
+  }
+  void problem(std::string text) { problems_.push_back(std::move(text)); }
+
+  const Case& case_;
+  uint64_t seed_;
+  Random random_;
+  KeySource source_;
+  bool trace_;
+  Scenario s_;
+  Watch watch_{s_.backend(), s_.dir()};
+  std::filesystem::path printer_;
+  std::vector<std::string> problems_;
+  std::set<std::string> seen_;
+  std::vector<std::vector<Press>> log_;
+  bool hung_ = false;
+  std::array<int64_t, 5> records_{};
+  Grid main_menu_{};  // as it showed after the start
+};
+
+void FuzzRun::start() {
+  reset_globals();
+  screen().reset();
+  s_.run(HOBBYDEX);
+  main_menu_ = s_.backend().shown();
+}
+
+// The main menu, when every screen over it has closed, shows again what it showed at the start:
+// the same characters everywhere, the same colours but for its items (the highlight moves).
+void FuzzRun::check_main_menu(const Grid& shown) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const Cell a = main_menu_[r - 1][c - 1], b = shown[r - 1][c - 1];
+      const bool item = r >= 7 && r <= 17 && c >= 3 && c <= 38;
+      if (a.ch != b.ch || (!item && a.attr != b.attr)) {
+        std::string rows;
+        for (int i = 1; i <= kScreenRows; ++i) rows += grid_row(shown, i) + "\n";
+        problem("the main menu is not as it was at the start (row " + std::to_string(r) +
+                ", column " + std::to_string(c) + "):\n" + rows);
+        return;
+      }
+    }
+}
+
+bool FuzzRun::send(const std::vector<Press>& batch) {
+  log_.push_back(batch);
+  if (trace_) std::fprintf(stderr, "  keys: %s\n", describe(batch).c_str());
+  watch_.push(batch);
+  if (!s_.backend().wait_idle(20000)) {
+    hung_ = true;
+    return false;
+  }
+  return true;
+}
+
+void FuzzRun::check_ended(const char* when) {
+  for (const std::string& m : watch_.take_stops())
+    problem(std::string(when) + ": a stop box showed " + m);
+  if (s_.exit_code() != 0)
+    problem(std::string(when) + ": the program ended with exit code " +
+            std::to_string(s_.exit_code()));
+}
+
+void FuzzRun::check_keys(const char* when) {
+  for (IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY})
+    for (std::string& p : key_problems(*f)) problem(std::string(when) + ": " + p);
+}
+
+// A new start, CARD FILES, ADD NEW CARDS/VIEW BY NAME: the counter shows the number of cards.
+// With no card the entry form of the first card opens instead.
+void FuzzRun::check_counter() {
+  const int64_t cards = card_count();
+  records_ = {cards, GRADES.record_count(), CARDCOMP.record_count(), TEAMS.record_count(),
+              CATEGORY.record_count()};
+  note_seen();
+  start();
+  if (!send(std::vector<Press>{Press{kEnter}, Press{kEnter}})) return;
+  if (cards == 0) {
+    if (s_.text(3, 39, 22) != "SPORTS CARD ENTRY FORM")
+      problem("an empty collection: NAMEVIEW did not open the entry form\n" + s_.dump());
+  } else {
+    const std::string shown = s_.text(5, 68, 6);
+    const std::string expected = format_number(cards, 0, pictures::kRecordNumber);
+    if (s_.text(5, 6, 25) != "VIEW CARDS BY PLAYER NAME" || shown != expected)
+      problem("NAMEVIEW counts [" + shown + "] cards; the file has " + std::to_string(cards) +
+              "\n" + s_.dump());
+  }
+  for (int i = 0; i < kMaxLeavingKeys && !s_.finished(); ++i)
+    if (!send(std::vector<Press>{Press{kCtrlEsc}})) return;
+  if (!s_.finished()) problem("after the count: Ctrl-Esc does not end the program\n" + s_.dump());
+  check_ended("after the count");
+  watch_.take_seen();  // the screens of the count are not the run's
+}
+
+std::vector<std::string> FuzzRun::go() {
+  if (case_.collection == Collection::kPrepared) {
+    const bool full = random_.chance(20), dear = random_.chance(20);
+    // Each kind is made once through the store and copied for the runs after (the writes are
+    // synchronous and would take most of a run's time).
+    static Collections made;
+    std::filesystem::path& copy = made[full * 2 + dear];
+    if (copy.empty()) {
+      s_.open_files();
+      prepare_collection(full, dear);
+      if (::testing::Test::HasFatalFailure()) return {"the collection could not be prepared"};
+      for (IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY}) f->close();
+      copy = std::filesystem::temp_directory_path() /
+             ("hobbydex-fuzz-collection-" + std::to_string(getpid()) + "-" +
+              std::to_string(made.size()));
+      std::filesystem::remove_all(copy);
+      std::filesystem::copy(s_.dir(), copy);
+    } else {
+      for (const auto& file : std::filesystem::directory_iterator(copy))
+        std::filesystem::copy_file(file.path(), s_.dir() / file.path().filename());
+    }
+    if (random_.chance(15)) {
+      // A lost key file: the start rebuilds it.
+      const char* const files[] = {"CARDFILE", "GRADES", "CARDCOMP", "TEAMS", "CATEGORY"};
+      const int f = random_.below(5);
+      const int k = f == 0 ? random_.between(1, 8) : 1;
+      std::filesystem::remove(s_.dir() / (std::string(files[f]) + ".K0" + std::to_string(k)));
+    }
+  }
+  start();
+
+  std::vector<Press> keys;
+  const Prefix& prefix = case_.prefixes[random_.below(static_cast<int>(case_.prefixes.size()))];
+  for (int k : prefix) keys.push_back({k});
+  const int total = random_.between(case_.min_keys, case_.max_keys);
+  while (static_cast<int>(keys.size()) < total) source_.next(keys);
+
+  size_t at = 0;
+  while (at < keys.size()) {
+    // Batches of one key (the queue runs empty: pauses pass at once) up to 60.
+    const size_t n = std::min(keys.size() - at,
+                              static_cast<size_t>(random_.chance(25) ? 1 : random_.between(2, 60)));
+    const std::vector<Press> batch(keys.begin() + static_cast<long>(at),
+                                   keys.begin() + static_cast<long>(at + n));
+    at += n;
+    if (!send(batch)) {
+      problem("the program hangs: it does not come back for a key\n" + s_.dump());
+      return problems_;
+    }
+    if (s_.finished()) {
+      // The main menu's Esc (or a stop box): check, and start again in the same directory.
+      note_seen();
+      check_ended("during the keys");
+      check_keys("after the program ended");
+      if (!problems_.empty()) return problems_;
+      start();
+    }
+    for (std::string& p : watch_.take_counter_problems()) problem(std::move(p));
+    if (!problems_.empty()) return problems_;
+  }
+  note_seen();
+
+  // Ctrl-Esc leaves every screen and then the main menu.
+  Grid before{};  // the screen before the last Ctrl-Esc: the main menu, when it ended the program
+  bool pressed = false;
+  for (int i = 0; i < kMaxLeavingKeys && !s_.finished(); ++i) {
+    before = s_.backend().shown();
+    pressed = true;
+    if (!send(std::vector<Press>{Press{kCtrlEsc}})) {
+      problem("the program hangs while Ctrl-Esc is pressed\n" + s_.dump());
+      return problems_;
+    }
+  }
+  note_seen();
+  if (!s_.finished()) {
+    problem("Ctrl-Esc pressed " + std::to_string(kMaxLeavingKeys) +
+            " times does not end the program; the screen:\n" + s_.dump());
+    return problems_;
+  }
+  check_ended("leaving with Ctrl-Esc");
+  if (pressed && s_.exit_code() == 0) check_main_menu(before);
+  check_keys("at the end");
+  if (problems_.empty()) check_counter();
+  if (hung_) problem("the program hangs while the count is checked\n" + s_.dump());
+
+  // The printouts made.
+  std::ifstream in(printer_, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const PrintSign& p : kPrintSigns)
+    if (printed.find(p.text) != std::string::npos) seen_.insert(p.name);
+  return problems_;
+}
+
+std::string replay_command(const Case& c, uint64_t seed) {
+  return "(in the build directory) HOBBYDEX_FUZZ_SEED=" + std::to_string(seed) +
+         " HOBBYDEX_FUZZ_RUNS=1 tests/fuzz/fuzz_test --gtest_filter=Fuzz." + c.name;
+}
+
+void run_case(const Case& c) {
+#ifdef HOBBYDEX_FUZZ_DEATH_CALLBACK
+  __sanitizer_set_death_callback(on_death);
+#endif
+  const Settings set = settings();
+  const int runs = set.runs > 0 ? set.runs : c.runs;
+  if (set.random_seed)
+    std::printf("[fuzz] %s: %d runs from seed %llu\n", c.name, runs,
+                static_cast<unsigned long long>(set.first_seed));
+  std::map<std::string, int> visits;
+  std::array<int64_t, 5> records{};
+  int failures = 0;
+  for (int i = 0; i < runs && failures < 3; ++i) {
+    const uint64_t seed = set.first_seed + static_cast<uint64_t>(i);
+    std::snprintf(g_current_run, sizeof g_current_run, "seed %llu; replay: %s",
+                  static_cast<unsigned long long>(seed), replay_command(c, seed).c_str());
+    if (set.trace) std::fprintf(stderr, "[fuzz] %s\n", g_current_run);
+    FuzzRun run(c, seed, set.trace);
+    const std::vector<std::string> problems = run.go();
+    for (const std::string& s : run.seen()) ++visits[s];
+    for (size_t f = 0; f < records.size(); ++f) records[f] += run.records()[f];
+    if (problems.empty()) continue;
+    ++failures;
+    const std::filesystem::path keys_file = std::filesystem::temp_directory_path() /
+                                            ("hobbydex-fuzz-" + std::to_string(seed) + ".keys");
+    {
+      std::ofstream out(keys_file);
+      out << "# " << c.name << " seed " << seed << "; one batch of keys a line, key/delay\n";
+      for (const auto& batch : run.log()) out << describe(batch) << "\n";
+    }
+    std::string all;
+    for (const std::string& p : problems) all += "  - " + p + "\n";
+    const std::string report = "fuzz run failed, seed " + std::to_string(seed) + "\n" + all +
+                               "replay: " + replay_command(c, seed) +
+                               "\nkeys: " + keys_file.string();
+    if (run.hung()) {
+      // The program thread never comes back: it can be neither stopped nor joined.
+      std::fprintf(stderr, "%s\n", report.c_str());
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+    ADD_FAILURE() << report;
+  }
+  g_current_run[0] = '\0';
+
+  std::string table;
+  for (const auto& [name, n] : visits) table += " " + name + ":" + std::to_string(n);
+  std::printf(
+      "[fuzz] %s: %d runs, %d failed; records at the end (cards, grades, companies, teams, "
+      "categories): %lld %lld %lld %lld %lld; runs that reached each screen:%s\n",
+      c.name, runs, failures, static_cast<long long>(records[0]),
+      static_cast<long long>(records[1]), static_cast<long long>(records[2]),
+      static_cast<long long>(records[3]), static_cast<long long>(records[4]), table.c_str());
+  if (failures > 0) return;
+  for (const std::string& screen : c.must_visit)
+    EXPECT_GT(visits[screen], 0) << c.name << ": no run reached " << screen;
+}
+
+const std::vector<std::string> kCardScreens = {
+    "START",     "CARDWORKS",    "NAMEVIEW",    "YEARVIEW",    "NUMBERVIEW",   "TEAMVIEW",
+    "CATSVIEW",  "COMPANYVIEW",  "CARDFORM",    "VIEWADDHELP", "TABLEHELP",    "CARDHELP",
+    "ASKTEAM",   "ASKCATS",      "ASKCOMPANY",  "SELECTTEAMS", "SELECTCATS",   "SELECTCOMP",
+    "ENTERCATS", "ENTERCOMPANY", "ENTERGRADES", "ENTERTEAMS",  "CATEGORYNAME",
+};
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<std::string> kLookupScreens = {
+    "START",        "ENTERCATS",   "ENTERCOMPANY", "ENTERTEAMS", "ENTERGRADES",
+    "CATEGORYNAME", "COMPANYNAME", "TEAMNAME",     "GRADENAME",  "CATEGORYHELP",
+    "COMPANYHELP",  "TEAMHELP",    "GRADEHELP",
+};
+
+const std::vector<std::string> kPrintScreens = {
+    "START",      "PRINTMENU",  "ASKTEAMPRINT", "ASKCATSPRINT", "ASKCOMPPRINT", "SELECTTEAMS",
+    "SELECTCATS", "SELECTCOMP", "CARDLIST",     "REPORTTEAMS",  "REPORTCATS",   "REPORTCOMPS",
+};
+
+std::vector<Prefix> card_prefixes(Collection c) {
+  std::vector<Prefix> p;
+  for (int j = 0; j < 6; ++j) p.push_back(card_item(j));
+  p.push_back(new_card(c));
+  return p;
+}
+std::vector<Prefix> lookup_prefixes() {
+  return {main_item(1), main_item(2), main_item(3), main_item(4)};
+}
+std::vector<Prefix> print_prefixes() {
+  return {print_item(0), print_item(1), print_item(2), print_item(3)};
+}
+
+TEST(Fuzz, EmptyCollectionFromTheMainMenu) {
+  run_case({"EmptyCollectionFromTheMainMenu",
+            Collection::kEmpty,
+            {{}},
+            12,
+            300,
+            900,
+            {"START", "CARDWORKS", "PRINTMENU", "CARDFORM"}});
+}
+
+TEST(Fuzz, EmptyCollectionCardFiles) {
+  run_case({"EmptyCollectionCardFiles",
+            Collection::kEmpty,
+            card_prefixes(Collection::kEmpty),
+            14,
+            300,
+            900,
+            {"CARDWORKS", "NAMEVIEW", "CARDFORM", "CARDHELP", "ENTERCATS", "CATEGORYNAME"}});
+}
+
+TEST(Fuzz, EmptyCollectionLookupTables) {
+  run_case({"EmptyCollectionLookupTables",
+            Collection::kEmpty,
+            lookup_prefixes(),
+            14,
+            300,
+            900,
+            {"CATEGORYNAME", "COMPANYNAME", "TEAMNAME", "GRADENAME"}});
+}
+
+TEST(Fuzz, EmptyCollectionPrinting) {
+  run_case({"EmptyCollectionPrinting",
+            Collection::kEmpty,
+            print_prefixes(),
+            14,
+            300,
+            900,
+            {"PRINTMENU", "CARDLIST"}});
+}
+
+TEST(Fuzz, PreparedCollectionCardFiles) {
+  run_case({"PreparedCollectionCardFiles", Collection::kPrepared,
+            card_prefixes(Collection::kPrepared), 18, 300, 1000,
+            plus(kCardScreens, {"CARDVIEW", "PRINTCARD"})});
+}
+
+TEST(Fuzz, PreparedCollectionLookupTables) {
+  run_case({"PreparedCollectionLookupTables", Collection::kPrepared, lookup_prefixes(), 14, 300,
+            900, kLookupScreens});
+}
+
+TEST(Fuzz, PreparedCollectionPrinting) {
+  run_case({"PreparedCollectionPrinting", Collection::kPrepared, print_prefixes(), 14, 300, 900,
+            kPrintScreens});
+}
+
+TEST(Fuzz, PreparedCollectionFromTheMainMenu) {
+  run_case({"PreparedCollectionFromTheMainMenu",
+            Collection::kPrepared,
+            {{}},
+            12,
+            300,
+            1000,
+            {"START", "CARDWORKS", "PRINTMENU"}});
+}
+
+}  // namespace
+
+// ---- the checks themselves ----
+
+// A key entry changed behind the store's back (same number of entries, so the file opens):
+// the check finds the record away from its key.
+TEST(FuzzChecks, FindAKeyEntryThatDoesNotMatchItsRecord) {
+  Scenario s;
+  s.open_files();
+  prepare_collection(false, false);
+  EXPECT_TRUE(key_problems(CARDFILE).empty());
+  CARDFILE.close();
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(
+      sqlite3_open_v2((s.dir() / "CARDFILE.K06").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+      SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE entries SET key = zeroblob(56) WHERE rid = 3", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+
+  CARDFILE.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  const std::vector<std::string> problems = key_problems(CARDFILE);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems[0].rfind("CARDFILE key NAME:", 0), 0u) << problems[0];
+  for (IndexedFile* f : {&GRADES, &CARDCOMP, &TEAMS, &CATEGORY})
+    EXPECT_TRUE(key_problems(*f).empty()) << f->name();
+}
+
+// Every screen the runs count as visited is known by its own sign, and not by its twin's (the
+// browser and the pick list of a table, a criterion pop-up for viewing and for printing, the
+// entry and the viewing form).
+TEST(FuzzChecks, KnowEachScreenBySign) {
+  struct Known {
+    void (*procedure)();
+    const char* name;
+    const char* twin;
+    std::vector<int> keys;  // typed after the start
+  };
+  const Known known[] = {
+      {START, "START", nullptr, {}},
+      {CARDWORKS, "CARDWORKS", nullptr, {}},
+      {PRINTMENU, "PRINTMENU", nullptr, {}},
+      {NAMEVIEW, "NAMEVIEW", nullptr, {}},
+      {YEARVIEW, "YEARVIEW", nullptr, {}},
+      {NUMBERVIEW, "NUMBERVIEW", nullptr, {}},
+      {TEAMVIEW, "TEAMVIEW", "CATSVIEW", {kEnter}},
+      {CATSVIEW, "CATSVIEW", "TEAMVIEW", {kEnter}},
+      {COMPANYVIEW, "COMPANYVIEW", nullptr, {kEnter}},
+      {NAMEVIEW, "CARDFORM", "CARDVIEW", {kIns}},
+      {YEARVIEW, "CARDVIEW", "CARDFORM", {kEnter}},
+      {VIEWADDHELP, "VIEWADDHELP", nullptr, {}},
+      {TABLEHELP, "TABLEHELP", nullptr, {}},
+      {CARDHELP, "CARDHELP", nullptr, {}},
+      {ENTERCATS, "ENTERCATS", "SELECTCATS", {}},
+      {SELECTCATS, "SELECTCATS", "ENTERCATS", {}},
+      {ENTERCOMPANY, "ENTERCOMPANY", "SELECTCOMP", {}},
+      {SELECTCOMP, "SELECTCOMP", "ENTERCOMPANY", {}},
+      {ENTERTEAMS, "ENTERTEAMS", "SELECTTEAMS", {}},
+      {SELECTTEAMS, "SELECTTEAMS", "ENTERTEAMS", {}},
+      {ENTERGRADES, "ENTERGRADES", "SELECTGRADES", {}},
+      {SELECTGRADES, "SELECTGRADES", "ENTERGRADES", {}},
+      {ENTERCATS, "CATEGORYNAME", nullptr, {kEnter}},
+      {ENTERCOMPANY, "COMPANYNAME", nullptr, {kEnter}},
+      {ENTERTEAMS, "TEAMNAME", nullptr, {kEnter}},
+      {ENTERGRADES, "GRADENAME", nullptr, {kEnter}},
+      {CATEGORYHELP, "CATEGORYHELP", nullptr, {}},
+      {COMPANYHELP, "COMPANYHELP", nullptr, {}},
+      {TEAMHELP, "TEAMHELP", nullptr, {}},
+      {GRADEHELP, "GRADEHELP", nullptr, {}},
+      {ASKTEAM, "ASKTEAM", "ASKTEAMPRINT", {}},
+      {ASKCATS, "ASKCATS", "ASKCATSPRINT", {}},
+      {ASKCOMPANY, "ASKCOMPANY", "ASKCOMPPRINT", {}},
+      {ASKTEAMPRINT, "ASKTEAMPRINT", "ASKTEAM", {}},
+      {ASKCATSPRINT, "ASKCATSPRINT", "ASKCATS", {}},
+      {ASKCOMPPRINT, "ASKCOMPPRINT", "ASKCOMPANY", {}},
+  };
+  Scenario s;
+  Watch watch(s.backend(), s.dir());
+  platform::set_backend(&watch);
+  s.open_files();
+  prepare_collection(false, false);
+  for (const Known& k : known) {
+    REQUEST = 0;
+    CARDFILE.clear();
+    s.run(k.procedure);
+    for (int key : k.keys) s.key(key);
+    const std::set<std::string> seen = watch.take_seen();
+    EXPECT_TRUE(seen.count(k.name)) << k.name << "\n" << s.dump();
+    if (k.twin) {
+      EXPECT_FALSE(seen.count(k.twin)) << k.name << " looks like " << k.twin;
+    }
+    for (int i = 0; i < 10 && !s.finished(); ++i) s.key(kCtrlEsc);
+    EXPECT_TRUE(s.finished()) << k.name;
+  }
+  s.stop();
+  platform::set_backend(&s.backend());
+}
+
+// NAMEVIEW showing one card more than the file holds is seen.
+TEST(FuzzChecks, SeeACounterThatIsWrong) {
+  Scenario s;
+  Watch watch(s.backend(), s.dir());
+  platform::set_backend(&watch);
+  s.open_files();
+  prepare_collection(false, false);
+  s.run(NAMEVIEW);
+  s.key(kDown);
+  EXPECT_EQ(s.text(5, 68, 6), "    30");
+  EXPECT_TRUE(watch.take_counter_problems().empty());
+
+  // A card goes while NAMEVIEW waits for a key; its next cycle shows the count it kept.
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  CARDFILE.remove();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  s.key(kDown);
+  const std::vector<std::string> problems = watch.take_counter_problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("NAMEVIEW shows [    30] cards while the file holds 29", 0), 0u)
+      << problems[0];
+  s.stop();
+  platform::set_backend(&s.backend());
+}
