@@ -2,7 +2,9 @@
 #
 #   make            build build/hobbydex
 #   make run        build and start the program in ./collection (DIR=path for another)
+#   make demo       build a sample collection in ./demo (once) and start the program there
 #   make test       build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   make fuzz       the keystroke fuzzer at length, with random seeds
 #   make bench      build and run the benchmark
 #   make install    install the program and its manual page (PREFIX=/usr/local)
 
