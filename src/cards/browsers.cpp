@@ -68,7 +68,7 @@ std::string frame_row(std::string_view left, std::string_view fill, std::string_
   return row;
 }
 
-// A card browser's window, built once and kept for the run (the spec's picture and labels
+// A card browser's window, built once and kept for the run (its picture and labels
 // point into it).
 class CardWindow {
  public:

@@ -7,7 +7,7 @@
 // labels (a text at a place in a colour). All positions inside a spec are 1-based rows and
 // columns of the window.
 //
-// A Window object opens the window: it saves the cells it covers and draws the spec; its
+// A Window object opens the window: it saves the cells it covers and draws what it describes; its
 // destructor restores the saved cells, so a procedure's window closes on every way out.
 #pragma once
 
@@ -65,7 +65,7 @@ class Window {
   std::vector<Cell> saved_;  // the covered cells, row by row
 };
 
-// The spec's picture as code page 437 rows, each exactly `width` bytes.
+// The description's picture as code page 437 rows, each exactly `width` bytes.
 std::vector<std::string> picture_rows(const WindowSpec& spec);
 
 }  // namespace platform
