@@ -7,7 +7,7 @@
 // labels (a text at a place in a colour). All positions inside a spec are 1-based rows and
 // columns of the window.
 //
-// A Window object opens the window: it saves the cells it covers and draws what it describes; its
+// A Window object opens the window: it saves the cells it covers and draws its WindowSpec; its
 // destructor restores the saved cells, so a procedure's window closes on every way out.
 #pragma once
 
