@@ -19,135 +19,94 @@ constexpr uint8_t kArrow = 0x31;     // blue on cyan
 constexpr uint8_t kShade = 0x08;     // dark grey on black
 constexpr uint8_t kBottom = 0x01;    // blue on black: the panel's bottom shadow
 
-// 18 rows by 37 columns at screen row 6, column 4: window row r is screen row r + 5.
+// The two sub-menus share their place (18 rows by 37 columns at screen row 6, column 4: window
+// row r is screen row r + 5), their frame, drop shadow and help lines; each brings its rows 2
+// to 12 (title, item panel), the colours of its panel and its texts.
+WindowSpec submenu(std::vector<std::string_view> rows_2_to_12, std::vector<platform::Paint> panel,
+                   std::vector<platform::Label> texts) {
+  WindowSpec w{.row = 6, .col = 4, .height = 18, .width = 37, .colour = kPanel};
+  w.picture.push_back("╔══════════════════════════════════╗");
+  w.picture.insert(w.picture.end(), rows_2_to_12.begin(), rows_2_to_12.end());
+  for (std::string_view row :
+       {"╠══════════════════════════════════╣", "║  Use ↑ or ↓ arrows to Highlight  ║",
+        "║     & press ENTER to select.     ║", "║       Press ESCAPE to exit.      ║",
+        "╚══════════════════════════════════╝"})
+    w.picture.push_back(row);
+  // The frame lines and the title bar, then the panel, then the help lines (screen rows 19-21).
+  w.paints = {{{1, 1, 1, 36}, kFrame}, {{13, 1, 13, 36}, kFrame}, {{17, 1, 17, 36}, kFrame},
+              {{1, 1, 17, 1}, kFrame}, {{1, 36, 17, 36}, kFrame}, {{2, 2, 2, 35}, kTitle}};
+  w.paints.insert(w.paints.end(), panel.begin(), panel.end());
+  w.paints.push_back({{14, 2, 16, 35}, kHelp});
+  w.shadows = {{2, 37, 17, 37}, {18, 3, 18, 37}};
+  w.transparent = {{1, 37, 1, 37}, {18, 1, 18, 2}};
+  w.labels = std::move(texts);
+  for (const platform::Label& l :
+       std::initializer_list<platform::Label>{{14, 4, "Use", kHelp},
+                                              {14, 8, "↑", kArrow},
+                                              {14, 10, "or", kHelp},
+                                              {14, 13, "↓", kArrow},
+                                              {14, 15, "arrows to Highlight", kHelp},
+                                              {15, 7, "& press ENTER to select.", kHelp},
+                                              {16, 9, "Press ESCAPE to exit.", kHelp}})
+    w.labels.push_back(l);
+  return w;
+}
+
 const WindowSpec& card_window() {
-  static const WindowSpec spec{
-      .row = 6,
-      .col = 4,
-      .height = 18,
-      .width = 37,
-      .colour = kPanel,
-      .picture =
-          {
-              "╔══════════════════════════════════╗",
-              "║     HOBBYDEX CARD FILES MENU     ║",
-              "║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀   ║",
-              "║    ADD NEW CARDS/VIEW BY NAME    ║",
-              "║                or                ║",
-              "║    View By.. TEAM                ║",
-              "║              SPORTS CATEGORY     ║",
-              "║              ISSUING COMPANY     ║",
-              "║              YEAR OF ISSUE       ║",
-              "║              CARD NUMBER         ║",
-              "║                                  ║",
-              "║                                  ║",
-              "╠══════════════════════════════════╣",
-              "║  Use ↑ or ↓ arrows to Highlight  ║",
-              "║     & press ENTER to select.     ║",
-              "║       Press ESCAPE to exit.      ║",
-              "╚══════════════════════════════════╝",
-          },
-      .paints =
-          {
-              // The frame lines.
-              {{1, 1, 1, 36}, kFrame},
-              {{13, 1, 13, 36}, kFrame},
-              {{17, 1, 17, 36}, kFrame},
-              {{1, 1, 17, 1}, kFrame},
-              {{1, 36, 17, 36}, kFrame},
-              // The title bar, the item panel (screen rows 8-16) and its shadow, right of it
-              // (rows 9-16) and under it (row 17).
-              {{2, 2, 2, 35}, kTitle},
-              {{3, 5, 11, 32}, kText},
-              {{4, 33, 11, 33}, kShade},
-              {{12, 7, 12, 33}, kShade},
-              // The help lines (screen rows 19-21).
-              {{14, 2, 16, 35}, kHelp},
-          },
-      .shadows = {{2, 37, 17, 37}, {18, 3, 18, 37}},
-      .transparent = {{1, 37, 1, 37}, {18, 1, 18, 2}},
-      .labels =
-          {
-              {2, 7, "HOBBYDEX CARD FILES MENU", kTitle},
-              {3, 5, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
-              {5, 18, "or", kText},
-              {6, 6, "View By..", kText},
-              {14, 4, "Use", kHelp},
-              {14, 8, "↑", kArrow},
-              {14, 10, "or", kHelp},
-              {14, 13, "↓", kArrow},
-              {14, 15, "arrows to Highlight", kHelp},
-              {15, 7, "& press ENTER to select.", kHelp},
-              {16, 9, "Press ESCAPE to exit.", kHelp},
-          },
-  };
+  static const WindowSpec spec = submenu(
+      {
+          "║     HOBBYDEX CARD FILES MENU     ║",
+          "║   ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀   ║",
+          "║    ADD NEW CARDS/VIEW BY NAME    ║",
+          "║                or                ║",
+          "║    View By.. TEAM                ║",
+          "║              SPORTS CATEGORY     ║",
+          "║              ISSUING COMPANY     ║",
+          "║              YEAR OF ISSUE       ║",
+          "║              CARD NUMBER         ║",
+          "║                                  ║",
+          "║                                  ║",
+      },
+      // The item panel (screen rows 8-16) and its shadow, right of it (rows 9-16) and under
+      // it (row 17).
+      {{{3, 5, 11, 32}, kText}, {{4, 33, 11, 33}, kShade}, {{12, 7, 12, 33}, kShade}},
+      {
+          {2, 7, "HOBBYDEX CARD FILES MENU", kTitle},
+          {3, 5, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
+          {5, 18, "or", kText},
+          {6, 6, "View By..", kText},
+      });
   return spec;
 }
 
 const WindowSpec& print_window() {
-  static const WindowSpec spec{
-      .row = 6,
-      .col = 4,
-      .height = 18,
-      .width = 37,
-      .colour = kPanel,
-      .picture =
-          {
-              "╔══════════════════════════════════╗",
-              "║       HOBBYDEX PRINT MENU        ║",
-              "║     ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀     ║",
-              "║      Print COMPLETE list...      ║",
-              "║          BY PLAYER NAME          ║",
-              "║                                  ║",
-              "║       List for SPECIFIC...       ║",
-              "║               TEAM               ║",
-              "║          SPORTS CATEGORY         ║",
-              "║       CARD ISSUING COMPANY       ║",
-              "║                                  ║",
-              "║       ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄    ║",
-              "╠══════════════════════════════════╣",
-              "║  Use ↑ or ↓ arrows to Highlight  ║",
-              "║     & press ENTER to select.     ║",
-              "║       Press ESCAPE to exit.      ║",
-              "╚══════════════════════════════════╝",
-          },
-      .paints =
-          {
-              // The frame lines.
-              {{1, 1, 1, 36}, kFrame},
-              {{13, 1, 13, 36}, kFrame},
-              {{17, 1, 17, 36}, kFrame},
-              {{1, 1, 17, 1}, kFrame},
-              {{1, 36, 17, 36}, kFrame},
-              // The title bar, the item panel (screen rows 9-16) and its shadow (10-16).
-              {{2, 2, 2, 35}, kTitle},
-              {{4, 7, 11, 30}, kText},
-              {{5, 31, 11, 31}, kShade},
-              // The help lines (screen rows 19-21).
-              {{14, 2, 16, 35}, kHelp},
-          },
-      .shadows = {{2, 37, 17, 37}, {18, 3, 18, 37}},
-      .transparent = {{1, 37, 1, 37}, {18, 1, 18, 2}},
-      .labels =
-          {
-              {2, 9, "HOBBYDEX PRINT MENU", kTitle},
-              {3, 7, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
-              {4, 8, "Print", kText},
-              {4, 14, "COMPLETE", kBlinking},
-              {4, 23, "list...", kText},
-              {7, 9, "List for", kText},
-              {7, 18, "SPECIFIC", kBlinking},
-              {7, 26, "...", kText},
-              {12, 9, "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄", kBottom},
-              {14, 4, "Use", kHelp},
-              {14, 8, "↑", kArrow},
-              {14, 10, "or", kHelp},
-              {14, 13, "↓", kArrow},
-              {14, 15, "arrows to Highlight", kHelp},
-              {15, 7, "& press ENTER to select.", kHelp},
-              {16, 9, "Press ESCAPE to exit.", kHelp},
-          },
-  };
+  static const WindowSpec spec = submenu(
+      {
+          "║       HOBBYDEX PRINT MENU        ║",
+          "║     ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀     ║",
+          "║      Print COMPLETE list...      ║",
+          "║          BY PLAYER NAME          ║",
+          "║                                  ║",
+          "║       List for SPECIFIC...       ║",
+          "║               TEAM               ║",
+          "║          SPORTS CATEGORY         ║",
+          "║       CARD ISSUING COMPANY       ║",
+          "║                                  ║",
+          "║       ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄    ║",
+      },
+      // The item panel (screen rows 9-16) and its shadow (10-16).
+      {{{4, 7, 11, 30}, kText}, {{5, 31, 11, 31}, kShade}},
+      {
+          {2, 9, "HOBBYDEX PRINT MENU", kTitle},
+          {3, 7, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀", kItem},
+          {4, 8, "Print", kText},
+          {4, 14, "COMPLETE", kBlinking},
+          {4, 23, "list...", kText},
+          {7, 9, "List for", kText},
+          {7, 18, "SPECIFIC", kBlinking},
+          {7, 26, "...", kText},
+          {12, 9, "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄", kBottom},
+      });
   return spec;
 }
 
