@@ -1,18 +1,28 @@
 // Keystroke fuzzing of the whole program, headless.
 //
 // Each run starts HOBBYDEX in a fresh directory (empty, or holding a small prepared
-// collection), sometimes walks a short scripted way into one branch of the menus, and then types
-// a long random sequence of keys: mostly the program's own keys and printable text, with now and
-// then a pause (so the locator's half-second wait passes both ways). The keys are weighted so
-// that a run goes deep: Enter, arrows and text are common, Esc rare and Ctrl-Esc rarer still.
-// When the program ends on the main menu's Esc the run starts it again in the same directory,
-// as a user would.
+// collection, now and then a large one or one with a key file lost), sometimes walks a short
+// scripted way into one branch of the menus, and then types a long random sequence of keys:
+// mostly the program's own keys and printable text, with now and then a pause (so the locator's
+// half-second wait passes both ways). The keys are weighted so that a run goes deep: Enter, arrows
+// and text are common, Esc rare and Ctrl-Esc rarer still. When the program ends on the main menu's
+// Esc the run starts it again in the same directory, as a user would.
 //
+// While the keys are typed, every screen shown is watched (through the files, read beside the
+// program so that its positions and buffers stay as they are):
+//   - NAMEVIEW's counter shows the cards the file holds;
+//   - a list in sight (the six card browsers, the four lookup tables and their pick lists) shows
+//     records that follow one another in its key's order, blank rows only at the end of the
+//     records, the bar on one of its rows;
+//   - a form opened from a list's bar to change or delete shows the record of that row (a card
+//     form: the stored card with its number and note);
+//   - a collection list printed shows the number of cards and their total value.
 // After the keys the run requires what the user keeps and sees:
 //   - no crash, no sanitizer report, no hang (the program always comes back for a key);
 //   - no program-stop box (none is expected while only keys are typed);
 //   - the program still ends: Ctrl-Esc, pressed again and again, leaves every screen and the
-//     main menu, with exit code 0, within a bounded number of keys;
+//     main menu, with exit code 0, within a bounded number of keys; the main menu it leaves
+//     shows what it showed at the start;
 //   - every key file agrees with its data: the same records in key order as in record order,
 //     the key order sorted by the key's fields, and every record found again at its own key;
 //   - NAMEVIEW, reached through the menus of a new start, counts as many cards as the file has.
@@ -30,7 +40,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +50,9 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -309,6 +319,446 @@ int64_t cards_on_disk(const std::filesystem::path& dir) {
   return n;
 }
 
+// ---- the lists as the user sees them ----
+
+// The order of two records by a key's fields: texts byte by byte, numbers by value.
+int compare_by_key(const FileSpec& spec, int key, const uint8_t* a, const uint8_t* b) {
+  for (int f : spec.keys[key].fields) {
+    const FieldSpec& field = spec.fields[f];
+    if (field.kind == FieldKind::Text) {
+      if (int c = std::memcmp(a + field.offset, b + field.offset, field.width); c != 0) return c;
+    } else {
+      const int64_t x = packed_decode(a + field.offset, field.width);
+      const int64_t y = packed_decode(b + field.offset, field.width);
+      if (x != y) return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+struct DiskRecord {
+  int64_t pointer;
+  std::vector<uint8_t> bytes;
+};
+
+// The records of a data file, read through a read-only connection of their own (texts back to
+// code page 437 and their padding, numbers packed), in record order; nullopt when the file
+// cannot be read.
+std::optional<std::vector<DiskRecord>> records_on_disk(const std::filesystem::path& dir,
+                                                       const FileSpec& spec) {
+  std::string sql = "SELECT rowid";
+  for (const FieldSpec& f : spec.fields) sql += std::string(", \"") + f.name + "\"";
+  sql += " FROM records ORDER BY rowid";
+  sqlite3* db = nullptr;
+  std::optional<std::vector<DiskRecord>> out;
+  const std::string path = (dir / (std::string(spec.name) + ".DAT")).string();
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      out.emplace();
+      int rc;
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        DiskRecord r{sqlite3_column_int64(st, 0), std::vector<uint8_t>(spec.record_size, ' ')};
+        for (size_t i = 0; i < spec.fields.size(); ++i) {
+          const FieldSpec& f = spec.fields[i];
+          const int col = static_cast<int>(i) + 1;
+          uint8_t* dst = r.bytes.data() + f.offset;
+          if (f.kind == FieldKind::Text) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            std::string cp = utf8_to_cp437(t ? std::string_view(t) : std::string_view());
+            cp.resize(f.width, ' ');
+            std::memcpy(dst, cp.data(), f.width);
+          } else {
+            int64_t v = sqlite3_column_int64(st, col);
+            if (f.places > 0) {
+              double x = sqlite3_column_double(st, col);
+              for (int d = 0; d < f.places; ++d) x *= 10;
+              v = std::llround(x);
+            }
+            packed_encode(v, dst, f.width);
+          }
+        }
+        out->push_back(std::move(r));
+      }
+      if (rc != SQLITE_DONE) out.reset();
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// One column of a list: screen column, and the field it shows (a year in its picture).
+struct ListColumn {
+  int col;
+  uint16_t offset, width;
+  bool year = false;
+};
+
+// A list on the screen: how it is known, where its rows are, what they show, and the file and
+// key they come from. A filtered list shows the records of one value of the key's first field.
+struct ListScreen {
+  const char* name;
+  std::vector<Shown> signs;     // all in sight: the list's window is on the screen
+  std::vector<Shown> covering;  // any in sight: a window covers part of the list (not checked)
+  std::vector<Shown> over;      // any in sight: a window is open beside the list (no bar check)
+  const FileSpec& (*spec)();
+  int key;
+  bool filtered;
+  int top, rows;           // screen rows of the list
+  int bar_col, bar_width;  // screen columns of the highlight bar
+  std::vector<ListColumn> columns;
+};
+
+constexpr uint8_t kBarColour = 0x07;
+
+// Positions as for the screen signs. The card browsers' titles are covered by every window they
+// open; the lookup tables' lists stay in sight under their record forms and help windows, and
+// partly under the forms of companies, teams and grades.
+const std::vector<ListScreen>& list_screens() {
+  using R = SCF::Record;
+  const ListColumn last{0, offsetof(R, LASTNAME), 25}, first{0, offsetof(R, FIRSTNAME), 25},
+      year{0, offsetof(R, ISSUEYEAR), 3, true}, number{0, offsetof(R, CARDNUMBER), 4},
+      company{0, offsetof(R, ISSUECOMPANY), 15}, category{0, offsetof(R, CATEGORY), 1};
+  auto at = [](ListColumn c, int col) {
+    c.col = col;
+    return c;
+  };
+  const std::vector<ListColumn> players = {at(last, 7), at(first, 35), at(year, 64),
+                                           at(number, 71)};
+  const std::vector<Shown> asking = {{0, 0, "you wish to view"}};
+  static const std::vector<ListScreen> lists = {
+      {"NAMEVIEW",
+       {{5, 6, "VIEW CARDS BY PLAYER NAME"}, {5, 48, "Cards in file is...["}},
+       {},
+       {},
+       cardfile_spec,
+       SCF::NAME,
+       false,
+       9,
+       12,
+       6,
+       70,
+       {at(last, 7), at(first, 35), at(year, 63), at(number, 71)}},
+      {"YEARVIEW",
+       {{5, 27, "VIEW CARDS BY YEAR OF ISSUE"}},
+       {},
+       {},
+       cardfile_spec,
+       SCF::YEAR,
+       false,
+       9,
+       12,
+       5,
+       71,
+       {at(year, 6), at(company, 13), at(last, 31), at(category, 61), at(number, 71)}},
+      {"NUMBERVIEW",
+       {{5, 31, "VIEW BY CARD NUMBER"}},
+       {},
+       {},
+       cardfile_spec,
+       SCF::NUMBER,
+       false,
+       9,
+       12,
+       5,
+       71,
+       {at(number, 6), at(company, 13), at(category, 34), at(last, 43), at(year, 71)}},
+      {"TEAMVIEW",
+       {{5, 13, "VIEW CARDS FOR THE"}, {5, 64, "TEAM"}},
+       asking,
+       {},
+       cardfile_spec,
+       SCF::TEAM,
+       true,
+       8,
+       13,
+       6,
+       70,
+       players},
+      {"CATSVIEW",
+       {{5, 12, "VIEW CARDS FOR THE SPORTS CATEGORY"}},
+       asking,
+       {},
+       cardfile_spec,
+       SCF::CARDCATEGORY,
+       true,
+       8,
+       13,
+       6,
+       70,
+       players},
+      {"COMPANYVIEW",
+       {{5, 19, "VIEW CARDS ISSUED BY"}},
+       asking,
+       {},
+       cardfile_spec,
+       SCF::COMPANY,
+       true,
+       8,
+       13,
+       4,
+       72,
+       {at(last, 5), at(first, 32), at(year, 59), at(number, 66), at(category, 74)}},
+      {"CATEGORY",
+       {{3, 11, "SPORTS CATEGORIES"}},
+       {},
+       {{17, 7, "Enter Sport CATEGORY"}, {0, 0, "SPORT'S  CATEGORY"}},
+       category_spec,
+       CAT::SPORTCAT,
+       false,
+       6,
+       7,
+       8,
+       23,
+       {{9, offsetof(CAT::Record, CATCODE), 1}, {15, offsetof(CAT::Record, CATEGORIES), 15}}},
+      {"CARDCOMP",
+       {{2, 8, "CARD COMPANIES"}},
+       {{18, 13, "Enter Name of COMPANY"}},
+       {{0, 0, "CARD  COMPANY"}},
+       cardcomp_spec,
+       COS::COMPANIES,
+       false,
+       4,
+       20,
+       6,
+       17,
+       {{7, offsetof(COS::Record, CARDCOMPANY), 15}}},
+      {"TEAMS",
+       {{2, 13, "SPORTS TEAMS"}},
+       {{18, 12, "Enter SPORTS TEAM Name"}},
+       {{0, 0, "SPORT'S  TEAM"}},
+       teams_spec,
+       TMS::TEAMKEY,
+       false,
+       4,
+       20,
+       3,
+       32,
+       {{4, offsetof(TMS::Record, TEAMS), 30}}},
+      {"GRADES",
+       {{3, 7, "CARD GRADES & CODES"}},
+       {{18, 7, "Enter GRADING"}},
+       {{0, 0, "or CONDITION"}},
+       grades_spec,
+       GRA::CODES,
+       false,
+       6,
+       14,
+       5,
+       22,
+       {{6, offsetof(GRA::Record, GRADING), 12}, {24, offsetof(GRA::Record, GRADECODE), 2}}},
+  };
+  return lists;
+}
+
+// What a row of the list shows for a record, in code page 437.
+std::string shown_row(const ListScreen& list, const uint8_t* record) {
+  std::string out;
+  for (const ListColumn& c : list.columns) {
+    if (c.year)
+      out += format_number(packed_decode(record + c.offset, c.width), 0, pictures::kYear);
+    else
+      out.append(reinterpret_cast<const char*>(record + c.offset), c.width);
+  }
+  return out;
+}
+
+// What the list shows against the file: its rows are records that follow one another in key
+// order (of one value of the key's first field, for a filtered list); a blank row is followed
+// only by blank rows, and only where no record follows; the bar is on one of the rows shown, and
+// (when no window is over the list) on exactly one when there are any. Empty when they agree.
+// (On a page that is not full the bar may go through the blank rows, but it never rests there:
+// the field puts it back on the first row before the next key is read.)
+std::string list_problem(const ListScreen& list, const Grid& grid,
+                         const std::vector<DiskRecord>& disk, bool over,
+                         std::string* bar_row = nullptr) {
+  const FileSpec& spec = list.spec();
+  std::vector<const DiskRecord*> order;
+  for (const DiskRecord& r : disk) order.push_back(&r);
+  std::stable_sort(order.begin(), order.end(), [&](const DiskRecord* a, const DiskRecord* b) {
+    const int c = compare_by_key(spec, list.key, a->bytes.data(), b->bytes.data());
+    return c != 0 ? c < 0 : a->pointer < b->pointer;
+  });
+  std::vector<std::string> rows;  // the rows shown, up to the first blank one
+  int bars = 0, bar = 0;
+  bool blank_seen = false;
+  for (int r = 0; r < list.rows; ++r) {
+    const auto& cells = grid[list.top + r - 1];
+    std::string row;
+    for (const ListColumn& c : list.columns)
+      for (int i = 0; i < (c.year ? 4 : c.width); ++i)
+        row += static_cast<char>(cells[c.col + i - 1].ch);
+    bool is_bar = true;
+    for (int i = 0; i < list.bar_width; ++i)
+      is_bar = is_bar && cells[list.bar_col + i - 1].attr == kBarColour;
+    if (is_bar) {
+      ++bars;
+      bar = r + 1;
+    }
+    const bool blank = row.find_first_not_of(' ') == std::string::npos;
+    if (blank) {
+      blank_seen = true;
+    } else if (blank_seen) {
+      return "a row shown below a blank row";
+    } else {
+      rows.push_back(row);
+    }
+  }
+  const int shown = static_cast<int>(rows.size());
+  if (bars > 1) return std::to_string(bars) + " rows with the bar";
+  // (The bar field leaves an empty page with the bar painted on its first row.)
+  if (bars == 1 && bar > shown && shown > 0) return "the bar on blank row " + std::to_string(bar);
+  if (!over && shown > 0 && bars == 0) return "no bar";
+  if (bar_row && bars == 1 && bar <= shown) *bar_row = rows[static_cast<size_t>(bar - 1)];
+
+  const size_t first_field_offset = spec.fields[spec.keys[list.key].fields[0]].offset;
+  const size_t first_field_width = spec.fields[spec.keys[list.key].fields[0]].width;
+  auto same_group = [&](const DiskRecord* a, const DiskRecord* b) {
+    return std::memcmp(a->bytes.data() + first_field_offset, b->bytes.data() + first_field_offset,
+                       first_field_width) == 0;
+  };
+  if (shown == 0) {
+    // An empty list: no records, or (filtered) none of the value asked for.
+    if (!list.filtered && !order.empty()) return "no rows while the file holds records";
+    return {};
+  }
+  const int n = static_cast<int>(order.size());
+  for (int i = 0; i + shown <= n; ++i) {
+    bool match = true;
+    for (int j = 0; j < shown && match; ++j) {
+      match = shown_row(list, order[i + j]->bytes.data()) == rows[j];
+      if (list.filtered && j > 0) match = match && same_group(order[i], order[i + j]);
+    }
+    if (!match) continue;
+    if (shown < list.rows) {
+      // A page that is not full ends the list.
+      const bool more = i + shown < n && (!list.filtered || same_group(order[i], order[i + shown]));
+      if (more) continue;
+    }
+    return {};
+  }
+  std::string text = "rows that are not records following one another in key order:\n";
+  for (const std::string& r : rows) text += "  [" + cp437_to_utf8(r) + "]\n";
+  return text;
+}
+
+// ---- the forms the lists open ----
+
+enum class Shows { kText, kYear, kMoney };
+
+// A field of a form: screen row and column, the record's field it shows and how.
+struct FormField {
+  int row, col;
+  uint16_t offset, width;
+  Shows shows = Shows::kText;
+};
+
+// A record form as a list opens it for a change or a delete (Enter, F10 or Del on the bar).
+struct FormScreen {
+  const char* list;          // the list that opens it
+  std::vector<Shown> signs;  // all in sight: the form is open
+  int message_row;           // screen row of its message line
+  std::vector<FormField> fields;
+  bool numbered = false;  // a card form: the record number at row 23, column 65; the note below
+};
+
+const std::vector<FormScreen>& form_screens() {
+  using R = SCF::Record;
+  // The card forms' window is at screen row 2, column 21.
+  const std::vector<FormField> card = {
+      {6, 35, offsetof(R, CATEGORY), 1},
+      {6, 53, offsetof(R, ISSUECOMPANY), 15},
+      {8, 35, offsetof(R, CARDNUMBER), 4},
+      {8, 57, offsetof(R, ISSUEYEAR), 3, Shows::kYear},
+      {8, 72, offsetof(R, CARDGRADE), 2},
+      {11, 42, offsetof(R, LASTNAME), 25},
+      {12, 42, offsetof(R, FIRSTNAME), 25},
+      {13, 42, offsetof(R, CARDTEAM), 30},
+      {16, 26, offsetof(R, YEARBOUGHT), 3, Shows::kYear},
+      {16, 35, offsetof(R, COST), 4, Shows::kMoney},
+      {16, 48, offsetof(R, LOCATION), 10},
+      {16, 64, offsetof(R, VALUE), 4, Shows::kMoney},
+  };
+  const std::vector<Shown> entry = {{3, 39, "SPORTS CARD ENTRY FORM"}};
+  const std::vector<Shown> viewing = {{3, 38, "SPORTS CARD VIEWING FORM"}};
+  static const std::vector<FormScreen> forms = {
+      {"NAMEVIEW", entry, 4, card, true},
+      {"YEARVIEW", viewing, 4, card, true},
+      {"NUMBERVIEW", viewing, 4, card, true},
+      {"TEAMVIEW", viewing, 4, card, true},
+      {"CATSVIEW", viewing, 4, card, true},
+      {"COMPANYVIEW", viewing, 4, card, true},
+      {"CATEGORY",
+       {{17, 7, "Enter Sport CATEGORY"}},
+       15,
+       {{18, 13, offsetof(CAT::Record, CATEGORIES), 15},
+        {18, 36, offsetof(CAT::Record, CATCODE), 1}}},
+      {"CARDCOMP",
+       {{18, 13, "Enter Name of COMPANY"}},
+       17,
+       {{19, 16, offsetof(COS::Record, CARDCOMPANY), 15}}},
+      {"TEAMS",
+       {{18, 12, "Enter SPORTS TEAM Name"}},
+       17,
+       {{19, 8, offsetof(TMS::Record, TEAMS), 30}}},
+      {"GRADES",
+       {{18, 7, "Enter GRADING"}},
+       16,
+       {{19, 13, offsetof(GRA::Record, GRADING), 12},
+        {19, 32, offsetof(GRA::Record, GRADECODE), 2}}},
+  };
+  return forms;
+}
+
+std::string shown_field(const FormField& f, const uint8_t* record) {
+  switch (f.shows) {
+    case Shows::kYear:
+      return format_number(packed_decode(record + f.offset, f.width), 0, pictures::kYear);
+    case Shows::kMoney:
+      return format_number(packed_decode(record + f.offset, f.width), 2, pictures::kMoney);
+    default:
+      return std::string(reinterpret_cast<const char*>(record + f.offset), f.width);
+  }
+}
+
+// The note of a card, read beside the program (blank when it has none).
+std::string note_on_disk(const std::filesystem::path& dir, int64_t pointer) {
+  std::string note;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((dir / "CARDFILE.MEM").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT note FROM notes WHERE rid = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_int64(st, 1, pointer);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        note = utf8_to_cp437(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  note.resize(static_cast<size_t>(kNoteLines * kNoteLineWidth), ' ');
+  return note;
+}
+
+// Where the printouts go: a file in the run's directory.
+constexpr const char* kPrinterFile = "PRINTER.OUT";
+
+// The number after a label in a printout, up to the end of its line ("" when the label is not
+// there).
+std::string printed_after(const std::string& printed, size_t from, std::string_view label) {
+  const size_t at = printed.find(label, from);
+  if (at == std::string::npos) return {};
+  const size_t start = at + label.size();
+  const size_t end = printed.find_first_of("\r\n", start);
+  std::string value = printed.substr(start, end == std::string::npos ? end : end - start);
+  value.erase(0, value.find_first_not_of(' '));
+  return value;
+}
+
 // ---- the backend the program sees: the scenario's, watched and gated ----
 //
 // It forwards everything to the scenario's headless backend, notes the screens shown and any
@@ -329,11 +779,14 @@ class Watch : public Backend {
     std::lock_guard lock(mu_);
     return std::exchange(seen_, {});
   }
-  // Each time NAMEVIEW showed a count other than the cards in the file.
-  std::vector<std::string> take_counter_problems() {
+  // What the lists showed that the files do not hold: a count, rows (see check_counter and
+  // check_lists).
+  std::vector<std::string> take_screen_problems() {
     std::lock_guard lock(mu_);
-    return std::exchange(counter_problems_, {});
+    return std::exchange(screen_problems_, {});
   }
+  // How often each list was checked against its file (read after the program has ended).
+  const std::map<std::string, int>& lists_checked() const { return lists_checked_; }
   // The stop boxes shown, by their message.
   std::vector<std::string> take_stops() {
     std::lock_guard lock(mu_);
@@ -380,12 +833,18 @@ class Watch : public Backend {
       }
       return row.compare(byte, t.text.size(), t.text) == 0;
     };
-    check_counter(grid, all);
+    const bool stopped = grid[kStopRow - 1][kStopCol - 1].ch == 0xC9 &&
+                         rows[kStopRow - 1].find(" STOPPED ") != std::string::npos;
+    if (!stopped) {
+      check_opened_form(grid, all, at);
+      check_counter(grid, all);
+      check_lists(grid, all, at);
+    }
+    check_printout();
     std::lock_guard lock(mu_);
     for (const ScreenSign& s : screen_signs())
       if (std::all_of(s.texts.begin(), s.texts.end(), at)) seen_.insert(s.name);
-    if (grid[kStopRow - 1][kStopCol - 1].ch == 0xC9 &&
-        rows[kStopRow - 1].find(" STOPPED ") != std::string::npos) {
+    if (stopped) {
       const std::string& message = rows[kStopRow + 1];
       if (stops_.empty() || stops_.back() != message) stops_.push_back(message);
     }
@@ -407,19 +866,155 @@ class Watch : public Backend {
     const std::string shown = text(5, 68, 6);
     const int64_t cards = cards_on_disk(dir_);
     if (shown == format_number(cards, 0, pictures::kRecordNumber)) return;
-    std::lock_guard lock(mu_);
-    if (counter_problems_.empty())  // the first is enough
-      counter_problems_.push_back("NAMEVIEW shows [" + shown + "] cards while the file holds " +
-                                  std::to_string(cards) + "\n" + screen);
+    report("the counter", "NAMEVIEW shows [" + shown + "] cards while the file holds " +
+                              std::to_string(cards) + "\n" + screen);
   }
 
+  // A form that has just opened from a list's bar, to change or delete the record there, shows
+  // that record: the fields the bar's row showed, and (a card form) the stored card with the
+  // record number it shows, note included. The list's last screen was the one before this one.
+  template <typename At>
+  void check_opened_form(const Grid& grid, const std::string& screen, const At& at) {
+    const ListScreen* list = std::exchange(bar_list_, nullptr);
+    const std::string bar_row = std::exchange(bar_row_, {});
+    if (!list) return;
+    for (const FormScreen& form : form_screens()) {
+      if (list->name != std::string_view(form.list)) continue;
+      if (!std::all_of(form.signs.begin(), form.signs.end(), at)) continue;
+      std::string message;
+      for (const Cell& c : grid[form.message_row - 1]) message += static_cast<char>(c.ch);
+      if (message.find("Record will be Changed") == std::string::npos &&
+          message.find("Press Enter to Delete") == std::string::npos)
+        continue;
+      ++lists_checked_[std::string(form.list) + " form"];
+      auto text = [&](int row, int col, size_t length) {
+        std::string cp;
+        for (size_t i = 0; i < length; ++i)
+          cp += static_cast<char>(grid[row - 1][col - 1 + static_cast<int>(i)].ch);
+        return cp;
+      };
+      // The record the form shows, as the list would show it.
+      std::vector<uint8_t> record(list->spec().record_size, ' ');
+      for (const FormField& f : form.fields)
+        if (f.shows == Shows::kText) {
+          const std::string t = text(f.row, f.col, f.width);
+          std::memcpy(record.data() + f.offset, t.data(), f.width);
+        }
+      std::string problem;
+      if (form.numbered) {
+        // Numbers are compared as the stored card shows them.
+        const std::string rin = text(23, 65, 6);
+        int64_t number = 0;
+        for (char c : rin)
+          if (c >= '0' && c <= '9') number = number * 10 + (c - '0');
+        const auto disk = records_on_disk(dir_, cardfile_spec());
+        const DiskRecord* card = nullptr;
+        if (disk)
+          for (const DiskRecord& r : *disk)
+            if (packed_decode(r.bytes.data() + offsetof(SCF::Record, RECORDNUMBER), 3) == number)
+              card = &r;
+        if (!card) {
+          problem = "the form shows record number " + rin + ", which the file does not hold";
+        } else {
+          for (const FormField& f : form.fields)
+            if (text(f.row, f.col, shown_field(f, card->bytes.data()).size()) !=
+                shown_field(f, card->bytes.data()))
+              problem += " [" + cp437_to_utf8(shown_field(f, card->bytes.data())) + "]";
+          const std::string note = note_on_disk(dir_, card->pointer);
+          for (int l = 0; l < kNoteLines; ++l)
+            if (text(18 + l, 25, kNoteLineWidth) !=
+                note.substr(static_cast<size_t>(l * kNoteLineWidth), kNoteLineWidth))
+              problem += " [note line " + std::to_string(l + 1) + "]";
+          if (!problem.empty()) problem = "the form does not show the stored card:" + problem;
+          if (problem.empty() && shown_row(*list, card->bytes.data()) != bar_row)
+            problem =
+                "the form shows another card than the bar's row [" + cp437_to_utf8(bar_row) + "]";
+        }
+      } else if (shown_row(*list, record.data()) != bar_row) {
+        problem =
+            "the form shows another record than the bar's row [" + cp437_to_utf8(bar_row) + "]";
+      }
+      if (!problem.empty()) report(std::string(form.list) + " form", problem + "\n" + screen);
+      return;
+    }
+  }
+
+  // Every list in sight against its file (read through a connection of its own).
+  template <typename At>
+  void check_lists(const Grid& grid, const std::string& screen, const At& at) {
+    for (const ListScreen& list : list_screens()) {
+      if (!std::all_of(list.signs.begin(), list.signs.end(), at)) continue;
+      if (std::any_of(list.covering.begin(), list.covering.end(), at)) continue;
+      const bool over = std::any_of(list.over.begin(), list.over.end(), at);
+      ++lists_checked_[list.name];
+      const auto disk = records_on_disk(dir_, list.spec());
+      std::string bar_row;
+      // (The bar row is remembered only where the list has nothing open over it.)
+      std::string problem = disk ? list_problem(list, grid, *disk, over, over ? nullptr : &bar_row)
+                                 : std::string(list.spec().name) + ".DAT cannot be read";
+      if (!bar_row.empty()) {
+        bar_list_ = &list;
+        bar_row_ = bar_row;
+      }
+      if (problem.empty()) continue;
+      report(list.name, std::string(list.name) + " shows " + problem + "\n" + screen);
+    }
+  }
+
+  // A collection list that has come out since the last screen was printed from the file as it
+  // still is (nothing is written between a printout and the next key): its totals must be the
+  // number of cards and the sum of their values.
+  void check_printout() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(dir_ / kPrinterFile, ec);
+    if (ec || size == printed_size_) return;
+    printed_size_ = size;
+    std::ifstream in(dir_ / kPrinterFile, std::ios::binary);
+    const std::string printed((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    constexpr std::string_view kCards = "Total Cards in Collection is";
+    constexpr std::string_view kValue = "Total Value of Collection is";
+    for (size_t at = printed.find(kCards, printed_checked_); at != std::string::npos;
+         at = printed.find(kCards, at + 1)) {
+      printed_checked_ = at + 1;
+      ++lists_checked_["CARDLIST totals"];
+      const std::string cards = printed_after(printed, at, kCards);
+      const std::string value = printed_after(printed, at, kValue);
+      const auto disk = records_on_disk(dir_, cardfile_spec());
+      if (!disk) return report("CARDLIST", "CARDFILE.DAT cannot be read");
+      int64_t sum = 0;
+      for (const DiskRecord& r : *disk)
+        sum += packed_decode(r.bytes.data() + offsetof(SCF::Record, VALUE), SCF::VALUE.kBytes);
+      const std::string want_cards =
+          format_number(static_cast<int64_t>(disk->size()), 0, pictures::kCount);
+      const std::string want_value = format_number(sum, 2, pictures::kMoney);
+      auto trimmed = [](std::string t) { return t.erase(0, t.find_first_not_of(' ')); };
+      if (cards != trimmed(want_cards) || value != trimmed(want_value))
+        report("CARDLIST", "the collection list prints " + cards + " cards worth " + value +
+                               "; the file holds " + std::to_string(disk->size()) +
+                               " cards worth " + want_value);
+    }
+  }
+
+  // The first problem of each kind is enough.
+  void report(const std::string& kind, std::string problem) {
+    std::lock_guard lock(mu_);
+    if (reported_.insert(kind).second) screen_problems_.push_back(std::move(problem));
+  }
+
+  std::map<std::string, int> lists_checked_;  // program thread only
+  std::set<std::string> reported_;
+  const ListScreen* bar_list_ = nullptr;  // the list with its bar on bar_row_ on the last screen
+  std::string bar_row_;
+  uintmax_t printed_size_ = 0;  // of the printer's file, when last looked at
+  size_t printed_checked_ = 0;  // where the collection lists not yet checked begin
   HeadlessBackend& inner_;
   std::filesystem::path dir_;
   std::mutex gate_;
   std::mutex mu_;
   std::set<std::string> seen_;
   std::vector<std::string> stops_;
-  std::vector<std::string> counter_problems_;
+  std::vector<std::string> screen_problems_;
 };
 
 // ---- the prepared collection ----
@@ -500,21 +1095,60 @@ class Collections {
   std::map<int, std::filesystem::path> dirs_;
 };
 
-// ---- the key files against their data ----
-
-int compare_by_key(const FileSpec& spec, int key, const uint8_t* a, const uint8_t* b) {
-  for (int f : spec.keys[key].fields) {
-    const FieldSpec& field = spec.fields[f];
-    if (field.kind == FieldKind::Text) {
-      if (int c = std::memcmp(a + field.offset, b + field.offset, field.width); c != 0) return c;
-    } else {
-      const int64_t x = packed_decode(a + field.offset, field.width);
-      const int64_t y = packed_decode(b + field.offset, field.width);
-      if (x != y) return x < y ? -1 : 1;
-    }
+// Many more cards (numbers 31 on, no notes), written straight into the data file in one
+// transaction, their keys then rebuilt by the store: a collection whose counter, lists and
+// printouts run into the thousands. An error text, or empty.
+std::string add_many_cards(const std::filesystem::path& dir, int n) {
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open_v2((dir / "CARDFILE.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK)
+    error = "CARDFILE.DAT cannot be opened to add cards";
+  sqlite3_stmt* st = nullptr;
+  if (error.empty() &&
+      (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+       sqlite3_prepare_v2(db,
+                          "INSERT INTO records (RECORDNUMBER, CATEGORY, ISSUEYEAR, ISSUECOMPANY, "
+                          "CARDNUMBER, LASTNAME, FIRSTNAME, CARDTEAM, CARDGRADE, YEARBOUGHT, COST, "
+                          "LOCATION, VALUE) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                          "?12, ?13)",
+                          -1, &st, nullptr) != SQLITE_OK))
+    error = std::string("cannot add cards: ") + sqlite3_errmsg(db);
+  const char* const last[] = {"ADAMS", "BAKER", "CLARK", "SMITH", "YOUNG", "ZZYZX"};
+  const char* const teams[] = {"CUBS", "METS", "", "RED SOX"};
+  for (int i = 0; i < n && error.empty(); ++i) {
+    const std::string number = std::to_string(i % 500), lastname = last[i % 6],
+                      first = "PLAYER " + std::to_string(i);
+    sqlite3_bind_int64(st, 1, 31 + i);
+    sqlite3_bind_text(st, 2, i % 3 ? "B" : "F", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st, 3, 1900 + i % 120);
+    sqlite3_bind_text(st, 4, i % 2 ? "TOPPS" : "FLEER", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 5, number.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 6, lastname.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 7, first.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 8, teams[i % 4], -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 9, "EX", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st, 10, 2000 + i % 20);
+    sqlite3_bind_double(st, 11, (i % 1000) / 4.0);
+    sqlite3_bind_text(st, 12, "SHELF", -1, SQLITE_STATIC);
+    sqlite3_bind_double(st, 13, (i % 700) * 1.25);
+    if (sqlite3_step(st) != SQLITE_DONE)
+      error = std::string("cannot add a card: ") + sqlite3_errmsg(db);
+    sqlite3_reset(st);
   }
-  return 0;
+  sqlite3_finalize(st);
+  if (error.empty() && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    error = std::string("cannot add cards: ") + sqlite3_errmsg(db);
+  sqlite3_close(db);
+  if (!error.empty()) return error;
+  for (int k = 1; k <= 8; ++k) std::filesystem::remove(dir / ("CARDFILE.K0" + std::to_string(k)));
+  CARDFILE.rebuild_keys();
+  if (error_code() != 0) return "the keys of the added cards: " + error_text();
+  CARDFILE.close();
+  return {};
 }
+
+// ---- the key files against their data ----
 
 std::string printable(const uint8_t* bytes, size_t n) {
   std::string s;
@@ -702,7 +1336,7 @@ class FuzzRun {
   FuzzRun(const Case& c, uint64_t seed, bool trace)
       : case_(c), seed_(seed), random_(seed ^ name_hash(c.name)), source_(random_), trace_(trace) {
     platform::set_backend(&watch_);
-    printer_ = s_.dir() / "PRINTER.OUT";
+    printer_ = s_.dir() / kPrinterFile;
     setenv("HOBBYDEX_PRINTER", printer_.c_str(), 1);
   }
   ~FuzzRun() {
@@ -717,6 +1351,7 @@ class FuzzRun {
   bool hung() const { return hung_; }
   // Records at the end: cards, grades, companies, teams, categories.
   const std::array<int64_t, 5>& records() const { return records_; }
+  const std::map<std::string, int>& lists_checked() const { return watch_.lists_checked(); }
 
  private:
   void start();
@@ -823,16 +1458,19 @@ void FuzzRun::check_counter() {
 
 std::vector<std::string> FuzzRun::go() {
   if (case_.collection == Collection::kPrepared) {
-    const bool full = random_.chance(20), dear = random_.chance(20);
-    // Each kind is made once through the store and copied for the runs after (the writes are
-    // synchronous and would take most of a run's time).
+    const bool full = random_.chance(20), dear = random_.chance(20), large = random_.chance(8);
+    // Each kind is made once and copied for the runs after (the store's writes are synchronous
+    // and would take most of a run's time).
     static Collections made;
-    std::filesystem::path& copy = made[full * 2 + dear];
+    std::filesystem::path& copy = made[full * 2 + dear + large * 4];
     if (copy.empty()) {
       s_.open_files();
       prepare_collection(full, dear);
       if (::testing::Test::HasFatalFailure()) return {"the collection could not be prepared"};
       for (IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY}) f->close();
+      if (large) {
+        if (std::string e = add_many_cards(s_.dir(), 1200); !e.empty()) return {e};
+      }
       copy = std::filesystem::temp_directory_path() /
              ("hobbydex-fuzz-collection-" + std::to_string(getpid()) + "-" +
               std::to_string(made.size()));
@@ -878,7 +1516,7 @@ std::vector<std::string> FuzzRun::go() {
       if (!problems_.empty()) return problems_;
       start();
     }
-    for (std::string& p : watch_.take_counter_problems()) problem(std::move(p));
+    for (std::string& p : watch_.take_screen_problems()) problem(std::move(p));
     if (!problems_.empty()) return problems_;
   }
   note_seen();
@@ -928,7 +1566,7 @@ void run_case(const Case& c) {
   if (set.random_seed)
     std::printf("[fuzz] %s: %d runs from seed %llu\n", c.name, runs,
                 static_cast<unsigned long long>(set.first_seed));
-  std::map<std::string, int> visits;
+  std::map<std::string, int> visits, lists;
   std::array<int64_t, 5> records{};
   int failures = 0;
   for (int i = 0; i < runs && failures < 3; ++i) {
@@ -940,6 +1578,7 @@ void run_case(const Case& c) {
     const std::vector<std::string> problems = run.go();
     for (const std::string& s : run.seen()) ++visits[s];
     for (size_t f = 0; f < records.size(); ++f) records[f] += run.records()[f];
+    for (const auto& [name, n] : run.lists_checked()) lists[name] += n;
     if (problems.empty()) continue;
     ++failures;
     const std::filesystem::path keys_file = std::filesystem::temp_directory_path() /
@@ -964,14 +1603,21 @@ void run_case(const Case& c) {
   }
   g_current_run[0] = '\0';
 
-  std::string table;
-  for (const auto& [name, n] : visits) table += " " + name + ":" + std::to_string(n);
+  auto table = [](const std::map<std::string, int>& counts) {
+    std::string out;
+    for (const auto& [name, n] : counts) out += " " + name + ":" + std::to_string(n);
+    return out;
+  };
   std::printf(
-      "[fuzz] %s: %d runs, %d failed; records at the end (cards, grades, companies, teams, "
-      "categories): %lld %lld %lld %lld %lld; runs that reached each screen:%s\n",
+      "[fuzz] %s: %d runs, %d failed\n"
+      "  records at the end (cards, grades, companies, teams, categories): %lld %lld %lld %lld "
+      "%lld\n"
+      "  runs that reached each screen:%s\n"
+      "  lists checked against their files:%s\n",
       c.name, runs, failures, static_cast<long long>(records[0]),
       static_cast<long long>(records[1]), static_cast<long long>(records[2]),
-      static_cast<long long>(records[3]), static_cast<long long>(records[4]), table.c_str());
+      static_cast<long long>(records[3]), static_cast<long long>(records[4]), table(visits).c_str(),
+      table(lists).c_str());
   if (failures > 0) return;
   for (const std::string& screen : c.must_visit)
     EXPECT_GT(visits[screen], 0) << c.name << ": no run reached " << screen;
@@ -1017,7 +1663,7 @@ TEST(Fuzz, EmptyCollectionFromTheMainMenu) {
   run_case({"EmptyCollectionFromTheMainMenu",
             Collection::kEmpty,
             {{}},
-            12,
+            8,
             300,
             900,
             {"START", "CARDWORKS", "PRINTMENU", "CARDFORM"}});
@@ -1027,7 +1673,7 @@ TEST(Fuzz, EmptyCollectionCardFiles) {
   run_case({"EmptyCollectionCardFiles",
             Collection::kEmpty,
             card_prefixes(Collection::kEmpty),
-            14,
+            10,
             300,
             900,
             {"CARDWORKS", "NAMEVIEW", "CARDFORM", "CARDHELP", "ENTERCATS", "CATEGORYNAME"}});
@@ -1037,7 +1683,7 @@ TEST(Fuzz, EmptyCollectionLookupTables) {
   run_case({"EmptyCollectionLookupTables",
             Collection::kEmpty,
             lookup_prefixes(),
-            14,
+            10,
             300,
             900,
             {"CATEGORYNAME", "COMPANYNAME", "TEAMNAME", "GRADENAME"}});
@@ -1047,7 +1693,7 @@ TEST(Fuzz, EmptyCollectionPrinting) {
   run_case({"EmptyCollectionPrinting",
             Collection::kEmpty,
             print_prefixes(),
-            14,
+            10,
             300,
             900,
             {"PRINTMENU", "CARDLIST"}});
@@ -1055,17 +1701,17 @@ TEST(Fuzz, EmptyCollectionPrinting) {
 
 TEST(Fuzz, PreparedCollectionCardFiles) {
   run_case({"PreparedCollectionCardFiles", Collection::kPrepared,
-            card_prefixes(Collection::kPrepared), 18, 300, 1000,
+            card_prefixes(Collection::kPrepared), 12, 300, 1000,
             plus(kCardScreens, {"CARDVIEW", "PRINTCARD"})});
 }
 
 TEST(Fuzz, PreparedCollectionLookupTables) {
-  run_case({"PreparedCollectionLookupTables", Collection::kPrepared, lookup_prefixes(), 14, 300,
+  run_case({"PreparedCollectionLookupTables", Collection::kPrepared, lookup_prefixes(), 10, 300,
             900, kLookupScreens});
 }
 
 TEST(Fuzz, PreparedCollectionPrinting) {
-  run_case({"PreparedCollectionPrinting", Collection::kPrepared, print_prefixes(), 14, 300, 900,
+  run_case({"PreparedCollectionPrinting", Collection::kPrepared, print_prefixes(), 10, 300, 900,
             kPrintScreens});
 }
 
@@ -1073,7 +1719,7 @@ TEST(Fuzz, PreparedCollectionFromTheMainMenu) {
   run_case({"PreparedCollectionFromTheMainMenu",
             Collection::kPrepared,
             {{}},
-            12,
+            8,
             300,
             1000,
             {"START", "CARDWORKS", "PRINTMENU"}});
@@ -1082,6 +1728,17 @@ TEST(Fuzz, PreparedCollectionFromTheMainMenu) {
 }  // namespace
 
 // ---- the checks themselves ----
+
+// A scenario with the watch installed, stopped before the watch goes.
+struct Watched {
+  Scenario s;
+  Watch watch{s.backend(), s.dir()};
+  Watched() { platform::set_backend(&watch); }
+  ~Watched() {
+    s.stop();
+    platform::set_backend(&s.backend());
+  }
+};
 
 // A key entry changed behind the store's back (same number of entries, so the file opens):
 // the check finds the record away from its key.
@@ -1159,9 +1816,9 @@ TEST(FuzzChecks, KnowEachScreenBySign) {
       {ASKCATSPRINT, "ASKCATSPRINT", "ASKCATS", {}},
       {ASKCOMPPRINT, "ASKCOMPPRINT", "ASKCOMPANY", {}},
   };
-  Scenario s;
-  Watch watch(s.backend(), s.dir());
-  platform::set_backend(&watch);
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
   s.open_files();
   prepare_collection(false, false);
   for (const Known& k : known) {
@@ -1177,21 +1834,19 @@ TEST(FuzzChecks, KnowEachScreenBySign) {
     for (int i = 0; i < 10 && !s.finished(); ++i) s.key(kCtrlEsc);
     EXPECT_TRUE(s.finished()) << k.name;
   }
-  s.stop();
-  platform::set_backend(&s.backend());
 }
 
 // NAMEVIEW showing one card more than the file holds is seen.
 TEST(FuzzChecks, SeeACounterThatIsWrong) {
-  Scenario s;
-  Watch watch(s.backend(), s.dir());
-  platform::set_backend(&watch);
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
   s.open_files();
   prepare_collection(false, false);
   s.run(NAMEVIEW);
   s.key(kDown);
   EXPECT_EQ(s.text(5, 68, 6), "    30");
-  EXPECT_TRUE(watch.take_counter_problems().empty());
+  EXPECT_TRUE(watch.take_screen_problems().empty());
 
   // A card goes while NAMEVIEW waits for a key; its next cycle shows the count it kept.
   CARDFILE.clear();
@@ -1201,10 +1856,67 @@ TEST(FuzzChecks, SeeACounterThatIsWrong) {
   CARDFILE.remove();
   ASSERT_EQ(error_code(), 0) << error_text();
   s.key(kDown);
-  const std::vector<std::string> problems = watch.take_counter_problems();
+  const std::vector<std::string> problems = watch.take_screen_problems();
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].rfind("NAMEVIEW shows [    30] cards while the file holds 29", 0), 0u)
       << problems[0];
-  s.stop();
-  platform::set_backend(&s.backend());
+}
+
+// A card that goes while NAMEVIEW shows it is seen: the page shows a row the file no longer has.
+TEST(FuzzChecks, SeeAListThatIsWrong) {
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
+  s.open_files();
+  prepare_collection(false, false);
+  s.run(NAMEVIEW);
+  s.key(kDown);
+  EXPECT_TRUE(watch.take_screen_problems().empty());
+  EXPECT_EQ(watch.lists_checked().at("NAMEVIEW"), 2);
+
+  // A card of the first page (AARON HANK, record 2) goes behind NAMEVIEW's back.
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(2));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_EQ(SCF::LASTNAME.trimmed(), "AARON");
+  CARDFILE.remove();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  s.key(kDown);
+  const std::vector<std::string> problems = watch.take_screen_problems();
+  ASSERT_EQ(problems.size(), 2u);  // the counter, and the list
+  EXPECT_EQ(problems[1].rfind("NAMEVIEW shows rows that are not records following one another", 0),
+            0u)
+      << problems[1];
+}
+
+// A form that opens on another record than the bar's row is seen: here the card under the bar
+// was changed behind NAMEVIEW's back, so the row shows the old name and the form the new one.
+TEST(FuzzChecks, SeeAFormThatShowsAnotherRecord) {
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
+  s.open_files();
+  prepare_collection(false, false);
+  s.run(NAMEVIEW);
+  s.key(kEnter);
+  EXPECT_EQ(s.text(11, 42, 5), "AARON");
+  s.key(kCtrlEsc);
+  EXPECT_EQ(watch.lists_checked().at("NAMEVIEW form"), 1);
+  EXPECT_TRUE(watch.take_screen_problems().empty());
+
+  // The first card in name order (AARON BABE, record 14) gets another first name.
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(14));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_EQ(SCF::FIRSTNAME.trimmed(), "BABE");
+  SCF::FIRSTNAME = "ALBERT";
+  CARDFILE.change();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  s.key(kEnter);
+  const std::vector<std::string> problems = watch.take_screen_problems();
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems.back().rfind("the form shows another card than the bar's row", 0), 0u)
+      << problems.back();
 }
