@@ -16,6 +16,8 @@
 //     records, the bar on one of its rows;
 //   - a form opened from a list's bar to change or delete shows the record of that row (a card
 //     form: the stored card with its number and note);
+//   - Enter on a lookup table picking a value for a card form brings that value into the form;
+//   - a form left with Esc or Ctrl-Esc has written nothing to its file;
 //   - a collection list printed shows the number of cards and their total value.
 // After the keys the run requires what the user keeps and sees:
 //   - no crash, no sanitizer report, no hang (the program always comes back for a key);
@@ -409,9 +411,19 @@ struct ListScreen {
   int top, rows;           // screen rows of the list
   int bar_col, bar_width;  // screen columns of the highlight bar
   std::vector<ListColumn> columns;
+  // A lookup table: where a card form shows the value picked from it (screen row, column), and
+  // where that value is in the list's row text.
+  struct Pick {
+    int row = 0, col = 0;
+    size_t from = 0, width = 0;
+  } pick_into = {};
 };
 
 constexpr uint8_t kBarColour = 0x07;
+
+// A card form is on the screen (its title row).
+const std::vector<Shown> kCardForms = {{3, 39, "SPORTS CARD ENTRY FORM"},
+                                       {3, 38, "SPORTS CARD VIEWING FORM"}};
 
 // Positions as for the screen signs. The card browsers' titles are covered by every window they
 // open; the lookup tables' lists stay in sight under their record forms and help windows, and
@@ -512,7 +524,8 @@ const std::vector<ListScreen>& list_screens() {
        7,
        8,
        23,
-       {{9, offsetof(CAT::Record, CATCODE), 1}, {15, offsetof(CAT::Record, CATEGORIES), 15}}},
+       {{9, offsetof(CAT::Record, CATCODE), 1}, {15, offsetof(CAT::Record, CATEGORIES), 15}},
+       {6, 35, 0, 1}},
       {"CARDCOMP",
        {{2, 8, "CARD COMPANIES"}},
        {{18, 13, "Enter Name of COMPANY"}},
@@ -524,7 +537,8 @@ const std::vector<ListScreen>& list_screens() {
        20,
        6,
        17,
-       {{7, offsetof(COS::Record, CARDCOMPANY), 15}}},
+       {{7, offsetof(COS::Record, CARDCOMPANY), 15}},
+       {6, 53, 0, 15}},
       {"TEAMS",
        {{2, 13, "SPORTS TEAMS"}},
        {{18, 12, "Enter SPORTS TEAM Name"}},
@@ -536,7 +550,8 @@ const std::vector<ListScreen>& list_screens() {
        20,
        3,
        32,
-       {{4, offsetof(TMS::Record, TEAMS), 30}}},
+       {{4, offsetof(TMS::Record, TEAMS), 30}},
+       {13, 42, 0, 30}},
       {"GRADES",
        {{3, 7, "CARD GRADES & CODES"}},
        {{18, 7, "Enter GRADING"}},
@@ -548,7 +563,8 @@ const std::vector<ListScreen>& list_screens() {
        14,
        5,
        22,
-       {{6, offsetof(GRA::Record, GRADING), 12}, {24, offsetof(GRA::Record, GRADECODE), 2}}},
+       {{6, offsetof(GRA::Record, GRADING), 12}, {24, offsetof(GRA::Record, GRADECODE), 2}},
+       {8, 72, 12, 2}},
   };
   return lists;
 }
@@ -744,6 +760,88 @@ std::string note_on_disk(const std::filesystem::path& dir, int64_t pointer) {
   return note;
 }
 
+// ---- forms left without saving ----
+
+// A form while it is open (any of its signs in sight; a card form also while its help covers
+// its title), and the file it writes.
+struct FormSession {
+  const char* name;
+  std::vector<Shown> open;
+  int message_row;  // screen row of its message line, which names the request from the start
+  const FileSpec& (*spec)();
+  bool notes = false;
+};
+
+// The request a form's message line names; empty when it shows something else (an error, or
+// nothing readable).
+std::string_view request_shown(const Grid& grid, int row) {
+  std::string text;
+  for (const Cell& c : grid[row - 1]) text += static_cast<char>(c.ch);
+  for (std::string_view r :
+       {"Record will be Added", "Record will be Changed", "Press Enter to Delete"})
+    if (text.find(r) != std::string::npos) return r;
+  return {};
+}
+
+const std::vector<FormSession>& form_sessions() {
+  static const std::vector<FormSession> sessions = {
+      {"the card form",
+       {kCardForms[0], kCardForms[1], {0, 0, "Entry Form Help"}},
+       4,
+       cardfile_spec,
+       true},
+      {"CATEGORYNAME", {{17, 7, "Enter Sport CATEGORY"}}, 15, category_spec},
+      {"COMPANYNAME", {{18, 13, "Enter Name of COMPANY"}}, 17, cardcomp_spec},
+      {"TEAMNAME", {{18, 12, "Enter SPORTS TEAM Name"}}, 17, teams_spec},
+      {"GRADENAME", {{18, 7, "Enter GRADING"}}, 16, grades_spec},
+  };
+  return sessions;
+}
+
+// Everything a file holds, as one text: its records in record order, and its notes.
+std::string file_contents(const std::filesystem::path& dir, const FileSpec& spec, bool notes) {
+  std::string out;
+  if (const auto disk = records_on_disk(dir, spec))
+    for (const DiskRecord& r : *disk)
+      out += std::to_string(r.pointer) + ":" + std::string(r.bytes.begin(), r.bytes.end()) + "\n";
+  else
+    out = "(cannot be read)";
+  if (!notes) return out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((dir / (std::string(spec.name) + ".MEM")).c_str(), &db, SQLITE_OPEN_READONLY,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT rid, note FROM notes ORDER BY rid", -1, &st, nullptr) ==
+        SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* note = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        out += std::to_string(sqlite3_column_int64(st, 0)) + "=" + (note ? note : "") + "\n";
+      }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// The lines of one text that the other has not, and the other way round.
+std::string lines_changed(const std::string& before, const std::string& after) {
+  auto lines = [](const std::string& t) {
+    std::multiset<std::string> out;
+    size_t at = 0;
+    for (size_t nl; (nl = t.find('\n', at)) != std::string::npos; at = nl + 1)
+      out.insert(t.substr(at, nl - at));
+    return out;
+  };
+  const auto a = lines(before), b = lines(after);
+  std::string out;
+  for (const std::string& l : a)
+    if (!b.count(l)) out += "  was [" + cp437_to_utf8(l) + "]\n";
+  for (const std::string& l : b)
+    if (!a.count(l)) out += "  now [" + cp437_to_utf8(l) + "]\n";
+  return out;
+}
+
 // Where the printouts go: a file in the run's directory.
 constexpr const char* kPrinterFile = "PRINTER.OUT";
 
@@ -800,6 +898,7 @@ class Watch : public Backend {
   int read_key() override {
     const int key = inner_.read_key();
     std::lock_guard gate(gate_);
+    last_key_ = key;
     return key;
   }
   int peek_key() override {
@@ -835,8 +934,14 @@ class Watch : public Backend {
     };
     const bool stopped = grid[kStopRow - 1][kStopCol - 1].ch == 0xC9 &&
                          rows[kStopRow - 1].find(" STOPPED ") != std::string::npos;
+    // The list whose bar the screen before showed, and the key read since.
+    const ListScreen* bar_list = std::exchange(bar_list_, nullptr);
+    const std::string bar_row = std::exchange(bar_row_, {});
+    const bool picking = std::exchange(picking_, false);
     if (!stopped) {
-      check_opened_form(grid, all, at);
+      check_opened_form(grid, all, at, bar_list, bar_row);
+      if (picking && last_key_ == kEnter) check_pick(grid, all, at, bar_list, bar_row);
+      check_sessions(grid, all, at);
       check_counter(grid, all);
       check_lists(grid, all, at);
     }
@@ -874,9 +979,8 @@ class Watch : public Backend {
   // that record: the fields the bar's row showed, and (a card form) the stored card with the
   // record number it shows, note included. The list's last screen was the one before this one.
   template <typename At>
-  void check_opened_form(const Grid& grid, const std::string& screen, const At& at) {
-    const ListScreen* list = std::exchange(bar_list_, nullptr);
-    const std::string bar_row = std::exchange(bar_row_, {});
+  void check_opened_form(const Grid& grid, const std::string& screen, const At& at,
+                         const ListScreen* list, const std::string& bar_row) {
     if (!list) return;
     for (const FormScreen& form : form_screens()) {
       if (list->name != std::string_view(form.list)) continue;
@@ -939,6 +1043,54 @@ class Watch : public Backend {
     }
   }
 
+  // Enter on a lookup table's bar while it picks a value for a card form: back in the form (no
+  // table left in sight), the field shows the value picked.
+  template <typename At>
+  void check_pick(const Grid& grid, const std::string& screen, const At& at, const ListScreen* list,
+                  const std::string& bar_row) {
+    if (!list || list->pick_into.width == 0) return;
+    if (!std::any_of(kCardForms.begin(), kCardForms.end(), at)) return;
+    for (const ListScreen& other : list_screens())
+      if (other.pick_into.width > 0 && std::all_of(other.signs.begin(), other.signs.end(), at))
+        return;
+    const ListScreen::Pick& p = list->pick_into;
+    std::string shown;
+    for (size_t i = 0; i < p.width; ++i)
+      shown += static_cast<char>(grid[p.row - 1][p.col - 1 + static_cast<int>(i)].ch);
+    ++lists_checked_[std::string(list->name) + " pick"];
+    if (shown != bar_row.substr(p.from, p.width))
+      report(std::string(list->name) + " pick",
+             "the card form shows [" + cp437_to_utf8(shown) + "] after [" +
+                 cp437_to_utf8(bar_row.substr(p.from, p.width)) + "] was picked from " +
+                 list->name + "\n" + screen);
+  }
+
+  // A form left with Esc or Ctrl-Esc has written nothing: its file holds what it held when the
+  // form opened. (A form that writes and closes may open again at once without a screen between,
+  // as the add form of a list emptied by a delete does: the request its message line names tells
+  // the two apart.)
+  template <typename At>
+  void check_sessions(const Grid& grid, const std::string& screen, const At& at) {
+    for (const FormSession& f : form_sessions()) {
+      const bool open = std::any_of(f.open.begin(), f.open.end(), at);
+      const std::string_view request = open ? request_shown(grid, f.message_row) : "";
+      auto it = sessions_.find(f.name);
+      if (open && (it == sessions_.end() || (!request.empty() && request != it->second.request))) {
+        sessions_[f.name] = {file_contents(dir_, f.spec(), f.notes), std::string(request)};
+      } else if (!open && it != sessions_.end()) {
+        if (last_key_ == kEsc || last_key_ == kCtrlEsc) {
+          ++lists_checked_[std::string(f.name) + " left"];
+          const std::string now = file_contents(dir_, f.spec(), f.notes);
+          if (now != it->second.contents)
+            report(std::string(f.name) + " left",
+                   std::string(f.name) + " left with " + key_name(last_key_) + " has written to " +
+                       f.spec().name + ":\n" + lines_changed(it->second.contents, now) + screen);
+        }
+        sessions_.erase(it);
+      }
+    }
+  }
+
   // Every list in sight against its file (read through a connection of its own).
   template <typename At>
   void check_lists(const Grid& grid, const std::string& screen, const At& at) {
@@ -955,6 +1107,9 @@ class Watch : public Backend {
       if (!bar_row.empty()) {
         bar_list_ = &list;
         bar_row_ = bar_row;
+        // A lookup table over a card form is picking a value for it.
+        picking_ =
+            list.pick_into.width > 0 && std::any_of(kCardForms.begin(), kCardForms.end(), at);
       }
       if (problem.empty()) continue;
       report(list.name, std::string(list.name) + " shows " + problem + "\n" + screen);
@@ -1006,8 +1161,15 @@ class Watch : public Backend {
   std::set<std::string> reported_;
   const ListScreen* bar_list_ = nullptr;  // the list with its bar on bar_row_ on the last screen
   std::string bar_row_;
-  uintmax_t printed_size_ = 0;  // of the printer's file, when last looked at
-  size_t printed_checked_ = 0;  // where the collection lists not yet checked begin
+  bool picking_ = false;  // that list was picking a value for a card form
+  int last_key_ = 0;      // the key read last
+  struct Session {
+    std::string contents;  // the form's file as it was when the form opened
+    std::string request;   // what its message line named
+  };
+  std::map<std::string, Session> sessions_;  // the forms open now
+  uintmax_t printed_size_ = 0;               // of the printer's file, when last looked at
+  size_t printed_checked_ = 0;               // where the collection lists not yet checked begin
   HeadlessBackend& inner_;
   std::filesystem::path dir_;
   std::mutex gate_;
@@ -1919,4 +2081,72 @@ TEST(FuzzChecks, SeeAFormThatShowsAnotherRecord) {
   ASSERT_FALSE(problems.empty());
   EXPECT_EQ(problems.back().rfind("the form shows another card than the bar's row", 0), 0u)
       << problems.back();
+}
+
+// A form left with Esc while its file changed is seen (here the change comes from behind the
+// program's back while the category form waits).
+TEST(FuzzChecks, SeeAFormLeftWithEscThatWrote) {
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
+  s.open_files();
+  prepare_collection(false, false);
+  s.run(ENTERCATS);
+  s.key(kEnter);  // the category form, to change BASEBALL
+  EXPECT_EQ(s.text(15, 7, 30).find("Record will be Changed") != std::string::npos, true);
+  s.key(kEsc);  // back in the list: nothing was written
+  EXPECT_TRUE(watch.take_screen_problems().empty());
+  EXPECT_EQ(watch.lists_checked().at("CATEGORYNAME left"), 1);
+
+  s.key(kEnter);
+  CAT::CATCODE = "H";
+  CATEGORY.read_by_key(CAT::SPORTCAT);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  CATEGORY.remove();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  s.key(kEsc);
+  const std::vector<std::string> problems = watch.take_screen_problems();
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems[0].rfind("CATEGORYNAME left with Esc has written to CATEGORY:\n  was [", 0),
+            0u)
+      << problems[0];
+}
+
+// The card form showing another value than the one picked from a lookup table is seen (here
+// the highlighted team is renamed behind the program's back before Enter picks it).
+TEST(FuzzChecks, SeeAPickThatDoesNotArrive) {
+  Watched w;
+  Scenario& s = w.s;
+  Watch& watch = w.watch;
+  s.open_files();
+  prepare_collection(false, false);
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(31));
+  REQUEST = request::kAdd;
+  s.run(CARDFORM);
+  for (std::string_view field : {"B", "TOPPS", "1", "1990", "MT", "SMITH", "JOHN"}) {
+    s.type(field);
+    s.key(kEnter);
+  }
+  s.type("Y");
+  s.key(kEnter);  // no team Y: the team table opens to pick one, on YANKEES
+  s.key(kEnter);
+  EXPECT_EQ(s.text(13, 42, 7), "YANKEES") << s.dump();
+  EXPECT_TRUE(watch.take_screen_problems().empty());
+  EXPECT_EQ(watch.lists_checked().at("TEAMS pick"), 1);
+
+  s.key(kUp);
+  s.type("Q");    // QANKEES
+  s.key(kEnter);  // the table again, on YANKEES
+  TMS::TEAMS = "YANKEES";
+  TEAMS.read_by_key(TMS::TEAMKEY);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  TMS::TEAMS = "YANKS";
+  TEAMS.change();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  s.key(kEnter);
+  EXPECT_EQ(s.text(13, 42, 7), "YANKS  ") << s.dump();
+  const std::vector<std::string> problems = watch.take_screen_problems();
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems.back().rfind("the card form shows [YANKS", 0), 0u) << problems.back();
 }
