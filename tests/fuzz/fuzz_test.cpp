@@ -168,22 +168,31 @@ constexpr std::string_view kWords[] = {
     "1,000", "1234.56", "-5",   "A1",   "JOHN",  "MICKEY", "BOX 1",   "s",     "Zz",
 };
 
+// Each run types in one manner: most as the weights say, some with much more text (forms get
+// filled and saved), some with more Esc (screens are left more often), some with more Ins, Del
+// and Enter (records come and go).
+struct Manner {
+  int text = 1, esc = 1, records = 1;
+};
+constexpr Manner kManners[] = {{1, 1, 1}, {1, 1, 1}, {3, 1, 1}, {1, 3, 1}, {1, 1, 3}};
+
 class KeySource {
  public:
-  explicit KeySource(Random& r) : r_(r) {
-    for (const WeightedKey& k : kKeys) total_ += k.weight;
-    total_ += kTextWeight;
+  explicit KeySource(Random& r)
+      : r_(r), manner_(kManners[r.below(static_cast<int>(std::size(kManners)))]) {
+    for (const WeightedKey& k : kKeys) total_ += weight(k);
+    total_ += kTextWeight * manner_.text;
   }
 
   // Appends the next one or more keys (a word is several).
   void next(std::vector<Press>& out) {
     int pick = r_.below(total_);
     for (const WeightedKey& k : kKeys) {
-      if (pick < k.weight) {
+      if (pick < weight(k)) {
         out.push_back({k.key, delay()});
         return;
       }
-      pick -= k.weight;
+      pick -= weight(k);
     }
     text(out);
   }
@@ -221,7 +230,14 @@ class KeySource {
     return r_.chance(50) ? kNear[r_.below(6)] : r_.between(1, 120);
   }
 
+  int weight(const WeightedKey& k) const {
+    if (k.key == kEsc) return k.weight * manner_.esc;
+    if (k.key == kIns || k.key == kDel || k.key == kEnter) return k.weight * manner_.records;
+    return k.weight;
+  }
+
   Random& r_;
+  Manner manner_;
   int total_ = 0;
 };
 
