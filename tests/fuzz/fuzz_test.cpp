@@ -74,11 +74,16 @@
 #include "shell/shell.h"
 #include "testing/scenario.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
+// Under AddressSanitizer a dying run names itself (see on_death).
+#if defined(__SANITIZE_ADDRESS__)
+#define HOBBYDEX_FUZZ_DEATH_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define HOBBYDEX_FUZZ_DEATH_CALLBACK 1
 #endif
+#endif
+#ifdef HOBBYDEX_FUZZ_DEATH_CALLBACK
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace {
