@@ -12,8 +12,8 @@
 // program so that its positions and buffers stay as they are):
 //   - NAMEVIEW's counter shows the cards the file holds;
 //   - a list in sight (the six card browsers, the four lookup tables and their pick lists) shows
-//     records that follow one another in its key's order, blank rows only at the end of the
-//     records, the bar on one of its rows;
+//     records that follow one another in its key's order (a filtered one: of the value its
+//     title names), blank rows only at the end of the records, the bar on one of its rows;
 //   - a form opened from a list's bar to change or delete shows the record of that row (a card
 //     form: the stored card with its number and note);
 //   - Enter on a lookup table picking a value for a card form brings that value into the form;
@@ -438,6 +438,12 @@ struct ListScreen {
     int row = 0, col = 0;
     size_t from = 0, width = 0;
   } pick_into = {};
+  // A filtered list: where its title shows the value listed (a team or a company), or the name
+  // of the category listed; blank when the lookup table has no such entry.
+  struct Title {
+    int row = 0, col = 0, width = 0;
+    bool names_category = false;
+  } title = {};
 };
 
 constexpr uint8_t kBarColour = 0x07;
@@ -509,7 +515,9 @@ const std::vector<ListScreen>& list_screens() {
        13,
        6,
        70,
-       players},
+       players,
+       {},
+       {5, 33, 30}},
       {"CATSVIEW",
        {{5, 12, "VIEW CARDS FOR THE SPORTS CATEGORY"}},
        asking,
@@ -521,7 +529,9 @@ const std::vector<ListScreen>& list_screens() {
        13,
        6,
        70,
-       players},
+       players,
+       {},
+       {5, 53, 15, true}},
       {"COMPANYVIEW",
        {{5, 19, "VIEW CARDS ISSUED BY"}},
        asking,
@@ -533,7 +543,9 @@ const std::vector<ListScreen>& list_screens() {
        13,
        4,
        72,
-       {at(last, 5), at(first, 32), at(year, 59), at(number, 66), at(category, 74)}},
+       {at(last, 5), at(first, 32), at(year, 59), at(number, 66), at(category, 74)},
+       {},
+       {5, 46, 15}},
       {"CATEGORY",
        {{3, 11, "SPORTS CATEGORIES"}},
        {},
@@ -610,7 +622,8 @@ std::string shown_row(const ListScreen& list, const uint8_t* record) {
 // the field puts it back on the first row before the next key is read.)
 std::string list_problem(const ListScreen& list, const Grid& grid,
                          const std::vector<DiskRecord>& disk, bool over,
-                         std::string* bar_row = nullptr) {
+                         std::string* bar_row = nullptr,
+                         const std::set<std::string>* groups = nullptr) {
   const FileSpec& spec = list.spec();
   std::vector<const DiskRecord*> order;
   for (const DiskRecord& r : disk) order.push_back(&r);
@@ -656,9 +669,16 @@ std::string list_problem(const ListScreen& list, const Grid& grid,
     return std::memcmp(a->bytes.data() + first_field_offset, b->bytes.data() + first_field_offset,
                        first_field_width) == 0;
   };
+  auto group_of = [&](const DiskRecord* r) {
+    return std::string(reinterpret_cast<const char*>(r->bytes.data()) + first_field_offset,
+                       first_field_width);
+  };
   if (shown == 0) {
     // An empty list: no records, or (filtered) none of the value asked for.
     if (!list.filtered && !order.empty()) return "no rows while the file holds records";
+    if (groups)
+      for (const DiskRecord* r : order)
+        if (groups->count(group_of(r))) return "no rows while the file holds cards of the title's";
     return {};
   }
   const int n = static_cast<int>(order.size());
@@ -669,6 +689,7 @@ std::string list_problem(const ListScreen& list, const Grid& grid,
       if (list.filtered && j > 0) match = match && same_group(order[i], order[i + j]);
     }
     if (!match) continue;
+    if (groups && !groups->count(group_of(order[i]))) continue;  // not what the title names
     if (shown < list.rows) {
       // A page that is not full ends the list.
       const bool more = i + shown < n && (!list.filtered || same_group(order[i], order[i + shown]));
@@ -1112,6 +1133,23 @@ class Watch : public Backend {
     }
   }
 
+  // The values of the key's first field that a filtered list's title allows: the value it
+  // shows, or the codes of the category it names; nothing when the title is blank.
+  std::optional<std::set<std::string>> title_groups(const ListScreen& list, const Grid& grid) {
+    const ListScreen::Title& t = list.title;
+    if (t.width == 0) return std::nullopt;
+    std::string shown;
+    for (int i = 0; i < t.width; ++i) shown += static_cast<char>(grid[t.row - 1][t.col - 1 + i].ch);
+    if (shown.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    if (!t.names_category) return std::set<std::string>{shown};
+    std::set<std::string> codes;
+    if (const auto categories = records_on_disk(dir_, category_spec()))
+      for (const DiskRecord& c : *categories)
+        if (std::memcmp(c.bytes.data() + offsetof(CAT::Record, CATEGORIES), shown.data(), 15) == 0)
+          codes.insert(std::string(1, static_cast<char>(c.bytes[offsetof(CAT::Record, CATCODE)])));
+    return codes;
+  }
+
   // Every list in sight against its file (read through a connection of its own).
   template <typename At>
   void check_lists(const Grid& grid, const std::string& screen, const At& at) {
@@ -1122,8 +1160,10 @@ class Watch : public Backend {
       ++lists_checked_[list.name];
       const auto disk = records_on_disk(dir_, list.spec());
       std::string bar_row;
+      const std::optional<std::set<std::string>> groups = title_groups(list, grid);
       // (The bar row is remembered only where the list has nothing open over it.)
-      std::string problem = disk ? list_problem(list, grid, *disk, over, over ? nullptr : &bar_row)
+      std::string problem = disk ? list_problem(list, grid, *disk, over, over ? nullptr : &bar_row,
+                                                groups ? &*groups : nullptr)
                                  : std::string(list.spec().name) + ".DAT cannot be read";
       if (!bar_row.empty()) {
         bar_list_ = &list;
@@ -2170,4 +2210,45 @@ TEST(FuzzChecks, SeeAPickThatDoesNotArrive) {
   const std::vector<std::string> problems = watch.take_screen_problems();
   ASSERT_FALSE(problems.empty());
   EXPECT_EQ(problems.back().rfind("the card form shows [YANKS", 0), 0u) << problems.back();
+}
+
+// A filtered list showing the cards of another value than its title names is seen.
+TEST(FuzzChecks, SeeAFilteredListOfAnotherValue) {
+  Scenario s;
+  s.open_files();
+  prepare_collection(false, false);
+  const auto disk = records_on_disk(s.dir(), cardfile_spec());
+  ASSERT_TRUE(disk);
+  const ListScreen& teams =
+      *std::find_if(list_screens().begin(), list_screens().end(),
+                    [](const ListScreen& l) { return l.name == std::string_view("TEAMVIEW"); });
+  // The METS cards in the order of the team key, on the list's rows.
+  std::vector<const DiskRecord*> mets;
+  for (const DiskRecord& r : *disk)
+    if (std::string_view(
+            reinterpret_cast<const char*>(r.bytes.data()) + offsetof(SCF::Record, CARDTEAM), 4) ==
+        "METS")
+      mets.push_back(&r);
+  std::sort(mets.begin(), mets.end(), [&](const DiskRecord* a, const DiskRecord* b) {
+    const int c = compare_by_key(cardfile_spec(), SCF::TEAM, a->bytes.data(), b->bytes.data());
+    return c != 0 ? c < 0 : a->pointer < b->pointer;
+  });
+  ASSERT_EQ(mets.size(), 6u);
+  Grid grid{};
+  for (auto& row : grid)
+    for (Cell& c : row) c.attr = 0x70;  // the list's rows, without a bar
+  for (size_t i = 0; i < mets.size(); ++i) {
+    const std::string row = shown_row(teams, mets[i]->bytes.data());
+    size_t at = 0;
+    for (const ListColumn& c : teams.columns) {
+      const int width = c.year ? 4 : c.width;
+      for (int k = 0; k < width; ++k)
+        grid[teams.top + static_cast<int>(i) - 1][c.col + k - 1].ch =
+            static_cast<uint8_t>(row[at++]);
+    }
+  }
+  const std::set<std::string> cubs = {std::string(String<30>("CUBS").view())},
+                              mets_only = {std::string(String<30>("METS").view())};
+  EXPECT_EQ(list_problem(teams, grid, *disk, true, nullptr, &mets_only), "");
+  EXPECT_NE(list_problem(teams, grid, *disk, true, nullptr, &cubs), "");
 }
