@@ -1,0 +1,273 @@
+#include "support/collection.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/types.h"
+
+namespace collection {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The order the program expects of a key: texts byte by byte unsigned over their full width,
+// numbers by value, then the record pointer.
+bool before_in_key(const platform::FileSpec& spec, const platform::KeySpec& key,
+                   const std::pair<int64_t, const std::string*>& a,
+                   const std::pair<int64_t, const std::string*>& b) {
+  for (int fi : key.fields) {
+    const platform::FieldSpec& f = spec.fields[fi];
+    const auto* pa = reinterpret_cast<const uint8_t*>(a.second->data()) + f.offset;
+    const auto* pb = reinterpret_cast<const uint8_t*>(b.second->data()) + f.offset;
+    if (f.kind == platform::FieldKind::Text) {
+      if (const int c = std::memcmp(pa, pb, f.width); c != 0) return c < 0;
+    } else {
+      const int64_t va = platform::packed_decode(pa, f.width);
+      const int64_t vb = platform::packed_decode(pb, f.width);
+      if (va != vb) return va < vb;
+    }
+  }
+  return a.first < b.first;
+}
+
+// The record pointers of a key file, in its own order, read with SQLite as a user would.
+std::vector<int64_t> key_file_entries(const std::string& path) {
+  std::vector<int64_t> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot read " << path;
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT rid FROM entries ORDER BY key, rid", -1, &s, nullptr) !=
+      SQLITE_OK) {
+    ADD_FAILURE() << path << ": " << sqlite3_errmsg(db);
+  }
+  while (s && sqlite3_step(s) == SQLITE_ROW) out.push_back(sqlite3_column_int64(s, 0));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return out;
+}
+
+const char* const kLastNames[] = {"SMITH",     "JONES", "RIPKEN", "MANTLE", "AARON",   "GRIFFEY",
+                                  "M\x81LLER", "MAYS",  "BRETT",  "O'NEIL", "  KOUFAX"};
+const char* const kFirstNames[] = {"JOHN", "CAL", "MICKEY", "HANK", "KEN", "JOS\x90", "WILLIE", ""};
+const char* const kTeamNames[] = {"CUBS",
+                                  "YANKEES",
+                                  "DODGERS",
+                                  "RED SOX",
+                                  "EXPOS",
+                                  "MONTR\x90"
+                                  "AL CANADIENS",
+                                  "BLUE JAYS"};
+const char* const kCompanies[] = {"TOPPS", "FLEER", "DONRUSS", "UPPER DECK", "BOWMAN", ""};
+const char* const kLocations[] = {"BOX 1", "BOX 2", "BINDER A", "SAFE", ""};
+const char* const kWords[] = {"ROOKIE",
+                              "CARD",
+                              "MINT",
+                              "CORNER",
+                              "CREASE",
+                              "SIGNED",
+                              "GIFT",
+                              "FROM",
+                              "DAD",
+                              "1987",
+                              "SHOW",
+                              "\x9B"
+                              "5"};
+
+template <class T, size_t N>
+const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
+  return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
+}
+
+}  // namespace
+
+std::vector<FileRef> five_files() {
+  return {
+      {&CARDFILE, &SCF::RECORD, sizeof SCF::RECORD, &NOTES, sizeof NOTES},
+      {&GRADES, &GRA::RECORD, sizeof GRA::RECORD, nullptr, 0},
+      {&CARDCOMP, &COS::RECORD, sizeof COS::RECORD, nullptr, 0},
+      {&TEAMS, &TMS::RECORD, sizeof TMS::RECORD, nullptr, 0},
+      {&CATEGORY, &CAT::RECORD, sizeof CAT::RECORD, nullptr, 0},
+  };
+}
+
+void close_all() {
+  for (const FileRef& f : five_files()) f.file->close();
+}
+
+std::string bytes_of(const void* p, size_t n) {
+  return std::string(static_cast<const char*>(p), n);
+}
+
+Stored current(const FileRef& f) {
+  return {bytes_of(f.record, f.record_size), f.note ? bytes_of(f.note, f.note_size) : std::string()};
+}
+
+Table read_all(const FileRef& f) {
+  Table out;
+  f.file->set_record_order();
+  for (;;) {
+    f.file->read_next();
+    if (platform::error_code() == 33) break;
+    if (platform::error_code() != 0) {
+      ADD_FAILURE() << f.file->name() << ": reading in record order: " << platform::error_code()
+                    << " " << platform::error_text();
+      break;
+    }
+    out[f.file->pointer()] = current(f);
+  }
+  return out;
+}
+
+void expect_keys_agree(const FileRef& f, const Table& records) {
+  const platform::FileSpec& spec = f.file->spec();
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    SCOPED_TRACE(std::string(spec.name) + " key " + spec.keys[k].name);
+    std::vector<std::pair<int64_t, const std::string*>> expected;
+    for (const auto& [rid, stored] : records) expected.emplace_back(rid, &stored.record);
+    std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      return before_in_key(spec, spec.keys[k], a, b);
+    });
+    std::vector<int64_t> want;
+    for (const auto& e : expected) want.push_back(e.first);
+
+    std::vector<int64_t> through_store;
+    f.file->set_start(static_cast<int>(k));
+    for (;;) {
+      f.file->read_next();
+      if (platform::error_code() != 0) break;
+      through_store.push_back(f.file->pointer());
+    }
+    EXPECT_EQ(platform::error_code(), 33) << platform::error_text();
+    EXPECT_EQ(through_store, want);
+
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".K%02zu", k + 1);
+    EXPECT_EQ(key_file_entries(std::string(spec.name) + suffix), want);
+  }
+}
+
+Model read_collection() {
+  Model out;
+  for (const FileRef& f : five_files()) out.push_back(read_all(f));
+  return out;
+}
+
+std::string describe(const Table& t) {
+  std::string out;
+  for (const auto& [rid, s] : t) out += std::to_string(rid) + " ";
+  return "{ " + out + "}";
+}
+
+std::string listing() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += n + " ";
+  return out;
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---- random cards ----------------------------------------------------------------------------
+
+int64_t between(std::mt19937_64& rng, int64_t low, int64_t high) {
+  return std::uniform_int_distribution<int64_t>(low, high)(rng);
+}
+
+void mutate_card(std::mt19937_64& rng, SCF::Record& r) {
+  switch (between(rng, 0, 10)) {
+    case 0:
+      r.CATEGORY = std::string(1, "BFHK"[between(rng, 0, 3)]);
+      break;
+    case 1:
+      set(r.ISSUEYEAR, between(rng, 1948, 1995));
+      break;
+    case 2:
+      r.ISSUECOMPANY = pick(rng, kCompanies);
+      break;
+    case 3:
+      r.CARDNUMBER = std::to_string(between(rng, 1, 792));
+      break;
+    case 4:
+      r.LASTNAME = pick(rng, kLastNames);
+      break;
+    case 5:
+      r.FIRSTNAME = pick(rng, kFirstNames);
+      break;
+    case 6:
+      r.CARDTEAM = pick(rng, kTeamNames);
+      break;
+    case 7:
+      r.CARDGRADE = std::string(1, "MENV"[between(rng, 0, 3)]) + "T";
+      break;
+    case 8:
+      set(r.COST, between(rng, 0, 9'999'999));
+      break;
+    case 9:
+      r.LOCATION = pick(rng, kLocations);
+      break;
+    default:
+      set(r.VALUE, between(rng, -50'000, 9'999'999));
+      set(r.YEARBOUGHT, between(rng, 1970, 2026));
+      break;
+  }
+}
+
+std::string random_team_name(std::mt19937_64& rng) { return pick(rng, kTeamNames); }
+
+std::string random_note(std::mt19937_64& rng) {
+  if (between(rng, 0, 3) == 0) return {};
+  std::string note = between(rng, 0, 5) == 0 ? "  " : "";
+  const int64_t words = between(rng, 1, 30);
+  for (int64_t i = 0; i < words; ++i) note += std::string(i ? " " : "") + pick(rng, kWords);
+  return note;
+}
+
+SCF::Record new_card(std::mt19937_64& rng, int64_t record_number) {
+  SCF::Record r;
+  set(r.RECORDNUMBER, record_number);
+  for (int i = 0; i < 12; ++i) mutate_card(rng, r);
+  return r;
+}
+
+std::string card_note(const std::string& text) {
+  platform::String<150> note;
+  note = text;
+  return bytes_of(&note, sizeof note);
+}
+
+int64_t record_number_of(const Stored& card) {
+  SCF::Record r;
+  std::memcpy(&r, card.record.data(), sizeof r);
+  return r.RECORDNUMBER.value();
+}
+
+int64_t highest_record_number(const Table& cards) {
+  int64_t highest = 0;
+  for (const auto& [rid, card] : cards) highest = std::max(highest, record_number_of(card));
+  return highest;
+}
+
+
+}  // namespace collection

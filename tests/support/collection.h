@@ -1,0 +1,83 @@
+// Test support: the five files of a collection as tables of their records, the checks that a
+// collection is whole (its keys agree with its records), and random cards to fill one with.
+// Shared by the crash and fault tests; every function works in the current directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "platform/store.h"
+
+namespace collection {
+
+struct FileRef {
+  platform::IndexedFile* file;
+  void* record;
+  size_t record_size;
+  void* note;  // null: no note
+  size_t note_size;
+};
+
+// The five files in the order the program opens them.
+std::vector<FileRef> five_files();
+constexpr int kCards = 0;
+constexpr int kTeams = 3;
+void close_all();
+
+// A stored record: its bytes and its note's bytes (empty for a file without a note).
+struct Stored {
+  std::string record;
+  std::string note;
+  friend bool operator==(const Stored&, const Stored&) = default;
+};
+using Table = std::map<int64_t, Stored>;  // record pointer -> record
+using Model = std::vector<Table>;         // one table per file, in five_files() order
+
+std::string bytes_of(const void* p, size_t n);
+// The record and note buffers of a file as they are now.
+Stored current(const FileRef& f);
+
+// Every record of a file, read in record order through the store (a failure is reported to
+// GoogleTest).
+Table read_all(const FileRef& f);
+// Every record of every file (they must be open).
+Model read_collection();
+// Each key, read in its order through the store and as the key file holds it (read with
+// SQLite), gives exactly the records of `records`, in the order their key values imply.
+void expect_keys_agree(const FileRef& f, const Table& records);
+// The record pointers of a table, for failure messages.
+std::string describe(const Table& t);
+
+// The names of the files of the current directory, sorted, for failure messages.
+std::string listing();
+void write_file(const std::string& name, const std::string& bytes);
+std::string read_file(const std::string& name);
+
+// ---- random cards ----------------------------------------------------------------------------
+
+int64_t between(std::mt19937_64& rng, int64_t low, int64_t high);
+// Sets a number field to a value drawn to fit it.
+template <class D>
+void set(D& field, int64_t scaled) {
+  if (!field.set_scaled(scaled)) std::abort();
+}
+// One field of a card changed to a new random value (key fields among them, so changes move
+// entries between places in the key files).
+void mutate_card(std::mt19937_64& rng, SCF::Record& r);
+// A team name (some with letters beyond ASCII).
+std::string random_team_name(std::mt19937_64& rng);
+// A note of a few words, sometimes none.
+std::string random_note(std::mt19937_64& rng);
+SCF::Record new_card(std::mt19937_64& rng, int64_t record_number);
+// The bytes of a note holding `text`.
+std::string card_note(const std::string& text);
+int64_t record_number_of(const Stored& card);
+int64_t highest_record_number(const Table& cards);
+
+}  // namespace collection
