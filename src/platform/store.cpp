@@ -162,8 +162,11 @@ int read_error(int rc) {
   }
 }
 
-// A failed SQLite call while writing: the transaction has been rolled back.
+// A failed SQLite call while writing: the transaction has been rolled back. A file removed or
+// renamed while open is not written (SQLite refuses it, since a journal could not find it
+// again), and the user is told it is gone.
 int write_error(int rc) {
+  if (rc == SQLITE_READONLY_DBMOVED) return kFileNotFound;
   switch (rc & 0xFF) {
     case SQLITE_READONLY:
     case SQLITE_PERM:

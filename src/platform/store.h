@@ -21,7 +21,9 @@
 // Errors: after every operation the error state (store_error()) holds a number and an
 // upper-case text, 0 and "" when the operation worked. Numbers the program relies on:
 //   2  "FILE NOT FOUND"          open: the data file is missing, or it and the other files
-//                                there hold nothing (a first start killed while it made them)
+//                                there hold nothing (a first start killed while it made them);
+//                                add/change/delete: one of the files was removed (or renamed)
+//                                while open, and nothing was written
 //   5  "ACCESS DENIED"           a file exists but may not be read or written
 //   32 "FILE IS IN USE"          another running copy has the collection open
 //   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning; change or delete

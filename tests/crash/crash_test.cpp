@@ -518,24 +518,10 @@ class Crash : public ::testing::Test {
         model[kCards].size());
   }
 
-  // Runs the start's opening of the collection; the message of the stop box it stopped at,
-  // or "" when it opened every file.
-  std::string start_stops() {
-    try {
-      G_OPENFILES();
-    } catch (const platform::ProgramEnd&) {
-      const platform::Grid shown = screen_.shown();
-      std::string message;
-      for (int c = 17; c < 63; ++c) message += static_cast<char>(shown[11][c].ch);
-      return message;
-    }
-    return "";
-  }
-
   // The next start opens the collection, creating what it must, and finds it empty; so does
   // the start after it, with nothing to create or repair.
   void expect_next_start_makes_an_empty_collection() {
-    ASSERT_EQ(start_stops(), "") << listing();
+    ASSERT_EQ(start_stops(screen_), "") << listing();
     for (const FileRef& f : five_files()) {
       EXPECT_TRUE(f.file->is_open()) << f.file->name();
       EXPECT_EQ(f.file->record_count(), 0) << f.file->name();
@@ -634,7 +620,7 @@ TEST_F(Crash, AnEmptyDataFileBesideNotesStopsTheStartAndKeepsTheNotes) {
   close_all();
   write_file("CARDFILE.DAT", "");
   const std::string notes = read_file("CARDFILE.MEM");
-  EXPECT_EQ(start_stops(), "'Cannot Open CARDFILE.DAT - Error: INVALID DAT");
+  EXPECT_EQ(start_stops(screen_), "'Cannot Open CARDFILE.DAT - Error: INVALID DAT");
   close_all();
   EXPECT_EQ(read_file("CARDFILE.MEM"), notes);
 }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/open_files.h"
+#include "platform/program_end.h"
 #include "platform/types.h"
 
 namespace collection {
@@ -163,6 +165,18 @@ Model read_collection() {
   Model out;
   for (const FileRef& f : five_files()) out.push_back(read_all(f));
   return out;
+}
+
+std::string start_stops(const platform::HeadlessBackend& screen) {
+  try {
+    G_OPENFILES();
+  } catch (const platform::ProgramEnd&) {
+    const platform::Grid shown = screen.shown();
+    std::string message;
+    for (int c = 17; c < 63; ++c) message += static_cast<char>(shown[11][c].ch);
+    return message;
+  }
+  return "";
 }
 
 std::string describe(const Table& t) {

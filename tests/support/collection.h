@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "platform/headless.h"
 #include "platform/store.h"
 
 namespace collection {
@@ -53,6 +54,10 @@ Model read_collection();
 void expect_keys_agree(const FileRef& f, const Table& records);
 // The record pointers of a table, for failure messages.
 std::string describe(const Table& t);
+
+// Runs the start's opening of the collection (on a closed headless screen, so that a stop box
+// ends it); the message of the stop box it stopped at, or "" when it opened every file.
+std::string start_stops(const platform::HeadlessBackend& screen);
 
 // The names of the files of the current directory, sorted, for failure messages.
 std::string listing();
