@@ -175,6 +175,10 @@ int write_error(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return kFileInUse;
+    case SQLITE_CORRUPT:  // a damaged file, not a failing disk
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT:  // only damage gives two records one pointer or a key entry twice
+      return kInvalidDataFile;
     default:
       return kWriteError;
   }
@@ -1204,8 +1208,10 @@ struct IndexedFile::Impl {
       if (has_memo && join_notes) from += " LEFT JOIN memo.notes AS n ON n.rid = r.rid";
       return from;
     }
+    // LEFT JOIN: the entries lead (as CROSS JOIN would make them), and an entry whose record
+    // is missing still comes, with a null r.rid, for the read to find the key file damaged.
     std::string from =
-        " FROM " + key_schema(k) + ".entries AS e CROSS JOIN main.records AS r ON r.rid = e.rid";
+        " FROM " + key_schema(k) + ".entries AS e LEFT JOIN main.records AS r ON r.rid = e.rid";
     if (has_memo && join_notes) from += " LEFT JOIN memo.notes AS n ON n.rid = e.rid";
     return from;
   }
@@ -1223,7 +1229,7 @@ struct IndexedFile::Impl {
           if (k < 0)
             return "SELECT NULL, r.rid" + field_columns + order_from(k, false) + " WHERE r.rid " +
                    (forward ? ">" : "<") + " ?2 ORDER BY r.rid" + (forward ? "" : " DESC");
-          return "SELECT e.key, e.rid" + (split ? field_columns : record_columns) +
+          return "SELECT e.key, r.rid" + (split ? field_columns : record_columns) +
                  order_from(k, !split) + " WHERE (e.key, e.rid) " + (forward ? ">" : "<") +
                  " (?1, ?2) ORDER BY e.key" + (forward ? "" : " DESC") + ", e.rid" +
                  (forward ? "" : " DESC");
@@ -1342,7 +1348,7 @@ struct IndexedFile::Impl {
       const int rc = sqlite3_step(st.stmt);
       if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         drop(st);
-        return read_error(rc);
+        return order_read_error(order, rc);
       }
       st.pending = true;
       st.row = rc == SQLITE_ROW;
@@ -1359,6 +1365,10 @@ struct IndexedFile::Impl {
     if (int e = peek(forward, &row); e != kOk) return e;
     if (!row) return kNotAvailable;
     Stream& st = forward ? forward_stream : backward_stream;
+    if (order >= 0 && sqlite3_column_type(st.stmt, 1) == SQLITE_NULL) {
+      drop_streams();
+      return key_damaged(static_cast<size_t>(order));
+    }
     if (st.notes) {
       if (int e = merge_note(st, forward, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
         drop(st);
@@ -1378,6 +1388,10 @@ struct IndexedFile::Impl {
       const void* key = sqlite3_column_blob(st.stmt, 0);
       pos_key.assign(key ? static_cast<const char*>(key) : "",
                      static_cast<size_t>(sqlite3_column_bytes(st.stmt, 0)));
+      if (!entry_is_record(static_cast<size_t>(order), pos_key)) {
+        drop_streams();
+        return key_damaged(static_cast<size_t>(order));
+      }
     }
     pos_rid = sqlite3_column_int64(st.stmt, 1);
     next_incl = prev_incl = false;
@@ -1572,7 +1586,7 @@ struct IndexedFile::Impl {
     rc = prepared(
         keys[k].find,
         [&] {
-          return "SELECT e.key, e.rid" + record_columns + order_from(k) +
+          return "SELECT e.key, r.rid" + record_columns + order_from(k) +
                  " WHERE e.key = ?1 ORDER BY e.rid LIMIT 1";
         },
         &s);
@@ -1581,16 +1595,70 @@ struct IndexedFile::Impl {
     bind_blob(s, 1, scratch_key);
     rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
+      if (sqlite3_column_type(s, 1) == SQLITE_NULL) {
+        sqlite3_reset(s);
+        return key_damaged(static_cast<size_t>(k));
+      }
       load_row(s, 2, record, memo);
       const int64_t rid = sqlite3_column_int64(s, 1);
       sqlite3_reset(s);
+      if (!entry_is_record(static_cast<size_t>(k), scratch_key)) return key_damaged(static_cast<size_t>(k));
       order = k;
       on_record(&scratch_key, rid);
       current = static_cast<RecordPointer>(rid);
       return kOk;
     }
     sqlite3_reset(s);
-    return rc == SQLITE_DONE ? kRecordNotFound : read_error(rc);
+    return rc == SQLITE_DONE ? kRecordNotFound : order_read_error(k, rc);
+  }
+
+  // ---- damaged key files -------------------------------------------------------------------
+
+  // True when the record just read into the buffer has the key of the entry it was read by: a
+  // key file whose bytes were damaged can hold an entry with a wrong key (or with the pointer
+  // of a record that is not there, which the reads check before).
+  bool entry_is_record(size_t k, const std::string& entry_key) {
+    make_key(record, k, check_key);
+    return check_key == entry_key;
+  }
+
+  // A key file found damaged while reading: the read reports 46, and the key file's tally is
+  // spoilt so that the next open reports 46 too and the start rebuilds the file. Where even
+  // that write fails, the key file is removed, which the next open reports the same way.
+  int key_damaged(size_t k) {
+    end_read();
+    if (exec("UPDATE " + key_schema(k) + ".tally SET entries = -1") != SQLITE_OK) {
+      rollback();
+      ::unlink(key_path(k).c_str());
+    }
+    return kRebuildKeys;
+  }
+
+  // A read in key order k that SQLite could not do: when the key file itself is damaged the
+  // read reports 46 as above; damage in the data or note file is reported as such.
+  int order_read_error(int k, int rc) {
+    const int e = read_error(rc);
+    if (e != kInvalidDataFile || k < 0) return e;
+    end_read();
+    if (schema_is_sound(key_schema(static_cast<size_t>(k)))) {
+      if (has_memo && !schema_is_sound("memo")) return kInvalidMemo;
+      return e;
+    }
+    return key_damaged(static_cast<size_t>(k));
+  }
+
+  // SQLite's own check of a file's pages.
+  bool schema_is_sound(const std::string& schema) {
+    sqlite3_stmt* s = nullptr;
+    bool sound = false;
+    if (sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".quick_check(1)").c_str(), -1, &s,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+      const unsigned char* answer = sqlite3_column_text(s, 0);
+      sound = answer && std::strcmp(reinterpret_cast<const char*>(answer), "ok") == 0;
+    }
+    sqlite3_finalize(s);
+    return sound;
   }
 
   // ---- the read transaction ----------------------------------------------------------------
@@ -1943,6 +2011,7 @@ struct IndexedFile::Impl {
 
   RecordPointer current = 0;
   std::string scratch_key;
+  std::string check_key;  // the key of the record just read, for entry_is_record
   std::vector<std::string> new_keys, old_keys;
   std::vector<uint8_t> old_record, old_note;
 };

@@ -33,11 +33,15 @@
 //   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
 //   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
-//                                different number of entries than the data file has records
+//                                different number of entries than the data file has records;
+//                                read in key order or by key: the key file is damaged (an
+//                                entry without its record or with another key than its
+//                                record's), and it is marked so that the next open reports 46
 //   73 "MEMO FILE NOT FOUND"     open: the note file is missing (never created by open)
 //   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
 //   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
+//                                (a write that meets a damaged file reports 36 instead)
 // No exception leaves this module.
 #pragma once
 
