@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
+#include "platform/stop_box.h"
 
 using namespace platform;
 
@@ -58,10 +59,20 @@ class Browse {
   void read_next() {
     ++browse_stats().reads;
     file_.read_next();
+    tell_failed_read();
   }
   void read_previous() {
     ++browse_stats().reads;
     file_.read_previous();
+    tell_failed_read();
+  }
+  // A read that failed for another reason than the end of the order (a damaged file, whose
+  // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
+  void tell_failed_read() const {
+    const StoreError failed = store_error();
+    if (failed.number == 0 || failed.number == 33 || failed.number == 35) return;
+    stop_box("Error: " + failed.text + " in " + file_.spec().name);
+    set_store_error(failed.number, failed.text);
   }
   Entry make_entry() const {
     return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_)};
@@ -368,6 +379,7 @@ void Browse::run() {
     file_.set_record_order();
     while (!file_.eof()) {
       file_.read_next();
+      tell_failed_read();
       if (error_code() != 0) break;
       ++counter_;
     }

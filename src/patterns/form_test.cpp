@@ -209,7 +209,9 @@ TEST(NumberEntryParse, ReadsNumbersAsTypedAndAsShown) {
   for (const auto& c : cases) {
     int64_t v = 0;
     EXPECT_EQ(NumberEntry::parse(c.text, c.places, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.scaled) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.scaled) << c.text;
+    }
   }
 }
 

@@ -1218,14 +1218,16 @@ TEST_F(SmallFile, AWriteThatFailsLeavesEveryFileAsItWas) {
 TEST_F(SmallFile, AStatementThatFailsInsideAWriteUndoesTheWholeWrite) {
   create_with(kSomeRows);
   // Notes of records that do not exist yet, slipped into the note file with the sqlite3 tool:
-  // the next add with a note cannot store its note after its record and keys are written.
+  // the next add with a note cannot store its note after its record and keys are written. The
+  // files disagree, as damaged ones do: the add is refused as on an invalid file.
   sql_on("SMALL.MEM",
          "WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
          "INSERT INTO notes(rid, note) SELECT i, 'STRAY' FROM n");
   const auto before = snapshot();
   put({"NEW", 99, 1, "A NOTE"});
   file.add();
-  EXPECT_EQ(error_code(), 90);
+  EXPECT_EQ(error_code(), 36);
+  EXPECT_EQ(error_text(), "INVALID DATA FILE");
   EXPECT_EQ(changes(before, snapshot()), "");
   EXPECT_EQ(file.record_count(), 4);
   file.read_by_pointer(1);

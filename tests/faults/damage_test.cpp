@@ -185,7 +185,9 @@ TEST_P(Damage, NoCrashAndTheNextStartRepairsKeysOrRefusesWithAMessage) {
         return text;
       };
       for (const std::string& said : {first, later}) {
-        if (!said.empty()) EXPECT_TRUE(said == refusal("Open") || said == refusal("Build")) << said;
+        if (!said.empty()) {
+          EXPECT_TRUE(said == refusal("Open") || said == refusal("Build")) << said;
+        }
       }
       outcomes[!first.empty() ? "refused at the start"
                : !later.empty() ? "refused at the next start"

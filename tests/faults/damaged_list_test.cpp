@@ -1,0 +1,75 @@
+// A damaged key file met by a list on the screen: the list tells it with the stop box and
+// shows the cards it could read; the next start rebuilds the key file, and the list shows every
+// card again.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "cards/cards.h"
+#include "data/files.h"
+#include "data/open_files.h"
+#include "platform/keys.h"
+#include "platform/store.h"
+#include "testing/scenario.h"
+
+namespace {
+
+using namespace platform;
+using testing_support::Scenario;
+
+constexpr int kFirstRow = 9, kNameCol = 7;  // NAMEVIEW's first list row and its last names
+
+void add_card(int number, const char* last_name) {
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(number));
+  SCF::LASTNAME = last_name;
+  CARDFILE.add();
+  ASSERT_EQ(error_code(), 0) << error_text();
+}
+
+// Points the name key's entry of record `rid` at a record that is not there, as a flipped
+// byte in the key file can; the file's tally stays as it was.
+void damage_name_key(int rid) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("CARDFILE.K06", &db), SQLITE_OK);
+  const std::string sql = "UPDATE entries SET rid = rid + 1000 WHERE rid = " + std::to_string(rid);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+}
+
+TEST(DamagedList, NameViewTellsTheDamageAndTheNextStartRebuildsTheKey) {
+  Scenario s;
+  s.open_files();
+  add_card(1, "AARON");
+  add_card(2, "BRETT");
+  add_card(3, "CAREW");
+  CARDFILE.close();
+  damage_name_key(2);  // BRETT
+  CARDFILE.open();
+  ASSERT_EQ(error_code(), 0) << "the damage is not one the open can see";
+
+  s.run(NAMEVIEW);
+  EXPECT_NE(s.dump().find("'Error: KEY FILE MUST BE REBUILT in CARDFILE'"), std::string::npos)
+      << s.dump();
+  EXPECT_NE(s.dump().find("Press Esc to quit program, Enter to continue"), std::string::npos);
+  s.key(kEnter);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(kFirstRow, kNameCol, 5), "AARON") << s.dump();
+  s.key(kEsc);
+  ASSERT_TRUE(s.finished());
+
+  // The next start: the key file is rebuilt, the list shows all three.
+  CARDFILE.close();
+  G_OPENFILES();
+  ASSERT_TRUE(CARDFILE.is_open());
+  s.run(NAMEVIEW);
+  EXPECT_EQ(s.dump().find("Error:"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.text(kFirstRow, kNameCol, 5), "AARON") << s.dump();
+  EXPECT_EQ(s.text(kFirstRow + 1, kNameCol, 5), "BRETT");
+  EXPECT_EQ(s.text(kFirstRow + 2, kNameCol, 5), "CAREW");
+  s.key(kEsc);
+}
+
+}  // namespace
