@@ -1,10 +1,12 @@
-// A card saved, changed or deleted through its form while the disk fails: whichever write of
-// the operation fails (the first, one in the middle, the last), the user sees the stop box with
-// the disk error, then the form again with the error on its message line and nothing written;
-// once the disk works again the same key saves.
+// A card saved, changed or deleted through its form while the disk fails (whichever write of
+// the operation fails: the first, one in the middle, the last) or while a file is taken away:
+// the user sees the stop box with the error, then the form again with the error on its message
+// line and nothing written; once all is well again the same key saves.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cards/cards.h"
@@ -47,9 +49,28 @@ std::string stored_last_name() {
   return name;
 }
 
-// One attempt: the form is filled in, the n-th write call of its save fails (0: none fails).
+// What goes wrong while the form waits for its save key, the error the user is then told, and
+// how it comes right again.
+struct Fault {
+  std::function<void()> strike;
+  std::function<void()> mend;
+  std::string error;
+};
+
+// The n-th write call of the save fails.
+Fault failing_write(int64_t n) {
+  return {[n] { fault_vfs::fail_at(n); }, [] { fault_vfs::disarm(); }, "DISK WRITE ERROR"};
+}
+
+// A key file every save writes is taken away, and put back.
+Fault key_file_taken_away() {
+  return {[] { std::filesystem::rename("CARDFILE.K06", "CARDFILE.K06.away"); },
+          [] { std::filesystem::rename("CARDFILE.K06.away", "CARDFILE.K06"); }, "FILE NOT FOUND"};
+}
+
+// One attempt: the form is filled in and saved while `fault` strikes (none: the save works).
 // Returns the number of write calls the save made.
-int64_t attempt(const Case& c, int64_t n) {
+int64_t attempt(const Case& c, const Fault* fault) {
   Scenario s;
   s.open_files();
   CAT::CATCODE = "B";
@@ -87,32 +108,37 @@ int64_t attempt(const Case& c, int64_t n) {
     s.type("jones");
   }
   const int save_key = c.op == Op::kDelete ? kEnter : kF10;
-  if (n == 0) fault_vfs::count(); else fault_vfs::fail_at(n);
-  s.key(save_key);
-  fault_vfs::disarm();
-  const int64_t calls = fault_vfs::calls();
-  if (n == 0) {
+  if (!fault) {
+    fault_vfs::count();
+    s.key(save_key);
+    fault_vfs::disarm();
     EXPECT_TRUE(s.finished()) << s.dump();
-    return calls;
+    return fault_vfs::calls();
   }
+  fault->strike();
+  s.key(save_key);
+  fault->mend();
 
   const std::string title = kTitles[REQUEST - 1];
-  const std::string shown = ("Error: DISK WRITE ERROR " + title).substr(0, 32);
+  const std::string shown = ("Error: " + fault->error + " " + title).substr(0, 32);
   EXPECT_NE(s.dump().find("'" + shown + "'"), std::string::npos) << s.dump();
   EXPECT_NE(s.dump().find("Press Esc to quit program, Enter to continue"), std::string::npos);
   s.key(kEnter);
   EXPECT_FALSE(s.finished());
-  EXPECT_EQ(s.text(4, 35, 30), "       DISK WRITE ERROR       ") << s.dump();
+  std::string message = fault->error;  // centred in the form's 30-character message line
+  message.insert(0, (30 - message.size()) / 2, ' ');
+  message.resize(30, ' ');
+  EXPECT_EQ(s.text(4, 35, 30), message) << s.dump();
   EXPECT_EQ(CARDFILE.record_count(), cards_before);
   EXPECT_EQ(stored_last_name(), c.op == Op::kAdd ? "" : "SMITH");
 
-  s.key(save_key);  // the disk works again
+  s.key(save_key);  // all is well again
   EXPECT_TRUE(s.finished()) << s.dump();
   EXPECT_EQ(REQUEST, 0);
   EXPECT_EQ(CARDFILE.record_count(), cards_before + (c.op == Op::kAdd) - (c.op == Op::kDelete));
   EXPECT_EQ(stored_last_name(),
             c.op == Op::kAdd ? "SMITH" : c.op == Op::kChange ? "JONES" : "");
-  return calls;
+  return 0;
 }
 
 class FormFaults : public ::testing::TestWithParam<Case> {
@@ -122,13 +148,19 @@ class FormFaults : public ::testing::TestWithParam<Case> {
 };
 
 TEST_P(FormFaults, AFailingWriteShowsTheStopBoxAndTheFormSavesOnceTheDiskWorks) {
-  const int64_t calls = attempt(GetParam(), 0);
+  const int64_t calls = attempt(GetParam(), nullptr);
   ASSERT_GT(calls, 2);
   for (int64_t n : {int64_t{1}, calls / 2, calls}) {
     SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(calls));
-    attempt(GetParam(), n);
+    const Fault fault = failing_write(n);
+    attempt(GetParam(), &fault);
     if (HasFailure()) return;
   }
+}
+
+TEST_P(FormFaults, AKeyFileTakenAwayShowsTheStopBoxAndTheFormSavesOnceItIsBack) {
+  const Fault fault = key_file_taken_away();
+  attempt(GetParam(), &fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FormFaults,
