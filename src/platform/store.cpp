@@ -1369,6 +1369,7 @@ struct IndexedFile::Impl {
       drop_streams();
       return key_damaged(static_cast<size_t>(order));
     }
+    if (order >= 0) keep_buffers();
     if (st.notes) {
       if (int e = merge_note(st, forward, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
         drop(st);
@@ -1390,6 +1391,7 @@ struct IndexedFile::Impl {
                      static_cast<size_t>(sqlite3_column_bytes(st.stmt, 0)));
       if (!entry_is_record(static_cast<size_t>(order), pos_key)) {
         drop_streams();
+        restore_buffers();
         return key_damaged(static_cast<size_t>(order));
       }
     }
@@ -1599,10 +1601,14 @@ struct IndexedFile::Impl {
         sqlite3_reset(s);
         return key_damaged(static_cast<size_t>(k));
       }
+      keep_buffers();
       load_row(s, 2, record, memo);
       const int64_t rid = sqlite3_column_int64(s, 1);
       sqlite3_reset(s);
-      if (!entry_is_record(static_cast<size_t>(k), scratch_key)) return key_damaged(static_cast<size_t>(k));
+      if (!entry_is_record(static_cast<size_t>(k), scratch_key)) {
+        restore_buffers();
+        return key_damaged(static_cast<size_t>(k));
+      }
       order = k;
       on_record(&scratch_key, rid);
       current = static_cast<RecordPointer>(rid);
@@ -1620,6 +1626,17 @@ struct IndexedFile::Impl {
   bool entry_is_record(size_t k, const std::string& entry_key) {
     make_key(record, k, check_key);
     return check_key == entry_key;
+  }
+
+  // A read that fails leaves the buffers as they were: reads in key order keep them until the
+  // record read is known to be the one its entry names.
+  void keep_buffers() {
+    kept_record.assign(record, record + spec.record_size);
+    if (has_memo) kept_note.assign(memo, memo + spec.memo_size);
+  }
+  void restore_buffers() {
+    std::copy(kept_record.begin(), kept_record.end(), record);
+    if (has_memo) std::copy(kept_note.begin(), kept_note.end(), memo);
   }
 
   // A key file found damaged while reading: the read reports 46, and the key file's tally is
@@ -2012,6 +2029,7 @@ struct IndexedFile::Impl {
   RecordPointer current = 0;
   std::string scratch_key;
   std::string check_key;  // the key of the record just read, for entry_is_record
+  std::vector<uint8_t> kept_record, kept_note;  // the buffers before a read, for restore_buffers
   std::vector<std::string> new_keys, old_keys;
   std::vector<uint8_t> old_record, old_note;
 };

@@ -1,6 +1,7 @@
-// A damaged key file met by a list on the screen: the list tells it with the stop box and
-// shows the cards it could read; the next start rebuilds the key file, and the list shows every
-// card again.
+// A damaged key file (an entry naming another record, or one that is not there) met by a read:
+// the read fails with 46 and leaves the buffers as they were, and the key file is marked for
+// the next start to rebuild. Met by a list on the screen: the list tells it with the stop box
+// and shows the cards it could read; after the next start it shows every card again.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -37,6 +38,40 @@ void damage_name_key(int rid) {
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   EXPECT_EQ(sqlite3_changes(db), 1);
   sqlite3_close(db);
+}
+
+TEST(DamagedKey, AReadThatMeetsTheDamageLeavesTheBufferAndTellsIt) {
+  Scenario s;
+  s.open_files();
+  add_card(1, "AARON");
+  add_card(2, "BRETT");
+  CARDFILE.close();
+  // A wrong key: the name key's entry of AARON points at BRETT's record.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("CARDFILE.K06", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET rid = 2 WHERE rid = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  CARDFILE.open();
+  ASSERT_EQ(error_code(), 0);
+
+  CARDFILE.clear();
+  SCF::LASTNAME = "AARON";
+  NOTES = "TYPED";
+  CARDFILE.set_at_value(SCF::NAME);
+  CARDFILE.read_next();
+  EXPECT_EQ(error_code(), 46);
+  EXPECT_EQ(error_text(), "KEY FILE MUST BE REBUILT");
+  EXPECT_EQ(SCF::LASTNAME.trimmed(), "AARON");  // not BRETT's record
+  EXPECT_EQ(NOTES.trimmed(), "TYPED");
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(1));  // the whole key of AARON's entry
+  CARDFILE.read_by_key(SCF::NAME);
+  EXPECT_EQ(error_code(), 46);
+  EXPECT_EQ(NOTES.trimmed(), "TYPED");
+
+  CARDFILE.close();
+  CARDFILE.open();
+  EXPECT_EQ(error_code(), 46) << "the next start must rebuild the key";
 }
 
 TEST(DamagedList, NameViewTellsTheDamageAndTheNextStartRebuildsTheKey) {
