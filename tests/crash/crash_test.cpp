@@ -465,22 +465,15 @@ int in_child(Body&& body) {
 
 class Crash : public ::testing::Test {
  protected:
+  TestDirectory dir_{"hobbydex-crash"};  // first: made before, removed after everything else
+
   void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("hobbydex-crash-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the program instead of waiting for a key
   }
   void TearDown() override {
     close_all();
     platform::set_backend(nullptr);
-    fs::current_path(home_);
-    if (!HasFailure()) fs::remove_all(dir_);
   }
 
   // Kills a child working on the collection `kills` times, checking the files after each.
@@ -533,8 +526,6 @@ class Crash : public ::testing::Test {
   }
 
   platform::HeadlessBackend screen_;
-  fs::path home_;
-  fs::path dir_;
 };
 
 // Several tests of the same kind, so that CTest runs them side by side.

@@ -83,14 +83,9 @@ void work_on(Cards& cards) {
 
 class Damage : public ::testing::TestWithParam<Kind> {
  protected:
+  TestDirectory dir_{"hobbydex-damage"};  // first: made before, removed after everything else
+
   void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("hobbydex-damage-" + std::to_string(getpid()) + "-" +
-            std::to_string(static_cast<int>(GetParam())));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
     for (const FileRef& f : five_files()) {
@@ -116,8 +111,6 @@ class Damage : public ::testing::TestWithParam<Kind> {
   void TearDown() override {
     close_all();
     platform::set_backend(nullptr);
-    fs::current_path(home_);
-    if (!HasFailure()) fs::remove_all(dir_);
   }
 
   // The original files, with a few bytes of one file of the kind flipped; that file's name.
@@ -146,8 +139,6 @@ class Damage : public ::testing::TestWithParam<Kind> {
   }
 
   platform::HeadlessBackend screen_;
-  fs::path home_;
-  fs::path dir_;
   std::map<std::string, std::string> files_;
   Cards cards_;
 };

@@ -27,23 +27,15 @@ constexpr uid_t kNobody = 65534;
 
 class LostFiles : public ::testing::Test {
  protected:
+  TestDirectory dir_{"hobbydex-lost"};  // first: made before, removed after everything else
+
   void SetUp() override {
-    home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("hobbydex-lost-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
   }
   void TearDown() override {
     close_all();
     platform::set_backend(nullptr);
-    fs::current_path(home_);
-    chmod(dir_.c_str(), 0755);
-    if (!HasFailure()) fs::remove_all(dir_);
   }
 
   // Five cards with notes, the files left open.
@@ -100,7 +92,7 @@ class LostFiles : public ::testing::Test {
   // Runs `body` in a child process without the rights of root (as nobody, when the tests run as
   // root, so that file modes count); the test fails when the child reports a failure.
   void unprivileged(const std::function<void()>& body) {
-    ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody) == 0 || geteuid() != 0, true);
+    ASSERT_EQ(chown(dir_.path().c_str(), kNobody, kNobody) == 0 || geteuid() != 0, true);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -117,8 +109,6 @@ class LostFiles : public ::testing::Test {
   }
 
   platform::HeadlessBackend screen_;
-  fs::path home_;
-  fs::path dir_;
 };
 
 struct Removed {

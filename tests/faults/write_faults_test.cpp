@@ -26,15 +26,10 @@ constexpr int kCardsInFixture = 6;
 // files so that every attempt starts from the same files.
 class WriteFaults : public ::testing::Test {
  protected:
+  TestDirectory dir_{"hobbydex-faults"};  // first: made before, removed after everything else
+
   void SetUp() override {
     fault_vfs::install();
-    home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("hobbydex-faults-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     for (const FileRef& f : five_files()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
@@ -59,8 +54,6 @@ class WriteFaults : public ::testing::Test {
   void TearDown() override {
     fault_vfs::disarm();
     close_all();
-    fs::current_path(home_);
-    if (!HasFailure()) fs::remove_all(dir_);
   }
 
   // The files as made by SetUp, opened.
@@ -125,8 +118,6 @@ class WriteFaults : public ::testing::Test {
                 static_cast<long long>(calls));
   }
 
-  fs::path home_;
-  fs::path dir_;
   std::map<std::string, std::string> files_;
 };
 

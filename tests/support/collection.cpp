@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +95,22 @@ const T& pick(std::mt19937_64& rng, const T (&items)[N]) {
 }
 
 }  // namespace
+
+TestDirectory::TestDirectory(const std::string& prefix) : home_(fs::current_path()) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = prefix + "-" + std::to_string(getpid()) + "-" + (test ? test->name() : "");
+  std::replace(name.begin(), name.end(), '/', '-');  // the names of parameterised tests
+  dir_ = fs::temp_directory_path() / name;
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  fs::current_path(dir_);
+}
+
+TestDirectory::~TestDirectory() {
+  fs::current_path(home_);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);  // made read-only by a test
+  if (!::testing::Test::HasFailure()) fs::remove_all(dir_);
+}
 
 std::vector<FileRef> five_files() {
   return {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -16,6 +17,21 @@
 #include "platform/store.h"
 
 namespace collection {
+
+// A fresh directory for the running test (named for it), the current directory while the object
+// lives; removed afterwards unless the test failed, so that its files can be looked at.
+class TestDirectory {
+ public:
+  explicit TestDirectory(const std::string& prefix);
+  ~TestDirectory();
+  TestDirectory(const TestDirectory&) = delete;
+  TestDirectory& operator=(const TestDirectory&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path dir_;
+};
 
 struct FileRef {
   platform::IndexedFile* file;
