@@ -1857,25 +1857,26 @@ struct IndexedFile::Impl {
     return kOk;
   }
 
-  // Reads the stored form of the current record into old_record/old_note and its keys.
-  int load_current(bool* found) {
-    if (int e = select_by_pointer(current, old_record.data(), old_note.data(), found); e != kOk)
-      return e;
-    if (*found)
-      for (size_t k = 0; k < spec.keys.size(); ++k) make_key(old_record.data(), k, old_keys[k]);
+  // Begins a change or delete of the current record: the write transaction is begun and the
+  // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
+  // error with the transaction abandoned.
+  int begin_on_current() {
+    if (!open) return kFileNotOpen;
+    if (current == 0) return kNotAvailable;
+    end_read();
+    if (const int rc = begin(); rc != SQLITE_OK) return abandon(rc, kOk);
+    bool found = false;
+    if (int e = select_by_pointer(current, old_record.data(), old_note.data(), &found); e != kOk)
+      return abandon(SQLITE_OK, e);
+    if (!found) return abandon(SQLITE_OK, kRecordNotFound);
+    for (size_t k = 0; k < spec.keys.size(); ++k) make_key(old_record.data(), k, old_keys[k]);
     return kOk;
   }
 
   int change() {
-    if (!open) return kFileNotOpen;
-    if (current == 0) return kNotAvailable;
-    end_read();
+    if (int e = begin_on_current(); e != kOk) return e;
     const int64_t rid = current;
-    int rc = begin();
-    if (rc != SQLITE_OK) return abandon(rc, kOk);
-    bool found = false;
-    if (int e = load_current(&found); e != kOk) return abandon(SQLITE_OK, e);
-    if (!found) return abandon(SQLITE_OK, kRecordNotFound);
+    int rc = SQLITE_OK;
     compute_new_keys();
     bool dup = false;
     if ((rc = check_duplicates(rid, &dup)) != SQLITE_OK) return abandon(rc, kOk);
@@ -1911,15 +1912,9 @@ struct IndexedFile::Impl {
   }
 
   int remove() {
-    if (!open) return kFileNotOpen;
-    if (current == 0) return kNotAvailable;
-    end_read();
+    if (int e = begin_on_current(); e != kOk) return e;
     const int64_t rid = current;
-    int rc = begin();
-    if (rc != SQLITE_OK) return abandon(rc, kOk);
-    bool found = false;
-    if (int e = load_current(&found); e != kOk) return abandon(SQLITE_OK, e);
-    if (!found) return abandon(SQLITE_OK, kRecordNotFound);
+    int rc = SQLITE_OK;
     for (size_t k = 0; k < spec.keys.size(); ++k)
       if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return abandon(rc, kOk);
     sqlite3_stmt* s = nullptr;
