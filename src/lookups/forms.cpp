@@ -1,5 +1,7 @@
 // The four lookup record forms: each is its window, its fields and its error-stop titles over
 // the form loop.
+#include <optional>
+
 #include "data/files.h"
 #include "lookups/lookups.h"
 #include "patterns/form.h"
@@ -42,10 +44,12 @@ WindowSpec name_window(std::string_view prompt_row) {
   };
 }
 
-// The category and grade forms: a single-line frame, two fields.
+// The category and grade forms: a single-line frame, two fields. Only the category form paints
+// a band over its message row (as far as the frame's right edge); the grade form leaves that
+// row in the window's colours.
 WindowSpec code_window(int row, int height, std::vector<std::string_view> picture, int legend_row,
-                       uint8_t message_band) {
-  return WindowSpec{
+                       std::optional<uint8_t> message_band) {
+  WindowSpec spec{
       .row = row,
       .col = 3,
       .height = height,
@@ -54,14 +58,15 @@ WindowSpec code_window(int row, int height, std::vector<std::string_view> pictur
       .picture = std::move(picture),
       .paints = {{{1, 1, height - 1, 38}, kFrame},
                  {{2, 2, height - 2, 37}, kBackground},
-                 {{3, 3, legend_row - 2, 36}, kPrompt},
-                 {{2, 2, 2, 38}, message_band},
-                 {{legend_row, 3, legend_row, 38}, kLegend},
-                 {{legend_row - 1, 2, legend_row - 1, 37}, kDivider},
-                 {{legend_row, 16, legend_row, 16}, kDivider}},
+                 {{3, 3, legend_row - 2, 36}, kPrompt}},
       .shadows = {{2, 39, height, 39}, {height, 3, height, 38}},
       .transparent = {{1, 39, 1, 39}, {height, 1, height, 2}},
   };
+  if (message_band) spec.paints.push_back({{2, 2, 2, 38}, *message_band});
+  spec.paints.push_back({{legend_row, 3, legend_row, 38}, kLegend});
+  spec.paints.push_back({{legend_row - 1, 2, legend_row - 1, 37}, kDivider});
+  spec.paints.push_back({{legend_row, 16, legend_row, 16}, kDivider});
+  return spec;
 }
 
 const WindowSpec& team_window() {
@@ -99,7 +104,7 @@ const WindowSpec& grade_window() {
                                               "│──────────────┬─────────────────────│",
                                               "│ F-10 = SAVE  │  CTRL & ESC = ABORT │",
                                               "└────────────────────────────────────┘"},
-                                             7, kBackground);
+                                             7, std::nullopt);
   return spec;
 }
 

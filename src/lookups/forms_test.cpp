@@ -262,6 +262,15 @@ TEST(LookupForms, WindowsAsDrawn) {
   EXPECT_EQ(s.text(18, 3, 38), "│   Enter GRADING           CODE     │");
   EXPECT_EQ(s.attr(16, 4), 0x1F);
   EXPECT_EQ(s.attr(21, 5), 0x1E);
+  // Every cell of the frame (window rows 1-8, columns 1-38 at screen row 15, column 3) is in
+  // the frame colour, the message row's right edge included; only the key legend's band
+  // reaches over the right edge of its row.
+  for (int r = 15; r <= 22; ++r)
+    for (int c = 3; c <= 40; ++c)
+      if (r == 15 || r == 22 || c == 3 || c == 40) {
+        EXPECT_EQ(s.attr(r, c), r == 21 && c == 40 ? 0x1E : 0x39)
+            << "row " << r << ", column " << c;
+      }
   s.key(kCtrlEsc);
 }
 
