@@ -121,15 +121,18 @@ Outcome EntryField::edit(Acceptance& engine) {
     if (is_character_key(key)) {
       char ch = static_cast<char>(key);
       if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
-      if (!typed && replace_on_first_type()) {
+      // A refused key only beeps: the text stays as it was, and a number field still starts
+      // afresh at the next key it takes.
+      const bool fresh = !typed && replace_on_first_type();
+      if (!accepts(fresh ? std::string(width_, ' ') : text_, ch, fresh ? 0 : editor.cursor())) {
+        beep();
+        continue;
+      }
+      if (fresh) {
         text_.assign(width_, ' ');
         editor.set_cursor(0);
       }
       typed = true;
-      if (!accepts(text_, ch, editor.cursor())) {
-        beep();
-        continue;
-      }
       editor.type(ch, engine.insert_mode());
       continue;
     }
