@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -171,8 +172,8 @@ TEST_F(CardForm, F1KeepsAHalfTypedValueAndTheRequest) {
   EXPECT_EQ(CARDFILE.record_count(), 0);
 }
 
-// A stored card to change: number 5, SMITH.
-void store_card() {
+// A stored card to change: number 5, SMITH, with a cost of 1.50 and the note given.
+void store_card(std::string_view note = "") {
   CARDFILE.clear();
   ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
   SCF::CATEGORY = "B";
@@ -183,8 +184,228 @@ void store_card() {
   SCF::LASTNAME = "SMITH";
   SCF::FIRSTNAME = "JOHN";
   SCF::CARDTEAM = "CUBS";
+  ASSERT_TRUE(SCF::YEARBOUGHT.set_scaled(1990));
+  ASSERT_TRUE(SCF::COST.set_scaled(150));
+  ASSERT_TRUE(SCF::VALUE.set_scaled(2000));
+  NOTES = note;
   CARDFILE.add();
   ASSERT_EQ(error_code(), 0);
+}
+
+// The stored card 5 (record and note) read back into the buffers.
+void read_card_5() {
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0);
+}
+
+// Card 5 stored afresh (any earlier version of it removed) and read into the buffers.
+void restore_card_5(std::string_view note = "") {
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
+  CARDFILE.read_by_key(SCF::RIN);
+  if (error_code() == 0) CARDFILE.remove();
+  store_card(note);
+  read_card_5();
+}
+
+// A note of three 50-character lines.
+std::string note_of(std::string a, std::string b, std::string c) {
+  for (std::string* line : {&a, &b, &c}) line->resize(50, ' ');
+  return a + b + c;
+}
+
+constexpr int kNoteRow = 18, kNoteCol = 25;  // the note box's first cell on the screen
+constexpr int kFieldsBeforeTheNote = 12;     // Enter from the sport field reaches the note
+
+TEST_F(CardForm, EachNoteLineKeepsWhatWasTypedOnItOnScreenInTheFileAndOnPaper) {
+  s.run(CARDFORM);
+  for (const char* v : {"b", "topps", "12", "1987", "mt", "smith", "john", "cubs", "", "", "", ""})
+    enter(v);
+  EXPECT_EQ(s.backend().cursor().row, kNoteRow);
+  s.type("  abc");
+  s.key(kEnter);
+  s.type("def");
+  s.key(kEnter);
+  s.type("ghi");
+  s.key(kF10);
+  ASSERT_TRUE(s.finished()) << s.dump();
+  EXPECT_EQ(REQUEST, 0);
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(1));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(NOTES.view(), note_of("ABC", "DEF", "GHI"));
+
+  // Shown again by the form, and printed: the first line beside "Notes:", the others below.
+  REQUEST = 2;
+  s.run(CARDVIEW);
+  EXPECT_EQ(s.text(kNoteRow, kNoteCol, 50), note_of("ABC", "", "").substr(0, 50));
+  EXPECT_EQ(s.text(kNoteRow + 1, kNoteCol, 50), note_of("DEF", "", "").substr(0, 50));
+  EXPECT_EQ(s.text(kNoteRow + 2, kNoteCol, 50), note_of("GHI", "", "").substr(0, 50));
+  s.key(kF5);
+  s.key(kCtrlEsc);
+  const std::string out = printed();
+  const auto line = [](std::string_view text) {
+    std::string l(text);
+    l.resize(50, ' ');
+    return l + "\r\n\r";
+  };
+  EXPECT_NE(out.find(std::string(14, ' ') + "Notes:  " + line("ABC")), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("\r" + std::string(22, ' ') + line("DEF") + std::string(22, ' ') + line("GHI")),
+      std::string::npos)
+      << out;
+}
+
+TEST_F(CardForm, ANoteWhoseFirstLineIsBlankKeepsItBlank) {
+  s.run(CARDFORM);
+  for (const char* v : {"b", "topps", "12", "1987", "mt", "smith", "john", "cubs", "", "", "", ""})
+    enter(v);
+  s.key(kEnter);
+  s.type("  signed");
+  s.key(kF10);
+  ASSERT_TRUE(s.finished()) << s.dump();
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(1));
+  CARDFILE.read_by_key(SCF::RIN);
+  EXPECT_EQ(NOTES.view(), note_of("", "SIGNED", ""));
+  REQUEST = 2;
+  s.run(CARDVIEW);
+  s.key(kF5);
+  s.key(kCtrlEsc);
+  const std::string out = printed();
+  EXPECT_NE(out.find(std::string(14, ' ') + "Notes:  " + std::string(50, ' ') + "\r\n\r" +
+                     std::string(22, ' ') + "SIGNED" + std::string(44, ' ') + "\r\n\r"),
+            std::string::npos)
+      << out;
+}
+
+// Editing a stored note: every key works within the line the cursor is on.
+TEST_F(CardForm, NoteKeysChangeOnlyTheLineTheCursorIsOn) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::vector<int> keys;  // from the note's first cell
+    std::string expected;
+  };
+  const std::string abc = note_of("ABC", "DEF", "GHI");
+  const Case cases[] = {
+      {"Del at the start of line 1", abc, {kDel, kDel, kDel, kDel}, note_of("", "DEF", "GHI")},
+      {"Del at the end of line 1's text", abc, {kEnd, kDel, kDel}, abc},
+      {"Del in the last column of line 1",
+       note_of(std::string(50, 'A'), "DEF", ""),
+       {kDown, kLeft, kDel},
+       note_of(std::string(49, 'A'), "DEF", "")},
+      {"Backspace in line 2's first column", abc, {kDown, kBackspace, kBackspace}, abc},
+      {"Backspace within line 2",
+       abc,
+       {kDown, kRight, kRight, kBackspace},
+       note_of("ABC", "DF", "GHI")},
+      {"insert mode within line 1",
+       abc,
+       {kIns, 'x', 'y', 'z', kIns},
+       note_of("XYZABC", "DEF", "GHI")},
+      {"insert mode in a full line drops its last character",
+       note_of(std::string(49, 'A') + "B", "DEF", ""),
+       {kIns, 'z', kIns},
+       note_of("Z" + std::string(49, 'A'), "DEF", "")},
+      {"Left in line 2's first column goes to line 1's last column",
+       abc,
+       {kDown, kLeft, 'z'},
+       note_of("ABC" + std::string(46, ' ') + "Z", "DEF", "GHI")},
+      {"overwriting past column 50 goes on in line 2",
+       abc,
+       {kDown, kLeft, 'x', 'y', 'z'},
+       note_of("ABC" + std::string(46, ' ') + "X", "YZF", "GHI")},
+      {"leading blanks go from each line alone",
+       abc,
+       {kDown, kIns, ' ', ' ', kIns},
+       note_of("ABC", "DEF", "GHI")},
+      {"a line emptied stays where it is",
+       abc,
+       {kDown, kDel, kDel, kDel},
+       note_of("ABC", "", "GHI")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_card_5(c.stored);
+    REQUEST = 2;
+    s.run(CARDFORM);
+    for (int i = 0; i < kFieldsBeforeTheNote; ++i) s.key(kEnter);
+    ASSERT_EQ(s.backend().cursor().row, kNoteRow);
+    for (int k : c.keys) s.key(k);
+    s.key(kF10);
+    ASSERT_TRUE(s.finished()) << s.dump();
+    read_card_5();
+    EXPECT_EQ(NOTES.view(), c.expected);
+  }
+}
+
+TEST_F(CardForm, ANoteStoredInAnotherLayoutIsShownPrintedAndSavedUnchanged) {
+  // Earlier versions justified the note as one text: its later lines may begin with blanks.
+  const std::string old = note_of("ABC", "   DEF", "  GHI");
+  store_card(old);
+  read_card_5();
+  REQUEST = 2;
+  s.run(CARDFORM);
+  EXPECT_EQ(s.text(kNoteRow + 1, kNoteCol, 9), "   DEF   ");
+  s.key(kF5);
+  for (int i = 0; i < 9; ++i) s.key(kEnter);  // to the cost
+  s.type("2");
+  s.key(kF10);  // the completion pass goes through the note too
+  ASSERT_TRUE(s.finished()) << s.dump();
+  read_card_5();
+  EXPECT_EQ(SCF::COST.scaled(), 200);
+  EXPECT_EQ(NOTES.view(), old);
+  const std::string out = printed();
+  EXPECT_NE(out.find(std::string(22, ' ') + "   DEF"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(22, ' ') + "  GHI"), std::string::npos) << out;
+}
+
+// A key a number field refuses only beeps: the value stays as it was, and the next key the
+// field takes still replaces it.
+TEST_F(CardForm, ARefusedKeyLeavesANumberFieldAsItWas) {
+  struct NumberField {
+    const char* name;
+    int enters;  // from the sport field
+    int row, col;
+    const char* shown;    // as the field shows it while the cursor is in it
+    const char* refused;  // keys the field does not take as its first key
+    int64_t (*stored)();
+    int64_t kept, replaced;  // after F10: the old value; after the refused key and then "7"
+  };
+  const NumberField fields[] = {
+      {"year issued", 3, 8, 57, "1987", "x ,$+.", [] { return SCF::ISSUEYEAR.scaled(); }, 1987, 7},
+      {"year bought", 8, 16, 26, "1990", "x ,$+.", [] { return SCF::YEARBOUGHT.scaled(); }, 1990,
+       7},
+      {"cost", 9, 16, 35, "1.50     ", "x ,$+", [] { return SCF::COST.scaled(); }, 150, 700},
+      {"current value", 11, 16, 64, "20.00    ", "x ,$+", [] { return SCF::VALUE.scaled(); }, 2000,
+       700},
+  };
+  for (const NumberField& f : fields) {
+    for (const char* k = f.refused; *k != 0; ++k) {
+      const int refused = static_cast<unsigned char>(*k);
+      for (bool then_seven : {false, true}) {
+        SCOPED_TRACE(std::string(f.name) + ", key '" + *k + "'" + (then_seven ? ", then 7" : ""));
+        restore_card_5();
+        REQUEST = 2;
+        s.run(CARDVIEW);
+        for (int i = 0; i < f.enters; ++i) s.key(kEnter);
+        ASSERT_EQ(s.backend().cursor().row, f.row);
+        const int beeps = s.backend().beeps();
+        s.key(refused);
+        EXPECT_EQ(s.backend().beeps(), beeps + 1);
+        EXPECT_EQ(s.text(f.row, f.col, static_cast<int>(std::strlen(f.shown))), f.shown);
+        if (then_seven) s.type("7");
+        s.key(kF10);
+        ASSERT_TRUE(s.finished()) << s.dump();
+        read_card_5();
+        EXPECT_EQ(f.stored(), then_seven ? f.replaced : f.kept);
+      }
+    }
+  }
 }
 
 TEST_F(CardForm, F5PrintsTheStoredCardAndTheFormKeepsWhatWasTyped) {

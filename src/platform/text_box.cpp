@@ -14,6 +14,7 @@ void TextBox::draw(Acceptance& engine, bool active) const {
 void TextBox::display(Acceptance& engine) {
   text_.assign(bytes_, size_);
   text_.resize(static_cast<size_t>(rows_) * cols_, ' ');
+  loaded_ = text_;
   draw(engine, false);
 }
 
@@ -22,14 +23,34 @@ void TextBox::update() {
 }
 
 void TextBox::finish(Acceptance& engine) {
-  if (options_ & kLeftJustify) {
-    const size_t first = text_.find_first_not_of(' ');
-    const size_t width = text_.size();
-    text_ = first == std::string::npos ? std::string() : text_.substr(first);
-    text_.resize(width, ' ');
+  if ((options_ & kLeftJustify) && text_ != loaded_) {
+    const size_t cols = static_cast<size_t>(cols_);
+    for (size_t start = 0; start < text_.size(); start += cols) {
+      const std::string line = text_.substr(start, cols);
+      const size_t first = line.find_first_not_of(' ');
+      std::string justified = first == std::string::npos ? std::string() : line.substr(first);
+      justified.resize(cols, ' ');
+      text_.replace(start, cols, justified);
+    }
   }
   update();
   draw(engine, false);
+}
+
+void TextBox::type_at(size_t at, char ch, bool insert) {
+  if (!insert) {
+    text_[at] = ch;
+    return;
+  }
+  const size_t cols = static_cast<size_t>(cols_), line_end = (at / cols + 1) * cols;
+  text_.insert(at, 1, ch);
+  text_.erase(line_end, 1);  // the character pushed off the line's end
+}
+
+void TextBox::erase_at(size_t at) {
+  const size_t cols = static_cast<size_t>(cols_), line_end = (at / cols + 1) * cols;
+  text_.erase(at, 1);
+  text_.insert(line_end - 1, 1, ' ');
 }
 
 Outcome TextBox::complete(Acceptance& engine) {
@@ -59,7 +80,8 @@ Outcome TextBox::edit(Acceptance& engine) {
     if (is_character_key(key)) {
       char ch = static_cast<char>(key);
       if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
-      editor.type(ch, engine.insert_mode());
+      type_at(at, ch, engine.insert_mode());
+      editor.set_cursor(at + 1);
       continue;
     }
     switch (key) {
@@ -106,10 +128,13 @@ Outcome TextBox::edit(Acceptance& engine) {
         break;
       }
       case kBackspace:
-        editor.backspace();
+        if (c > 0) {
+          erase_at(at - 1);
+          editor.set_cursor(at - 1);
+        }
         break;
       case kDel:
-        editor.erase();
+        erase_at(at);
         break;
       case kEsc:
         if (text_ != original) {

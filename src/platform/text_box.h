@@ -1,12 +1,17 @@
-// The text box: a note of rows x columns characters edited as one text.
+// The text box: a note of rows x columns characters, edited as that many lines.
 //
-// Typing past the end of a row continues on the next; the last position stays put. Enter
+// No text ever moves from one line to another. Typing overwrites (or, while Ins is on,
+// inserts within the line, the line's last character dropping off); typing past the end of a
+// row goes on at the first column of the next; the last position stays put. Backspace and Del
+// close up the line they are on; Backspace in a line's first column changes nothing. Enter
 // moves to the first column of the next row; on the last row it moves to that row's first
 // column, and Enter or Down given in the first column of the last row completes the box
 // forward. Down moves one row down, Up one row up; Up on the first row leaves the box
-// backward. Left and Right move through the whole text, Home and End within the row;
-// Backspace and Del close up the text. The options are those of the entry fields (upper case
-// converts, left-justify removes leading blanks of the whole note on completion).
+// backward. Left and Right move through the whole text (Left in a first column goes to the
+// end of the line above), Home and End within the row. The options are those of the entry
+// fields, applied to each line alone: upper case converts, left-justify removes a line's
+// leading blanks on completion (a blank line stays blank). A note completed as it was stored
+// is stored back byte for byte, so notes kept in another layout are never rearranged.
 #pragma once
 
 #include <string>
@@ -35,13 +40,17 @@ class TextBox : public Field {
  private:
   void draw(Acceptance& engine, bool active) const;
   void finish(Acceptance& engine);
+  // Editing within the line of position `at`.
+  void type_at(size_t at, char ch, bool insert);
+  void erase_at(size_t at);
 
   int rows_, cols_;
   char* bytes_;
   size_t size_;
   unsigned options_;
   FieldColours colours_;
-  std::string text_;  // rows_ * cols_ characters as the screen shows them
+  std::string text_;    // rows_ * cols_ characters as the screen shows them
+  std::string loaded_;  // the note as display() last read it from the variable
 };
 
 }  // namespace platform
