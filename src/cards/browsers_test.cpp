@@ -701,6 +701,76 @@ TEST_F(CardBrowsers, AKeyOnTheBarWaitsForTheLocatorsPause) {
   }
 }
 
+// Each way of leaving values in the card buffer, then a search: the bar lands on the first card
+// whose key is at or after the typed value with the key's other fields blank or zero. The two
+// SMITH cards of 1970, number 50, differ after the first field of every key; AARON (first in
+// every order) and ZORN (last) carry a first name and a company that lie between theirs.
+TEST_F(CardBrowsers, ALocatorSearchDoesNotDependOnWhatTheBufferHeldBefore) {
+  COS::CARDCOMPANY = "DONRUSS";
+  CARDCOMP.add();
+  add_card({.number = 1, .last = "AARON", .year = 1960, .card_number = "1", .company = "FLEER"});
+  add_card({.number = 2,
+            .last = "SMITH",
+            .first = "ADAM",
+            .year = 1970,
+            .card_number = "50",
+            .company = "DONRUSS"});
+  add_card({.number = 3,
+            .last = "SMITH",
+            .first = "ZED",
+            .year = 1970,
+            .card_number = "50",
+            .company = "TOPPS"});
+  add_card({.number = 4, .last = "ZORN", .year = 1990, .card_number = "99", .company = "FLEER"});
+  struct List {
+    const Browser& browser;
+    const char* typed;
+    int col;            // the window column of the row field that tells the two SMITHs apart
+    const char* found;  // what it shows on the bar: the first SMITH of the list's order
+  };
+  const List lists[] = {
+      {kNameView, "SMITH", 34, "ADAM"},
+      {kYearView, "1970", 12, "DONRUSS"},
+      {kNumberView, "50", 12, "DONRUSS"},
+  };
+  std::vector<int> lookup = {kEnter, kEnter};  // the form on AARON, on to the company
+  for (int i = 0; i < 15; ++i) lookup.push_back(kDel);
+  // No company "G": the company list opens on TOPPS, Enter picks it; then the form is left.
+  lookup.insert(lookup.end(), {int{'G'}, kEnter, kEnter, kCtrlEsc});
+  struct Way {
+    const char* name;
+    std::vector<int> keys;
+  };
+  const Way ways[] = {
+      {"straight away", {}},
+      {"after a form opened and left", {kEnter, kCtrlEsc}},
+      {"after Up on the top row", {kUp}},
+      {"after Down on the bottom row", {kEnd, kDown}},
+      {"after a lookup in a form left", lookup},
+  };
+  for (const List& l : lists) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(std::string(l.browser.name) + " " + w.name);
+      // Typed ahead so that nothing can arrive late: each key of the way after the locator's
+      // pause, then the search text as quickly as a user types it (one search).
+      s.stop();
+      s.run([&] {
+        for (int k : w.keys) s.backend().push_key(k, 60);
+        for (const char* c = l.typed; *c != 0; ++c) s.backend().push_key(*c, c == l.typed ? 60 : 0);
+        l.browser.procedure();
+      });
+      ASSERT_FALSE(s.finished());
+      const int bar = bar_row(s, l.browser);
+      ASSERT_GE(bar, 1) << s.dump();
+      EXPECT_EQ(s.text(srow(l.browser.top + bar - 1), scol(l.col),
+                       static_cast<int>(std::strlen(l.found))),
+                l.found)
+          << s.dump();
+      EXPECT_EQ(names(s, l.browser)[bar - 1], "SMITH");
+    }
+  }
+}
+
 // ---- The filtered browsers ----
 
 const Browser* const kFiltered[] = {&kTeamView, &kCatsView, &kCompanyView};

@@ -340,8 +340,10 @@ bool Browse::locator_steps(int key) {
   // 6. A typed character or Backspace waiting: handle it first; this key's search is skipped.
   const int waiting = peek_key();
   if ((waiting >= 32 && waiting <= 254) || waiting == kBackspace) return false;
-  // 7. The search.
+  // 7. The search, for the typed text in the key's first field and the other fields blank or
+  // zero: whatever a form, a scroll or a lookup left in the buffer must not move the result.
   if (locator_length_ > 0) {
+    file_.clear(Clear::Blank);
     loc.to_key(locator_text_);
     file_.set_at_value(spec_.key);
     read_next();
