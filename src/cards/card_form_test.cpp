@@ -384,25 +384,30 @@ TEST_F(CardForm, ARefusedKeyLeavesANumberFieldAsItWas) {
       {"current value", 11, 16, 64, "20.00    ", "x ,$+", [] { return SCF::VALUE.scaled(); }, 2000,
        700},
   };
-  for (const NumberField& f : fields) {
-    for (const char* k = f.refused; *k != 0; ++k) {
-      const int refused = static_cast<unsigned char>(*k);
-      for (bool then_seven : {false, true}) {
-        SCOPED_TRACE(std::string(f.name) + ", key '" + *k + "'" + (then_seven ? ", then 7" : ""));
-        restore_card_5();
-        REQUEST = 2;
-        s.run(CARDVIEW);
-        for (int i = 0; i < f.enters; ++i) s.key(kEnter);
-        ASSERT_EQ(s.backend().cursor().row, f.row);
-        const int beeps = s.backend().beeps();
-        s.key(refused);
-        EXPECT_EQ(s.backend().beeps(), beeps + 1);
-        EXPECT_EQ(s.text(f.row, f.col, static_cast<int>(std::strlen(f.shown))), f.shown);
-        if (then_seven) s.type("7");
-        s.key(kF10);
-        ASSERT_TRUE(s.finished()) << s.dump();
-        read_card_5();
-        EXPECT_EQ(f.stored(), then_seven ? f.replaced : f.kept);
+  const std::pair<const char*, void (*)()> forms[] = {{"CARDFORM", CARDFORM},
+                                                      {"CARDVIEW", CARDVIEW}};
+  for (const auto& [form, procedure] : forms) {
+    for (const NumberField& f : fields) {
+      for (const char* k = f.refused; *k != 0; ++k) {
+        const int refused = static_cast<unsigned char>(*k);
+        for (bool then_seven : {false, true}) {
+          SCOPED_TRACE(std::string(form) + ", " + f.name + ", key '" + *k + "'" +
+                       (then_seven ? ", then 7" : ""));
+          restore_card_5();
+          REQUEST = 2;
+          s.run(procedure);
+          for (int i = 0; i < f.enters; ++i) s.key(kEnter);
+          ASSERT_EQ(s.backend().cursor().row, f.row);
+          const int beeps = s.backend().beeps();
+          s.key(refused);
+          EXPECT_EQ(s.backend().beeps(), beeps + 1);
+          EXPECT_EQ(s.text(f.row, f.col, static_cast<int>(std::strlen(f.shown))), f.shown);
+          if (then_seven) s.type("7");
+          s.key(kF10);
+          ASSERT_TRUE(s.finished()) << s.dump();
+          read_card_5();
+          EXPECT_EQ(f.stored(), then_seven ? f.replaced : f.kept);
+        }
       }
     }
   }
