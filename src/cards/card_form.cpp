@@ -139,7 +139,6 @@ const Lookup kLookups[] = {
 };
 
 enum class Lists { kBrowsers, kPickLists };
-Lists g_lists = Lists::kBrowsers;  // the form running now (a card form never opens another)
 
 void add_fields(Acceptance& e) {
   constexpr unsigned kText = kUpper | kLeftJustify;
@@ -164,7 +163,7 @@ void show_record_number(FormRun& run) {
 }
 
 // A typed value must be in its lookup table; when it is not, the table opens to pick one.
-void lookup_step(FormRun& run, int field) {
+void lookup_step(Lists lists, FormRun& run, int field) {
   for (const Lookup& l : kLookups) {
     if (l.field != field) continue;
     std::memcpy(l.key_field, l.card, l.width);
@@ -175,7 +174,7 @@ void lookup_step(FormRun& run, int field) {
     l.file.read_by_pointer(0);
     const int16_t saved = REQUEST;
     REQUEST = request::kSelect;
-    (g_lists == Lists::kBrowsers ? l.browser : l.picker)();
+    (lists == Lists::kBrowsers ? l.browser : l.picker)();
     if (REQUEST == 0) {
       std::memcpy(l.card, l.key_field, l.width);
       run.engine.display(field);
@@ -227,10 +226,9 @@ void run_card_form(const WindowSpec& window, Lists lists) {
       .keys = {kF1, kF5},
       .on_key = on_key,
       .on_refresh = show_record_number,
-      .on_field = lookup_step,
+      .on_field = [lists](FormRun& run, int field) { lookup_step(lists, run, field); },
       .before_write = before_write,
   };
-  g_lists = lists;
   run_form(form);
 }
 

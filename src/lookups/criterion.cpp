@@ -38,8 +38,6 @@ struct Ask {
   Text line5, line6;
 };
 
-const Ask* g_ask = nullptr;  // the pop-up running now (a pop-up never calls another one)
-
 WindowSpec popup_window(const Ask& a) {
   WindowSpec w{.row = 16, .col = 44, .height = 8, .width = 32, .colour = kPanel};
   w.paints = {{{1, 1, 7, 31}, kPanel}, {{4, a.band_left, 4, a.band_right}, kBand}};
@@ -64,13 +62,12 @@ class LookupField : public Field {
   Outcome edit(Acceptance&) override { return Outcome::kForward; }
 };
 
-void show_value(FormRun& run) {
-  run.window.write(7, g_ask->value_col, std::string(g_ask->criterion, g_ask->width), kHidden);
+void show_value(const Ask& a, FormRun& run) {
+  run.window.write(7, a.value_col, std::string(a.criterion, a.width), kHidden);
 }
 
-void lookup_step(FormRun& run, int field) {
+void lookup_step(const Ask& a, FormRun& run, int field) {
   if (field != 2) return;
-  const Ask& a = *g_ask;
   std::memcpy(a.lookup, a.criterion, a.width);
   a.file.read_by_key(a.key);  // so that the list opens on the current value
   // A miss leaves the record read last as the current one: detached, the list opens at the
@@ -87,7 +84,7 @@ void lookup_step(FormRun& run, int field) {
     return;
   }
   std::memcpy(a.criterion, a.lookup, a.width);
-  show_value(run);
+  show_value(a, run);
   REQUEST = saved;
 }
 
@@ -96,14 +93,11 @@ void ask(const Ask& a) {
   const FormSpec form{
       .window = window,
       .kind = FormKind::kPopup,
-      .add_fields = [](Acceptance& e) { e.emplace<LookupField>(7, g_ask->value_col); },
-      .on_refresh = show_value,
-      .on_field = lookup_step,
+      .add_fields = [&a](Acceptance& e) { e.emplace<LookupField>(7, a.value_col); },
+      .on_refresh = [&a](FormRun& run) { show_value(a, run); },
+      .on_field = [&a](FormRun& run, int field) { lookup_step(a, run, field); },
   };
-  const Ask* outer = g_ask;
-  g_ask = &a;
   run_form(form);
-  g_ask = outer;
 }
 
 Ask team_ask(Text word, int left, int right, Text l5, Text l6) {
