@@ -10,7 +10,6 @@
 // NAMEVIEW is the one that adds cards: Ins, or an empty collection, opens CARDFORM on a blank
 // card that already carries its record number (one above the highest in the file). The others
 // change and delete through CARDVIEW.
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "cards/help.h"
 #include "data/files.h"
 #include "lookups/lookups.h"
+#include "lookups/relations.h"
 #include "patterns/browse.h"
 #include "platform/picture.h"
 
@@ -128,22 +128,22 @@ class CardWindow {
 
 // --- the row fields ---
 RowField last_name(int col) {
-  return {col, offsetof(SCF::Record, LASTNAME), 25};
+  return row_field(col, &SCF::Record::LASTNAME);
 }
 RowField first_name(int col) {
-  return {col, offsetof(SCF::Record, FIRSTNAME), 25};
+  return row_field(col, &SCF::Record::FIRSTNAME);
 }
 RowField year(int col) {
-  return {col, offsetof(SCF::Record, ISSUEYEAR), 3, pictures::kYear};
+  return row_field(col, &SCF::Record::ISSUEYEAR, pictures::kYear);
 }
 RowField card_number(int col) {
-  return {col, offsetof(SCF::Record, CARDNUMBER), 4};
+  return row_field(col, &SCF::Record::CARDNUMBER);
 }
 RowField company(int col) {
-  return {col, offsetof(SCF::Record, ISSUECOMPANY), 15};
+  return row_field(col, &SCF::Record::ISSUECOMPANY);
 }
 RowField category(int col) {
-  return {col, offsetof(SCF::Record, CATEGORY), 1};
+  return row_field(col, &SCF::Record::CATEGORY);
 }
 
 // --- the locators: the typed text into the first field of the key ---
@@ -175,27 +175,26 @@ bool next_record_number() {
 }
 
 // --- the criteria: the lookup record of the criterion, or a blank one, in the title row ---
-void read_lookup(IndexedFile& file, int key) {
-  file.read_by_key(key);
-  if (error_code() != 0) file.clear();
-}
-
 void show_team(Window& window) {
-  TMS::TEAMS = SCF::CARDTEAM.view();
-  read_lookup(TEAMS, TMS::TEAMKEY);
+  find(Lookup::kTeam, Miss::kBlank);
   window.write(3, 32, TMS::TEAMS.view(), kList);
 }
 
 void show_category(Window& window) {
-  CAT::CATCODE = SCF::CATEGORY.view();
-  read_lookup(CATEGORY, CAT::SPORTCAT);
+  find(Lookup::kCategory, Miss::kBlank);
   window.write(3, 52, CAT::CATEGORIES.view(), kList);
 }
 
 void show_company(Window& window) {
-  COS::CARDCOMPANY = SCF::ISSUECOMPANY.view();
-  read_lookup(CARDCOMP, COS::COMPANIES);
+  find(Lookup::kCompany, Miss::kBlank);
   window.write(3, 45, COS::CARDCOMPANY.view(), kList);
+}
+
+// A filtered browser's criterion: the card field of a lookup relation (the first field of the
+// browser's key), its pop-up and its description.
+Criterion criterion(Lookup lookup, void (*ask)(), void (*show)(Window& window)) {
+  const LookupRelation& r = lookup_relation(lookup);
+  return {.ask = ask, .offset = r.offset, .width = r.width, .show = show};
 }
 
 // --- the windows ---
@@ -384,10 +383,7 @@ void TEAMVIEW() {
       .row_fields = {last_name(6), first_name(34), year(63), card_number(70)},
       .form = CARDVIEW,
       .help = TABLEHELP,
-      .criterion = {.ask = ASKTEAM,
-                    .offset = offsetof(SCF::Record, CARDTEAM),
-                    .width = 30,
-                    .show = show_team},
+      .criterion = criterion(Lookup::kTeam, ASKTEAM, show_team),
   };
   run_browse(spec);
 }
@@ -404,10 +400,7 @@ void CATSVIEW() {
       .row_fields = {last_name(6), first_name(34), year(63), card_number(70)},
       .form = CARDVIEW,
       .help = TABLEHELP,
-      .criterion = {.ask = ASKCATS,
-                    .offset = offsetof(SCF::Record, CATEGORY),
-                    .width = 1,
-                    .show = show_category},
+      .criterion = criterion(Lookup::kCategory, ASKCATS, show_category),
   };
   run_browse(spec);
 }
@@ -424,10 +417,7 @@ void COMPANYVIEW() {
       .row_fields = {last_name(4), first_name(31), year(58), card_number(65), category(73)},
       .form = CARDVIEW,
       .help = TABLEHELP,
-      .criterion = {.ask = ASKCOMPANY,
-                    .offset = offsetof(SCF::Record, ISSUECOMPANY),
-                    .width = 15,
-                    .show = show_company},
+      .criterion = criterion(Lookup::kCompany, ASKCOMPANY, show_company),
   };
   run_browse(spec);
 }

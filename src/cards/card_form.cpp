@@ -2,14 +2,13 @@
 // help (F1), print (F5) and the record-number display. They differ in the title and in the
 // list a missing lookup value opens: the maintenance browser (CARDFORM) or the pick list
 // (CARDVIEW).
-#include <cstring>
 #include <string>
 
 #include "cards/cards.h"
 #include "cards/help.h"
 #include "data/files.h"
 #include "data/globals.h"
-#include "lookups/lookups.h"
+#include "lookups/relations.h"
 #include "patterns/form.h"
 #include "platform/entry_field.h"
 #include "platform/keys.h"
@@ -119,27 +118,18 @@ WindowSpec card_window(std::string_view title_row) {
   return w;
 }
 
-// A lookup field: the card field, the lookup file's key field, and the list to pick from.
-struct Lookup {
+// The lookup fields: the field number and the relation it checks.
+struct FieldLookup {
   int field;
-  char* card;
-  char* key_field;
-  size_t width;
-  IndexedFile& file;
-  int key;
-  void (*browser)();  // CARDFORM
-  void (*picker)();   // CARDVIEW
+  Lookup lookup;
 };
 
-const Lookup kLookups[] = {
-    {2, SCF::CATEGORY.bytes, CAT::CATCODE.bytes, 1, CATEGORY, CAT::SPORTCAT, ENTERCATS, SELECTCATS},
-    {3, SCF::ISSUECOMPANY.bytes, COS::CARDCOMPANY.bytes, 15, CARDCOMP, COS::COMPANIES, ENTERCOMPANY, SELECTCOMP},
-    {6, SCF::CARDGRADE.bytes, GRA::GRADECODE.bytes, 2, GRADES, GRA::CODES, ENTERGRADES, SELECTGRADES},
-    {9, SCF::CARDTEAM.bytes, TMS::TEAMS.bytes, 30, TEAMS, TMS::TEAMKEY, ENTERTEAMS, SELECTTEAMS},
+constexpr FieldLookup kLookupFields[] = {
+    {2, Lookup::kCategory},
+    {3, Lookup::kCompany},
+    {6, Lookup::kGrade},
+    {9, Lookup::kTeam},
 };
-
-enum class Lists { kBrowsers, kPickLists };
-Lists g_lists = Lists::kBrowsers;  // the form running now (a card form never opens another)
 
 void add_fields(Acceptance& e) {
   constexpr unsigned kText = kUpper | kLeftJustify;
@@ -164,25 +154,14 @@ void show_record_number(FormRun& run) {
 }
 
 // A typed value must be in its lookup table; when it is not, the table opens to pick one.
-void lookup_step(FormRun& run, int field) {
-  for (const Lookup& l : kLookups) {
+void lookup_step(List list, FormRun& run, int field) {
+  for (const FieldLookup& l : kLookupFields) {
     if (l.field != field) continue;
-    std::memcpy(l.key_field, l.card, l.width);
-    l.file.read_by_key(l.key);
-    if (error_code() == 0) return;
-    // A miss leaves the record read last as the current one; without detaching, the list would
-    // open on that record instead of at the typed value.
-    l.file.read_by_pointer(0);
-    const int16_t saved = REQUEST;
-    REQUEST = request::kSelect;
-    (g_lists == Lists::kBrowsers ? l.browser : l.picker)();
-    if (REQUEST == 0) {
-      std::memcpy(l.card, l.key_field, l.width);
+    if (find(l.lookup, Miss::kDetach)) return;
+    if (pick(l.lookup, list))
       run.engine.display(field);
-    } else {
+    else
       run.engine.select(field);  // no choice: the value may not pass (a completion pass ends)
-    }
-    REQUEST = saved;
     return;
   }
 }
@@ -215,7 +194,7 @@ bool before_write(FormRun&) {
   return true;
 }
 
-void run_card_form(const WindowSpec& window, Lists lists) {
+void run_card_form(const WindowSpec& window, List list) {
   const FormSpec form{
       .window = window,
       .file = &CARDFILE,
@@ -227,10 +206,9 @@ void run_card_form(const WindowSpec& window, Lists lists) {
       .keys = {kF1, kF5},
       .on_key = on_key,
       .on_refresh = show_record_number,
-      .on_field = lookup_step,
+      .on_field = [list](FormRun& run, int field) { lookup_step(list, run, field); },
       .before_write = before_write,
   };
-  g_lists = lists;
   run_form(form);
 }
 
@@ -238,10 +216,10 @@ void run_card_form(const WindowSpec& window, Lists lists) {
 
 void CARDFORM() {
   static const WindowSpec window = card_window(kPicture[1]);
-  run_card_form(window, Lists::kBrowsers);
+  run_card_form(window, List::kBrowser);
 }
 
 void CARDVIEW() {
   static const WindowSpec window = card_window(kViewingTitle);
-  run_card_form(window, Lists::kPickLists);
+  run_card_form(window, List::kPickList);
 }

@@ -3,11 +3,10 @@
 // The pop-up shows its instruction and opens the pick list at once, on the value the card
 // buffer's criterion field holds. A choice is copied into that field and ends the pop-up with
 // REQUEST 0; leaving the list without a choice ends it with the field and REQUEST unchanged.
-#include <cstring>
+#include <string>
 
-#include "data/files.h"
-#include "data/globals.h"
 #include "lookups/lookups.h"
+#include "lookups/relations.h"
 #include "patterns/form.h"
 #include "platform/keys.h"
 
@@ -26,19 +25,12 @@ struct Text {
 };
 
 struct Ask {
-  char* criterion;     // the card buffer's field
-  char* lookup;        // the lookup file's key field
-  size_t width;
-  IndexedFile& file;
-  int key;
-  void (*pick)();
+  Lookup lookup;       // the card buffer's field and the pick list
   int value_col;       // the invisible display field on row 7
   Text word;           // row 4, on its band
   int band_left, band_right;
   Text line5, line6;
 };
-
-const Ask* g_ask = nullptr;  // the pop-up running now (a pop-up never calls another one)
 
 WindowSpec popup_window(const Ask& a) {
   WindowSpec w{.row = 16, .col = 44, .height = 8, .width = 32, .colour = kPanel};
@@ -64,31 +56,21 @@ class LookupField : public Field {
   Outcome edit(Acceptance&) override { return Outcome::kForward; }
 };
 
-void show_value(FormRun& run) {
-  run.window.write(7, g_ask->value_col, std::string(g_ask->criterion, g_ask->width), kHidden);
+void show_value(const Ask& a, FormRun& run) {
+  const LookupRelation& r = lookup_relation(a.lookup);
+  run.window.write(7, a.value_col, std::string(r.card, r.width), kHidden);
 }
 
-void lookup_step(FormRun& run, int field) {
+void lookup_step(const Ask& a, FormRun& run, int field) {
   if (field != 2) return;
-  const Ask& a = *g_ask;
-  std::memcpy(a.lookup, a.criterion, a.width);
-  a.file.read_by_key(a.key);  // so that the list opens on the current value
-  // A miss leaves the record read last as the current one: detached, the list opens at the
-  // value instead.
-  if (error_code() != 0) a.file.read_by_pointer(0);
-  const int16_t saved = REQUEST;
-  REQUEST = request::kSelect;
-  a.pick();
-  if (REQUEST != 0) {
+  find(a.lookup, Miss::kDetach);  // so that the list opens on the current value
+  if (!pick(a.lookup, List::kPickList)) {
     // Left without a choice: back to field 1 with the key that left the list, which ends us.
-    REQUEST = saved;
     run.engine.select(1);
     run.engine.set_last_key(kEsc);
     return;
   }
-  std::memcpy(a.criterion, a.lookup, a.width);
-  show_value(run);
-  REQUEST = saved;
+  show_value(a, run);
 }
 
 void ask(const Ask& a) {
@@ -96,24 +78,21 @@ void ask(const Ask& a) {
   const FormSpec form{
       .window = window,
       .kind = FormKind::kPopup,
-      .add_fields = [](Acceptance& e) { e.emplace<LookupField>(7, g_ask->value_col); },
-      .on_refresh = show_value,
-      .on_field = lookup_step,
+      .add_fields = [&a](Acceptance& e) { e.emplace<LookupField>(7, a.value_col); },
+      .on_refresh = [&a](FormRun& run) { show_value(a, run); },
+      .on_field = [&a](FormRun& run, int field) { lookup_step(a, run, field); },
   };
-  const Ask* outer = g_ask;
-  g_ask = &a;
   run_form(form);
-  g_ask = outer;
 }
 
 Ask team_ask(Text word, int left, int right, Text l5, Text l6) {
-  return {SCF::CARDTEAM.bytes, TMS::TEAMS.bytes, 30, TEAMS, TMS::TEAMKEY, SELECTTEAMS, 1, word, left, right, l5, l6};
+  return {Lookup::kTeam, 1, word, left, right, l5, l6};
 }
 Ask category_ask(Text word, int left, int right, Text l5, Text l6) {
-  return {SCF::CATEGORY.bytes, CAT::CATCODE.bytes, 1, CATEGORY, CAT::SPORTCAT, SELECTCATS, 4, word, left, right, l5, l6};
+  return {Lookup::kCategory, 4, word, left, right, l5, l6};
 }
 Ask company_ask(Text word, int left, int right, Text l5, Text l6) {
-  return {SCF::ISSUECOMPANY.bytes, COS::CARDCOMPANY.bytes, 15, CARDCOMP, COS::COMPANIES, SELECTCOMP, 4, word, left, right, l5, l6};
+  return {Lookup::kCompany, 4, word, left, right, l5, l6};
 }
 
 constexpr Text kView5{"you wish to view", 9};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "platform/types.h"
 #include "platform/window.h"
 
 // One field shown on a row: window column, its place in the record, and for a number its
@@ -31,6 +32,26 @@ struct RowField {
   uint16_t width;
   std::string_view picture = {};
 };
+
+// The place of a member in its record, taken from a record object.
+template <class Record, class Member>
+uint16_t member_offset(Member Record::*member) {
+  const Record probe{};
+  return static_cast<uint16_t>(reinterpret_cast<const char*>(&(probe.*member)) -
+                               reinterpret_cast<const char*>(&probe));
+}
+
+// A row field showing a record member: offset and width come from the member, a text shows as
+// it is and a number needs its picture.
+template <class Record, size_t N>
+RowField row_field(int col, platform::String<N> Record::*member) {
+  return {col, member_offset(member), static_cast<uint16_t>(N)};
+}
+template <class Record, int D, int P>
+RowField row_field(int col, platform::Decimal<D, P> Record::*member, std::string_view picture) {
+  return {col, member_offset(member), static_cast<uint16_t>(platform::Decimal<D, P>::kBytes),
+          picture};
+}
 
 enum class EmptyPage { kOpensAddForm, kCloses };
 

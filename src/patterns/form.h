@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -52,18 +53,19 @@ struct FormSpec {
   int message_row = 0, message_col = 0;
   uint8_t message_attr = 0x1E;
   // Adds the data fields (field 2 on) to the engine.
-  void (*add_fields)(platform::Acceptance& engine) = nullptr;
+  std::function<void(platform::Acceptance& engine)> add_fields;
 
-  // Hooks for what a member adds to the loop; each may be left empty.
-  std::vector<int> keys;                            // further alerted keys (F1, F5)
-  void (*on_key)(FormRun& form, int key) = nullptr;  // one of those keys was pressed
-  void (*on_refresh)(FormRun& form) = nullptr;       // shown with the message line
+  // Hooks for what a member adds to the loop; each may be left empty. They carry whatever
+  // state of their member they need.
+  std::vector<int> keys;                               // further alerted keys (F1, F5)
+  std::function<void(FormRun& form, int key)> on_key;  // one of those keys was pressed
+  std::function<void(FormRun& form)> on_refresh;       // shown with the message line
   // A data field returned control (completed forward, or its own key). The default lets the
   // cursor go on to the next field.
-  void (*on_field)(FormRun& form, int field) = nullptr;
+  std::function<void(FormRun& form, int field)> on_field;
   // Asked before an add, change or delete is written; false refuses the write (the hook has
   // put the reason into MESSAGELINE) and the form stays open on field 2.
-  bool (*before_write)(FormRun& form) = nullptr;
+  std::function<bool(FormRun& form)> before_write;
 };
 
 void run_form(const FormSpec& spec);

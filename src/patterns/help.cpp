@@ -78,15 +78,6 @@ std::vector<Rect> show_through(const HelpSpec& help, const std::vector<Rect>& sh
   return out;
 }
 
-// The window being run. The form loop adds the fields through a plain function, so the prompt's
-// place is handed over here; a help window calls no other procedure, so there is only one.
-const HelpSpec* running = nullptr;
-
-void add_prompt(Acceptance& engine) {
-  engine.emplace<PauseField>(running->prompt_row, running->prompt_col, std::string(kPrompt),
-                             kHelpColour, kHelpPromptWaiting);
-}
-
 // The prompt returned control: Enter (or the completion pass, which has no key) goes on to the
 // last-field marker and so closes the window; any other key beeps and the prompt waits again.
 void on_prompt(FormRun& form, int field) {
@@ -119,13 +110,12 @@ void run_help(const HelpSpec& help) {
   const FormSpec form{
       .window = window,
       .kind = FormKind::kHelp,
-      .add_fields = add_prompt,
+      .add_fields =
+          [&help](Acceptance& engine) {
+            engine.emplace<PauseField>(help.prompt_row, help.prompt_col, std::string(kPrompt),
+                                       kHelpColour, kHelpPromptWaiting);
+          },
       .on_field = on_prompt,
   };
-  struct Running {
-    const HelpSpec* outer = running;
-    ~Running() { running = outer; }
-  } scope;
-  running = &help;
   run_form(form);
 }

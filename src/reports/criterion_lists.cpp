@@ -13,6 +13,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "lookups/lookups.h"
+#include "lookups/relations.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
 #include "reports/reports.h"
@@ -116,9 +117,7 @@ void print_team_list() {
   platform::Date date;
   String<30> team_name;  // from TEAMS; blank when the team is not there
   auto look_up_team = [&] {
-    TMS::TEAMS = SCF::CARDTEAM;
-    TEAMS.read_by_key(TMS::TEAMKEY);
-    if (platform::error_code() != 0) TEAMS.clear();
+    find(Lookup::kTeam, Miss::kBlank);
     team_name = TMS::TEAMS;
   };
   const Band header(
@@ -144,9 +143,7 @@ void print_category_list() {
   platform::Date date;
   String<15> category_name;  // from CATEGORY; blank when the code is not there
   auto look_up_category = [&] {
-    CAT::CATCODE = SCF::CATEGORY;
-    CATEGORY.read_by_key(CAT::SPORTCAT);
-    if (platform::error_code() != 0) CATEGORY.clear();
+    find(Lookup::kCategory, Miss::kBlank);
     category_name = CAT::CATEGORIES;
   };
   const Band header(
