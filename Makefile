@@ -12,12 +12,16 @@ DIR ?= collection
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run demo test fuzz bench install deps clean
+.PHONY: all build run demo test fuzz bench install deps test-deps clean
 
 all: build
 
+# What building the program needs; the test targets also check what the tests need.
 deps:
-	@./tools/check-deps
+	@./tools/check-deps build
+
+test-deps:
+	@./tools/check-deps build test
 
 build: deps
 	@cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
@@ -32,7 +36,7 @@ demo: build
 	@[ -e demo/CARDFILE.DAT ] || ./build/tools/hobbydex_demo demo
 	@cd demo && "$(CURDIR)/build/hobbydex"
 
-test: deps
+test: test-deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS) -- --no-print-directory
 	@cd build-test && ctest --output-on-failure -j $(JOBS)
@@ -40,7 +44,7 @@ test: deps
 # The keystroke fuzzer at length, in the sanitizer build of `make test`: every case in its own
 # process, HOBBYDEX_FUZZ_RUNS runs each (200) from HOBBYDEX_FUZZ_SEED (random). A failing run
 # prints its seed and the command that replays it.
-fuzz: deps
+fuzz: test-deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
 	@cmake --build build-test --target fuzz_test -j $(JOBS) -- --no-print-directory
 	@cd build-test && export HOBBYDEX_FUZZ_RUNS=$${HOBBYDEX_FUZZ_RUNS:-200} HOBBYDEX_FUZZ_SEED=$${HOBBYDEX_FUZZ_SEED:-random}; \
@@ -48,7 +52,7 @@ fuzz: deps
 	  xargs -P $(JOBS) -I{} tests/fuzz/fuzz_test --gtest_filter={} --gtest_brief=1 \
 	  && echo "fuzz: no failures" || { echo "fuzz: FAILED (see the replay lines above)"; exit 1; }
 
-bench: deps
+bench: test-deps
 	@cmake -S . -B build-bench -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DHOBBYDEX_BENCH=ON >/dev/null
 	@cmake --build build-bench --target hobbydex_bench -j $(JOBS) -- --no-print-directory
 	@./build-bench/bench/hobbydex_bench

@@ -32,10 +32,12 @@ struct ModifiedKey {
 };
 
 // Single control bytes. Ctrl-J and Ctrl-Q are the Ctrl-Enter and Ctrl-Esc every terminal can
-// send. Every other control byte is a key the program has no code for.
+// send; Ctrl-T (top) and Ctrl-E (end) are Ctrl-PgUp and Ctrl-PgDn, which the Linux console
+// cannot send (it sends the plain keys for Ctrl with PgUp, PgDn, Home and End). Every other
+// control byte is a key the program has no code for.
 constexpr ByteKey kControlBytes[] = {
-    {0x09, kTab},       {0x0D, kEnter},   {0x08, kBackspace}, {0x7F, kBackspace},
-    {0x0A, kCtrlEnter}, {0x11, kCtrlEsc}, {0x1B, kEsc},
+    {0x09, kTab},     {0x0D, kEnter}, {0x08, kBackspace}, {0x7F, kBackspace}, {0x0A, kCtrlEnter},
+    {0x11, kCtrlEsc}, {0x1B, kEsc},   {0x03, kCtrlC},     {0x14, kCtrlPgUp},  {0x05, kCtrlPgDn},
 };
 
 // CSI and SS3 sequences whose final byte names the key; a modifier, if any, is the last
@@ -317,13 +319,13 @@ class Decoding {
   }
 
  private:
-  // A key the built-in rules have no code for may still be one the terminal description names.
+  // The terminal description comes first: a vt100's F5 to F10 are ESC O t to ESC O x, which
+  // the built-in rules read as the application keypad's digits.
   int described(std::string_view seq, int key) const {
-    if (key != kOtherKey) return key;
     for (const auto& [bytes, described_key] : extra_) {
       if (bytes == seq) return described_key;
     }
-    return kOtherKey;
+    return key;
   }
 
   DecodeResult escape(std::string_view s, MoreBytes more) const {

@@ -5,9 +5,10 @@
 // since the last byte, nothing more belongs to the key being decoded). It knows the sequences
 // xterm, tmux, rxvt and the Linux console send, xterm's modifyOtherKeys forms
 // (CSI 27 ; mod ; code ~) and the kitty keyboard protocol (CSI code ; mod u), and it can be
-// given the sequences a terminfo entry lists. The substitutes for keys a plain terminal cannot
-// send hold everywhere: Ctrl-Q is Ctrl-Esc, Ctrl-J is Ctrl-Enter, Ctrl-Home is Ctrl-PgUp and
-// Ctrl-End is Ctrl-PgDn.
+// given the sequences a terminfo entry lists, which then come before the built-in meaning of
+// the same bytes. The substitutes for keys a plain terminal cannot send hold everywhere:
+// Ctrl-Q is Ctrl-Esc, Ctrl-J is Ctrl-Enter, Ctrl-Home and Ctrl-T are Ctrl-PgUp, Ctrl-End and
+// Ctrl-E are Ctrl-PgDn. Ctrl-C comes as kCtrlC in every form.
 //
 // A sequence is always taken whole: an unknown or modified key the program has no code for
 // comes back as one kOtherKey, never as stray characters.
@@ -48,9 +49,9 @@ std::span<const TerminfoKey> terminfo_keys();
 
 class KeyDecoder {
  public:
-  // Gives `key` to a sequence the terminal description lists. The description adds meaning to
-  // sequences the built-in rules have no key for; it never changes a key the rules know, nor
-  // how bytes are split into keys. Sequences that do not start with ESC are ignored.
+  // Gives `key` to a sequence the terminal description lists. The description's meaning comes
+  // first (a vt100's F5 is ESC O t, elsewhere the keypad's 4), but it never changes how bytes
+  // are split into keys. Sequences that do not start with ESC are ignored.
   void add_sequence(std::string_view bytes, int key);
 
   // The first key in `pending`. With MoreBytes::kMayFollow an incomplete sequence (a lone ESC

@@ -37,7 +37,9 @@ const Case kCases[] = {
     {"Backspace as ^?", "\177", kMay, kBackspace, 1},
     {"Ctrl-Q is Ctrl-Esc", "\021", kMay, kCtrlEsc, 1},
     {"Ctrl-A means nothing", "\001", kMay, kOtherKey, 1},
-    {"Ctrl-C means nothing", "\003", kMay, kOtherKey, 1},
+    {"Ctrl-C", "\003", kMay, kCtrlC, 1},
+    {"Ctrl-T is Ctrl-PgUp", "\024", kMay, kCtrlPgUp, 1},
+    {"Ctrl-E is Ctrl-PgDn", "\005", kMay, kCtrlPgDn, 1},
     {"NUL means nothing", std::string(1, '\0'), kMay, kOtherKey, 1},
     {"nothing yet", "", kNoMore, kNeedMore, 0},
 
@@ -121,6 +123,15 @@ const Case kCases[] = {
     {"Ctrl-Home rxvt", "\033[7^", kMay, kCtrlPgUp, 4},
     {"Ctrl-End rxvt", "\033[8^", kMay, kCtrlPgDn, 4},
     {"Ctrl-PgUp kitty keypad", "\033[57421;5u", kMay, kCtrlPgUp, 10},
+    {"Ctrl-T kitty", "\033[116;5u", kMay, kCtrlPgUp, 8},
+    {"Ctrl-E modifyOtherKeys", "\033[27;5;101~", kMay, kCtrlPgDn, 11},
+
+    // Ctrl-C in every form: the program ends on it alike.
+    {"Ctrl-C kitty", "\033[99;5u", kMay, kCtrlC, 7},
+    {"Ctrl-C kitty with Caps Lock", "\033[99;69u", kMay, kCtrlC, 8},
+    {"Ctrl-C kitty with event type", "\033[99;5:1u", kMay, kCtrlC, 9},
+    {"Ctrl-C modifyOtherKeys", "\033[27;5;99~", kMay, kCtrlC, 10},
+    {"Ctrl-Shift-C is no Ctrl-C", "\033[99;6u", kMay, kOtherKey, 7},
 
     // Plain keys as kitty (disambiguate) and modifyOtherKeys may report them.
     {"Esc kitty", "\033[27u", kMay, kEsc, 5},
@@ -226,16 +237,24 @@ TEST(KeyDecode, StreamOfKeys) {
   EXPECT_EQ(decode_all(KeyDecoder(), "Ab\033[B\303\251\r\033[1;2A\033[6;5~\033"), expected);
 }
 
-TEST(KeyDecode, TerminalDescriptionAddsUnknownSequences) {
+TEST(KeyDecode, TerminalDescriptionComesFirst) {
   KeyDecoder decoder;
-  decoder.add_sequence("\033[M", kF1);    // a console that sends its own F1
-  decoder.add_sequence("\033A", kUp);     // a VT52-style cursor key
-  decoder.add_sequence("\033[A", kDown);  // never overrides a key the rules know
-  decoder.add_sequence("\b", kDel);       // single bytes are not taken
+  decoder.add_sequence("\033[M", kF1);  // a console that sends its own F1
+  decoder.add_sequence("\033A", kUp);   // a VT52-style cursor key
+  decoder.add_sequence("\b", kDel);     // single bytes are not taken
+  decoder.add_sequence("\033[1", kF2);  // nor a part of a sequence
+  // A vt100's F5 to F10, the application keypad's 4 5 6 , 7 8 elsewhere.
+  const std::pair<const char*, int> vt100[] = {{"\033Ot", kF5}, {"\033Ou", kF6}, {"\033Ov", kF7},
+                                               {"\033Ol", kF8}, {"\033Ow", kF9}, {"\033Ox", kF10}};
+  for (const auto& [bytes, key] : vt100) decoder.add_sequence(bytes, key);
   EXPECT_EQ(decoder.decode("\033[M", kMay), (DecodeResult{kF1, 3}));
   EXPECT_EQ(decoder.decode("\033A", kMay), (DecodeResult{kUp, 2}));
-  EXPECT_EQ(decoder.decode("\033[A", kMay), (DecodeResult{kUp, 3}));
   EXPECT_EQ(decoder.decode("\b", kMay), (DecodeResult{kBackspace, 1}));
+  EXPECT_EQ(decoder.decode("\033[12~", kMay), (DecodeResult{kF2, 5}));
+  for (const auto& [bytes, key] : vt100) {
+    EXPECT_EQ(decoder.decode(bytes, kMay), (DecodeResult{key, 3})) << bytes + 1;
+    EXPECT_NE(decode_key(bytes, kMay).key, key) << bytes + 1;
+  }
   EXPECT_EQ(decode_key("\033[M", kMay), (DecodeResult{kOtherKey, 3}));
 }
 

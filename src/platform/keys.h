@@ -11,6 +11,9 @@ namespace platform {
 enum Key : int {
   kNoKey = 0,
   kOtherKey = 1,
+  // Ctrl-C in any form the terminal sends it. The terminal backend ends the program on it (as
+  // SIGINT would), so no field ever receives it.
+  kCtrlC = 3,
   kEsc = 256,
   kEnter = 257,
   kBackspace = 258,
@@ -42,6 +45,8 @@ enum Key : int {
   kF10 = 2058,
 };
 
-constexpr bool is_character_key(int key) { return key >= 32 && key <= 255; }
+constexpr bool is_character_key(int key) {
+  return key >= 32 && key <= 255;
+}
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ static_assert(sizeof(kAsciiLow) == 32 + 1 && sizeof(kAsciiHigh) == 128 + 1);
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// How light each PC colour looks (the luma of the colour graphics adapter's palette), so that a
+// terminal without colour can tell light text on a dark ground from dark text on a light one.
+constexpr int kLightness[16] = {0,  19,  100, 119, 51,  70,  101, 170,
+                                85, 104, 185, 198, 136, 155, 236, 255};
+
 }  // namespace
 
 char32_t cell_glyph(uint8_t ch, Glyphs glyphs) {
@@ -74,8 +80,12 @@ CellStyle cell_style(uint8_t attr, int colors) {
   const bool bright = fg >= 8;
   s.blink = (attr & 0x80) != 0;
   if (colors < 8) {
-    s.bold = bright;
-    s.reverse = bg != 0;
+    // Dark text on a lighter ground is reverse video; black text there (entry fields, lists)
+    // is underlined too, so that a field stays apart from the coloured panel around it. Light
+    // text keeps the terminal's own ground, bold where the colour is bright.
+    s.reverse = kLightness[bg] > kLightness[fg];
+    s.underline = s.reverse && (fg & 7) == 0;
+    s.bold = !s.reverse && bright;
     return s;
   }
   s.bg = pc_to_ansi(bg);
@@ -88,6 +98,16 @@ std::string too_small_message(int cols, int rows) {
   return "HOBBYDEX needs a terminal of at least " + std::to_string(kScreenCols) + " x " +
          std::to_string(kScreenRows) + " (now " + std::to_string(cols) + " x " +
          std::to_string(rows) + ")";
+}
+
+std::string too_small_way_out(bool started) {
+  return started ? "Ctrl-C ends HOBBYDEX." : "Esc or q leaves HOBBYDEX.";
+}
+
+std::string grow_request(int cols, int rows) {
+  if (cols >= kScreenCols && rows >= kScreenRows) return {};
+  return "\033[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" +
+         std::to_string(std::max(cols, kScreenCols)) + "t";
 }
 
 // --- signals ---
@@ -258,8 +278,11 @@ class TerminalBackend final : public Backend {
 
  private:
   bool fill(std::optional<SteadyClock::time_point> deadline);
+  void decode_pending();
+  bool read_input();
   void take_signals();
   [[noreturn]] void end(int signo);
+  [[noreturn]] void leave(int exit_code);
   void resize();
   void draw(bool whole);
   void put_cell(int row, int col, const Cell& cell);
@@ -285,14 +308,37 @@ class TerminalBackend final : public Backend {
   Grid drawn_{};  // what the terminal holds
   bool drawn_valid_ = false;
   bool too_small_ = false;
+  bool screen_shown_ = false;  // the program's screen has been drawn at least once
 
   KeyDecoder decoder_;
   std::string pending_;  // bytes not yet decoded
-  SteadyClock::time_point last_byte_{};
+  // When fill() last found no byte waiting with a key begun in pending_; reset by every read.
+  std::optional<SteadyClock::time_point> quiet_since_;
+  bool quiet_ = false;     // and nothing came for kEscTimeout after that
   std::deque<int> ready_;  // decoded keys not yet read
 };
 
+// Whether the terminal type can show the screen, asked before anything is sent to it.
+bool usable_terminal_type(int output_fd, std::string& error) {
+  const char* term = std::getenv("TERM");
+  const std::string name = term ? term : "";
+  int status = 0;
+  if (setupterm(nullptr, output_fd, &status) != OK) {
+    error =
+        "unknown terminal type \"" + name + "\" (set TERM to a terminal type this system knows)";
+    return false;
+  }
+  const bool addressable = !capability("cup").empty() && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  if (!addressable) {
+    error = "the terminal type \"" + name +
+            "\" cannot move the cursor (no cursor addressing); HOBBYDEX needs a terminal that can";
+  }
+  return addressable;
+}
+
 bool TerminalBackend::open(std::string& error) {
+  if (!usable_terminal_type(out_, error)) return false;
   glyphs_ = choose_character_type();
   if (tcgetattr(in_, &saved_termios_) != 0) {
     error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
@@ -333,7 +379,9 @@ bool TerminalBackend::open(std::string& error) {
   nonl();
   typeahead(-1);  // we read the input ourselves; curses must not stop drawing for it
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);  // application cursor keys, so the terminfo key strings hold
+  // The keypad stays in numeric mode (no smkx): in application mode a vt100's keypad digits
+  // are the very bytes of its F5 to F10. The decoder reads both forms of the cursor keys.
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
@@ -369,7 +417,6 @@ bool TerminalBackend::open(std::string& error) {
   if (!linux_console) reset += kKeyboardProtocolsOff;
   reset += capability("sgr0");
   reset += capability("cnorm");
-  reset += capability("rmkx");
   reset += capability("rmcup");
   if (reset.size() < sizeof g_crash_reset) {
     std::memcpy(g_crash_reset, reset.data(), reset.size());
@@ -390,7 +437,12 @@ bool TerminalBackend::open(std::string& error) {
   active_ = true;
   g_open = this;
   too_small_ = LINES < kScreenRows || COLS < kScreenCols;
-  if (too_small_) draw(true);
+  if (too_small_) {
+    // Once, at start: ask the terminal to grow (VTE and others do; xterm ignores it by
+    // default). The Linux console's size is the video mode's.
+    if (!linux_console) write_all(out_, grow_request(COLS, LINES));
+    draw(true);
+  }
   return true;
 }
 
@@ -438,6 +490,7 @@ void TerminalBackend::put_cell(int row, int col, const Cell& cell) {
   if (style.bold) attrs |= A_BOLD;
   if (style.blink) attrs |= A_BLINK;
   if (style.reverse) attrs |= A_REVERSE;
+  if (style.underline) attrs |= A_UNDERLINE;
   const short pair = style.fg >= 0 ? pair_for(style.fg, style.bg) : 0;
   const wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, glyphs_)), L'\0'};
   cchar_t cc;
@@ -450,6 +503,10 @@ void TerminalBackend::draw(bool whole) {
     werase(stdscr);
     const std::string message = too_small_message(COLS, LINES);
     mvwaddnstr(stdscr, 0, 0, message.c_str(), std::max(COLS, 1));
+    if (LINES > 1) {
+      const std::string way_out = too_small_way_out(screen_shown_);
+      mvwaddnstr(stdscr, 1, 0, way_out.c_str(), std::max(COLS, 1));
+    }
     set_cursor_visible(false);
     wrefresh(stdscr);
     drawn_valid_ = false;
@@ -463,6 +520,7 @@ void TerminalBackend::draw(bool whole) {
   }
   drawn_ = grid_;
   drawn_valid_ = true;
+  screen_shown_ = true;
   const bool visible = cursor_.visible && cursor_.row >= 1 && cursor_.row <= kScreenRows &&
                        cursor_.col >= 1 && cursor_.col <= kScreenCols;
   if (visible) wmove(stdscr, cursor_.row - 1, cursor_.col - 1);
@@ -483,8 +541,12 @@ void TerminalBackend::resize() {
 }
 
 void TerminalBackend::end(int signo) {
+  leave(128 + signo);
+}
+
+void TerminalBackend::leave(int exit_code) {
   restore();
-  end_program(128 + signo);
+  end_program(exit_code);
 }
 
 void TerminalBackend::take_signals() {
@@ -512,58 +574,85 @@ void TerminalBackend::show(const Grid& grid, const CursorState& cursor) {
   draw(false);
 }
 
+// Decodes every whole key in pending_; once the terminal has been quiet (quiet_), the rest too.
+// Ctrl-C ends the program as SIGINT would, in whatever form it came: the terminal's own signal
+// keys are off so that Ctrl-Q and the others reach the program. While the terminal is too small
+// keys are dropped; before the program's screen was ever shown, Esc and q leave it.
+void TerminalBackend::decode_pending() {
+  const MoreBytes more = quiet_ ? MoreBytes::kNoMore : MoreBytes::kMayFollow;
+  while (!pending_.empty()) {
+    const DecodeResult r = decoder_.decode(pending_, more);
+    if (r.needs_more()) break;
+    pending_.erase(0, r.consumed);
+    if (r.key == kCtrlC) end(SIGINT);
+    if (!too_small_) {
+      ready_.push_back(r.key);
+    } else if (!screen_shown_ && (r.key == kEsc || r.key == 'q' || r.key == 'Q')) {
+      leave(0);
+    }
+  }
+  if (too_small_) ready_.clear();
+}
+
+// Reads what the terminal has sent; false when nothing was there.
+bool TerminalBackend::read_input() {
+  char buf[512];
+  const ssize_t got = read(in_, buf, sizeof buf);
+  if (got > 0) {
+    pending_.append(buf, static_cast<size_t>(got));
+    quiet_since_.reset();
+    quiet_ = false;
+    return true;
+  }
+  if (got == 0 || (errno != EINTR && errno != EAGAIN)) end(SIGHUP);  // the terminal has gone
+  return false;
+}
+
 // Reads and decodes until a key is ready or `deadline` passes (no deadline: until a key).
-// Bytes of a key that has begun are always waited for, up to kEscTimeout after the last one,
-// so a key that has started to arrive is never reported missing. While the terminal is too
-// small, keys are read and dropped.
+// A key that has begun is never cut: its bytes are taken as they stand (a lone ESC is Esc) only
+// once no byte is waiting and none has come for kEscTimeout after that was found, however long
+// the program took between reads.
 bool TerminalBackend::fill(std::optional<SteadyClock::time_point> deadline) {
   for (;;) {
     take_signals();
-    if (too_small_) {
-      ready_.clear();
-      pending_.clear();
-    }
-    while (ready_.empty() && !pending_.empty()) {
-      const MoreBytes more = SteadyClock::now() - last_byte_ >= kEscTimeout ? MoreBytes::kNoMore
-                                                                            : MoreBytes::kMayFollow;
-      const DecodeResult r = decoder_.decode(pending_, more);
-      if (r.needs_more()) break;
-      pending_.erase(0, r.consumed);
-      ready_.push_back(r.key);
-    }
+    decode_pending();
     if (!ready_.empty()) return true;
 
+    struct pollfd fds[2] = {{in_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
     const auto now = SteadyClock::now();
-    int timeout_ms = -1;
     auto until = [&](SteadyClock::time_point t) {
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
       return static_cast<int>(std::clamp<int64_t>(ms, 0, 24 * 3600 * 1000));
     };
+    int timeout_ms = -1;
     if (!pending_.empty()) {
-      timeout_ms = until(last_byte_ + kEscTimeout);
+      if (!quiet_since_) {
+        // Bytes already waiting belong to the key begun; look before starting the clock.
+        struct pollfd look = {in_, POLLIN, 0};
+        if (poll(&look, 1, 0) > 0 && (look.revents & (POLLIN | POLLHUP | POLLERR))) {
+          read_input();
+          continue;
+        }
+        quiet_since_ = SteadyClock::now();
+      }
+      timeout_ms = until(*quiet_since_ + kEscTimeout);
     } else if (deadline) {
       timeout_ms = until(*deadline);  // 0 once it has passed: one look at what is waiting
     }
-    struct pollfd fds[2] = {{in_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
     const int n = poll(fds, 2, timeout_ms);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       end(SIGHUP);
     }
-    if (n == 0 && pending_.empty() && deadline && SteadyClock::now() >= *deadline) return false;
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buf[512];
-      const ssize_t got = read(in_, buf, sizeof buf);
-      if (got > 0) {
-        // Ctrl-C ends the program as SIGINT would; the terminal's own signal keys are off so
-        // that Ctrl-Q and the others reach the program.
-        if (std::memchr(buf, 0x03, static_cast<size_t>(got)) != nullptr) end(SIGINT);
-        pending_.append(buf, static_cast<size_t>(got));
-        last_byte_ = SteadyClock::now();
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        end(SIGHUP);  // the terminal has gone away
-      }
+      read_input();
+      continue;
     }
+    if (n == 0 && !pending_.empty() && SteadyClock::now() >= *quiet_since_ + kEscTimeout) {
+      quiet_ = true;
+      continue;
+    }
+    if (n == 0 && pending_.empty() && deadline && SteadyClock::now() >= *deadline) return false;
   }
 }
 

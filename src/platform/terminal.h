@@ -56,12 +56,20 @@ struct CellStyle {
   int bg = -1;
   bool bold = false;
   bool blink = false;
-  bool reverse = false;  // without colour: a non-black background shows as reverse video
+  bool reverse = false;    // without colour: dark text on a lighter ground
+  bool underline = false;  // without colour: black text on a lighter ground
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 CellStyle cell_style(uint8_t attr, int colors);
 
-// The line shown instead of the screen while the terminal is smaller than 80 x 25.
+// The line shown instead of the screen while the terminal is smaller than 80 x 25, and the line
+// below it that says how to leave: Esc or q before the program's screen was ever shown
+// (`started` false), Ctrl-C once it has been.
 std::string too_small_message(int cols, int rows);
+std::string too_small_way_out(bool started);
+
+// The control sequence that asks a terminal of `cols` x `rows` to grow to at least 80 x 25
+// (never to shrink); "" when it is large enough.
+std::string grow_request(int cols, int rows);
 
 }  // namespace platform

@@ -29,17 +29,56 @@ const StyleCase kStyleCases[] = {
     {"black on light grey", 0x70, 8, {0, 7, false, false, false}},
     {"blinking yellow on blue, 16 colours", 0x9E, 16, {11, 4, false, true, false}},
     {"blinking yellow on blue, 8 colours", 0x9E, 8, {3, 4, true, true, false}},
-    {"no colour: grey on black is plain", 0x07, 0, {-1, -1, false, false, false}},
-    {"no colour: bright is bold", 0x0F, 0, {-1, -1, true, false, false}},
-    {"no colour: a background is reverse", 0x70, 0, {-1, -1, false, false, true}},
-    {"no colour: blink", 0x87, 0, {-1, -1, false, true, false}},
+    {"no colour: grey on black is plain", 0x07, 0, {-1, -1, false, false, false, false}},
+    {"no colour: bright is bold", 0x0F, 0, {-1, -1, true, false, false, false}},
+    {"no colour: black on white is reverse, underlined",
+     0x70,
+     0,
+     {-1, -1, false, false, true, true}},
+    {"no colour: blue on white is reverse", 0x71, 0, {-1, -1, false, false, true, false}},
+    {"no colour: white on blue is plain", 0x17, 0, {-1, -1, false, false, false, false}},
+    {"no colour: bright white on blue is bold", 0x1F, 0, {-1, -1, true, false, false, false}},
+    {"no colour: yellow on red is bold", 0x4E, 0, {-1, -1, true, false, false, false}},
+    {"no colour: black on green is reverse, underlined",
+     0x20,
+     0,
+     {-1, -1, false, false, true, true}},
+    {"no colour: blink", 0x87, 0, {-1, -1, false, true, false, false}},
 };
+
+// Colours that stand side by side on the screens, and must look apart without colour too.
+struct Neighbours {
+  const char* what;
+  uint8_t a, b;
+};
+const Neighbours kNeighbours[] = {
+    {"main menu: highlighted item and the other items", 0x17, 0x71},
+    {"main menu: highlighted item and the panel", 0x17, 0x1F},
+    {"menu item and the panel", 0x71, 0x1F},
+    {"card form: empty entry field and the panel", 0x70, 0x71},
+    {"card form: field with the cursor and the panel", 0x07, 0x71},
+    {"card form: field with the cursor and another field", 0x07, 0x70},
+    {"card form: panel and its top edge", 0x71, 0x17},
+    {"lookup form: prompt and the background", 0x71, 0x1F},
+    {"list: highlight bar and the other rows", 0x07, 0x70},
+    {"lists: the list and its frame", 0x70, 0x4E},
+    {"help window and the screen below", 0x20, 0x07},
+};
+
+TEST(Terminal, MonochromeKeepsNeighboursApart) {
+  for (const Neighbours& n : kNeighbours) {
+    for (int colors : {0, 2}) {
+      EXPECT_NE(cell_style(n.a, colors), cell_style(n.b, colors)) << n.what;
+    }
+  }
+}
 
 TEST(Terminal, CellStyles) {
   for (const StyleCase& c : kStyleCases) {
     const CellStyle s = cell_style(c.attr, c.colors);
     EXPECT_EQ(s, c.expected) << c.what << ": fg " << s.fg << " bg " << s.bg << " bold " << s.bold
-                             << " blink " << s.blink << " reverse " << s.reverse;
+                             << " blink " << s.blink << " reverse " << s.reverse << " underline "
+                             << s.underline;
   }
 }
 

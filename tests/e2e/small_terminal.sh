@@ -1,6 +1,6 @@
 #!/bin/sh
-# A terminal smaller than 80 x 25 gets a one-line message instead of the screen; made large
-# enough, it shows the main menu, which works as usual.
+# A terminal smaller than 80 x 25 gets a message instead of the screen; made large enough, it
+# shows the main menu, which works as usual. Made small again, only Ctrl-C ends the program.
 BIN=$1
 . "$(dirname "$0")/lib.sh"
 
@@ -17,5 +17,17 @@ wait_for "HOBBYDEX Version 1.0"
 pane | grep -qF "Work on....  CARD FILES" || fail "the main menu is not whole after the resize"
 tm send-keys Escape
 wait_for "EXIT=0"
+check_terminal_sane
+
+# Made small once the screen was shown, only Ctrl-C ends the program, and the message says so.
+tm send-keys "clear; $BIN; echo EXIT=\$?" Enter
+wait_for "HOBBYDEX Version 1.0"
+tm resize-window -x 70 -y 20
+wait_for "Ctrl-C ends HOBBYDEX."
+tm send-keys -H 1b 71
+sleep 0.5
+pane | grep -qF "EXIT=" && fail "Esc or q ended the program after its screen was shown"
+tm send-keys -H 03
+wait_for "EXIT=130"
 check_terminal_sane
 echo "e2e small terminal: ok"
