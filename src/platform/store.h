@@ -74,6 +74,24 @@
 namespace platform {
 
 struct StoreError {
+  // The numbers of the table above; their texts come from store_error_text().
+  enum Number : int {
+    kOk = 0,
+    kFileNotFound = 2,
+    kAccessDenied = 5,
+    kReadError = 30,
+    kFileInUse = 32,
+    kNotAvailable = 33,
+    kRecordNotFound = 35,
+    kInvalidDataFile = 36,
+    kFileNotOpen = 37,
+    kDuplicateKey = 40,
+    kRebuildKeys = 46,
+    kInvalidMemo = 57,
+    kMemoNotFound = 73,
+    kFileExists = 80,
+    kWriteError = 90,
+  };
   int number = 0;
   std::string text;  // upper case; empty when number is 0
 };
@@ -82,7 +100,14 @@ struct StoreError {
 const StoreError& store_error();
 int error_code();
 const std::string& error_text();
-// Sets the error state (used by the store itself and by tests that simulate failures).
+// The text of an error number, from the store's one table: "" for 0, "UNKNOWN ERROR" for a
+// number the table does not hold.
+const char* store_error_text(int number);
+// Sets the error state to a number and its text from the table (a caller that tells an error
+// of its own in the store's terms, e.g. 35 when there is no record to read).
+void set_store_error(StoreError::Number number);
+// Sets the error state to a number and a text as given (to restore a state saved before; tests
+// that simulate failures).
 void set_store_error(int number, std::string text);
 
 enum class FieldKind : uint8_t { Text, Decimal };

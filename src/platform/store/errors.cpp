@@ -10,6 +10,8 @@
 
 namespace platform::store {
 
+namespace {
+
 StoreError& error_state() {
   static StoreError state = [] {
     StoreError e;
@@ -21,6 +23,8 @@ StoreError& error_state() {
 
 const char* text_for(int number) {
   switch (number) {
+    case kOk:
+      return "";
     case kFileNotFound:
       return "FILE NOT FOUND";
     case kAccessDenied:
@@ -53,6 +57,8 @@ const char* text_for(int number) {
       return "UNKNOWN ERROR";
   }
 }
+
+}  // namespace
 
 void report(int number) noexcept {
   StoreError& e = error_state();  // every read reports; most find the state clear already
@@ -154,6 +160,12 @@ int error_code() {
 }
 const std::string& error_text() {
   return store::error_state().text;
+}
+const char* store_error_text(int number) {
+  return store::text_for(number);
+}
+void set_store_error(StoreError::Number number) {
+  store::report(number);
 }
 void set_store_error(int number, std::string text) {
   StoreError& e = store::error_state();

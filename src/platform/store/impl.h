@@ -15,23 +15,8 @@
 
 namespace platform::store {
 
-enum ErrorNumber : int {
-  kOk = 0,
-  kFileNotFound = 2,
-  kAccessDenied = 5,
-  kReadError = 30,
-  kFileInUse = 32,
-  kNotAvailable = 33,
-  kRecordNotFound = 35,
-  kInvalidDataFile = 36,
-  kFileNotOpen = 37,
-  kDuplicateKey = 40,
-  kRebuildKeys = 46,
-  kInvalidMemo = 57,
-  kMemoNotFound = 73,
-  kFileExists = 80,
-  kWriteError = 90,
-};
+// The error numbers by name: kOk, kFileNotFound, ... (store.h).
+using enum StoreError::Number;
 
 // The way a read, a look-ahead or a walk goes through an order.
 enum class Direction : uint8_t { Forward, Backward };
