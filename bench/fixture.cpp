@@ -270,7 +270,7 @@ const Collection& collection() {
   // Opened again: the key files hold no entries for the new records.
   for (platform::IndexedFile* f : kFiles) {
     f->open();
-    if (platform::error_code() == 46) f->rebuild_keys();
+    if (platform::error_code() == platform::StoreError::kRebuildKeys) f->rebuild_keys();
     check_store("opening " + f->name());
     if (f->record_count() == 0) fail(f->name() + " is empty");
   }

@@ -41,7 +41,7 @@ void G_OPENFILES2(platform::IndexedFile& file) {
   if (platform::error_text().empty()) return;
 
   switch (platform::error_code()) {
-    case 46:
+    case platform::StoreError::kRebuildKeys:
       s.set_colours(kRebuildColours);
       status_line("REBUILDING KEY FILES FOR " + name);
       file.rebuild_keys();
@@ -50,11 +50,11 @@ void G_OPENFILES2(platform::IndexedFile& file) {
       s.fill({platform::kScreenRows, 1, platform::kScreenRows, platform::kScreenCols}, ' ', s.colours());
       platform::refresh();
       return;
-    case 2:
+    case platform::StoreError::kFileNotFound:
       file.create();
       if (!platform::error_text().empty()) stop("Cannot Create ", name, " - Error: ");
       return;
-    case 73:
+    case platform::StoreError::kMemoNotFound:
       stop("Cannot Open Memo File for ", name, "");
     default:
       stop("Cannot Open ", name, " - Error: ");

@@ -70,7 +70,9 @@ class Browse {
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
   void tell_failed_read() const {
     const StoreError failed = store_error();
-    if (failed.number == 0 || failed.number == 33 || failed.number == 35) return;
+    if (failed.number == StoreError::kOk || failed.number == StoreError::kNotAvailable ||
+        failed.number == StoreError::kRecordNotFound)
+      return;
     stop_box("Error: " + failed.text + " in " + file_.spec().name);
     set_store_error(failed.number, failed.text);
   }
@@ -268,7 +270,7 @@ void Browse::same_page() {
 
 bool Browse::read_highlighted() {
   if (bar_ < 1 || bar_ > static_cast<int>(table_.size())) {
-    set_store_error(35, "RECORD NOT FOUND");
+    set_store_error(StoreError::kRecordNotFound);
     return false;
   }
   ++browse_stats().reads;

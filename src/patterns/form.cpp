@@ -47,7 +47,7 @@ bool write_record(const FormSpec& spec, FormRun& run) {
   if (req == request::kDelete) file.remove();
   if (error_code() == 0) return true;
 
-  if (error_code() != 40) {
+  if (error_code() != StoreError::kDuplicateKey) {
     std::string text = "Error: " + error_text() + " " + std::string(spec.titles[req - 1]);
     if (text.size() > 32) text.resize(32);
     stop_box(text);

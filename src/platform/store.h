@@ -25,6 +25,8 @@
 //                                add/change/delete: one of the files was removed (or renamed)
 //                                while open, and nothing was written
 //   5  "ACCESS DENIED"           a file exists but may not be read or written
+//   30 "DISK READ ERROR"         an operation that reads or positions failed in a way SQLite does
+//                                not report (memory ran out); the read transaction has ended
 //   32 "FILE IS IN USE"          another running copy has the collection open
 //   33 "RECORD NOT AVAILABLE"    read next/previous past the end/beginning; change or delete
 //                                without a current record
@@ -41,8 +43,26 @@
 //   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
 //   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
-//                                (a write that meets a damaged file reports 36 instead)
+//                                (a write that meets a damaged file reports 36 instead); also a
+//                                write, create or rebuild that failed in a way SQLite does not
+//                                report (memory ran out), rolled back as well
 // No exception leaves this module.
+//
+// The store's files (only they include <sqlite3.h>):
+//   store.h             this interface
+//   store.cpp           the public operations: each sets the error state; no exception leaves
+//   store/impl.h        IndexedFile::Impl (private): its state, and its members grouped by the
+//                       file that defines them
+//   store/errors.cpp    the error state and its one table of numbers and texts; failed SQLite and
+//                       system calls as error numbers
+//   store/codec.h, .cpp value and key encoding: fields to typed columns and back, fields to key
+//                       bytes whose memcmp order is the values' order
+//   store/schema.cpp    the check of a FileSpec, the names of the files, each file's schema and
+//                       stamp (application_id, user_version)
+//   store/files.cpp     open, create, rebuild keys, lock, close; the SQLite connection
+//   store/cursor.cpp    positions, reads in an order, by key and by pointer; the read
+//                       transaction; damaged key files found while reading
+//   store/write.cpp     add, change, delete, each in one write transaction
 #pragma once
 
 #include <cstddef>
@@ -54,6 +74,24 @@
 namespace platform {
 
 struct StoreError {
+  // The numbers of the table above; their texts come from store_error_text().
+  enum Number : int {
+    kOk = 0,
+    kFileNotFound = 2,
+    kAccessDenied = 5,
+    kReadError = 30,
+    kFileInUse = 32,
+    kNotAvailable = 33,
+    kRecordNotFound = 35,
+    kInvalidDataFile = 36,
+    kFileNotOpen = 37,
+    kDuplicateKey = 40,
+    kRebuildKeys = 46,
+    kInvalidMemo = 57,
+    kMemoNotFound = 73,
+    kFileExists = 80,
+    kWriteError = 90,
+  };
   int number = 0;
   std::string text;  // upper case; empty when number is 0
 };
@@ -62,7 +100,14 @@ struct StoreError {
 const StoreError& store_error();
 int error_code();
 const std::string& error_text();
-// Sets the error state (used by the store itself and by tests that simulate failures).
+// The text of an error number, from the store's one table: "" for 0, "UNKNOWN ERROR" for a
+// number the table does not hold.
+const char* store_error_text(int number);
+// Sets the error state to a number and its text from the table (a caller that tells an error
+// of its own in the store's terms, e.g. 35 when there is no record to read).
+void set_store_error(StoreError::Number number);
+// Sets the error state to a number and a text as given (to restore a state saved before; tests
+// that simulate failures).
 void set_store_error(int number, std::string text);
 
 enum class FieldKind : uint8_t { Text, Decimal };
@@ -146,7 +191,9 @@ class IndexedFile {
   void read_next();
   void read_previous();
   // Look-ahead: true when no record follows (precedes) the current position in the current
-  // order; both are true for a file without records.
+  // order; both are true for a file without records. A look-ahead that fails sets the error
+  // state; one that fails in a way SQLite does not report (30) answers false, since it does not
+  // know that the order ends there: the read that follows tells the error again or goes on.
   bool eof();
   bool bof();
   // Moves n records (negative: back) without reading; the buffer and pointer() stay. After a

@@ -1558,5 +1558,39 @@ TEST_F(LargeFile, ALongPassSeesTheNotesOfWritesMadeDuringIt) {
   EXPECT_EQ(notes[rids[1500]].substr(0, 11), "GIVEN LATER");
 }
 
+// ---- the error table --------------------------------------------------------------------------
+
+TEST(StoreErrors, ACallerSetsAnErrorByItsNumberAndGetsTheTablesText) {
+  const std::pair<StoreError::Number, const char*> table[] = {
+      {StoreError::kFileNotFound, "FILE NOT FOUND"},
+      {StoreError::kAccessDenied, "ACCESS DENIED"},
+      {StoreError::kReadError, "DISK READ ERROR"},
+      {StoreError::kFileInUse, "FILE IS IN USE"},
+      {StoreError::kNotAvailable, "RECORD NOT AVAILABLE"},
+      {StoreError::kRecordNotFound, "RECORD NOT FOUND"},
+      {StoreError::kInvalidDataFile, "INVALID DATA FILE"},
+      {StoreError::kFileNotOpen, "FILE NOT OPEN"},
+      {StoreError::kDuplicateKey, "CREATES DUPLICATE KEY"},
+      {StoreError::kRebuildKeys, "KEY FILE MUST BE REBUILT"},
+      {StoreError::kInvalidMemo, "INVALID MEMO FILE"},
+      {StoreError::kMemoNotFound, "MEMO FILE NOT FOUND"},
+      {StoreError::kFileExists, "FILE ALREADY EXISTS"},
+      {StoreError::kWriteError, "DISK WRITE ERROR"},
+  };
+  const int numbers[] = {2, 5, 30, 32, 33, 35, 36, 37, 40, 46, 57, 73, 80, 90};
+  for (size_t i = 0; i < std::size(table); ++i) {
+    const auto& [number, text] = table[i];
+    EXPECT_EQ(int{number}, numbers[i]) << text;
+    set_store_error(number);
+    EXPECT_EQ(error_code(), numbers[i]);
+    EXPECT_EQ(error_text(), text);
+    EXPECT_EQ(std::string(store_error_text(number)), text);
+  }
+  set_store_error(StoreError::kOk);
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_EQ(error_text(), "");
+  EXPECT_EQ(std::string(store_error_text(12345)), "UNKNOWN ERROR");
+}
+
 }  // namespace
 }  // namespace platform

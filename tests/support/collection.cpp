@@ -139,7 +139,7 @@ Table read_all(const FileRef& f) {
   f.file->set_record_order();
   for (;;) {
     f.file->read_next();
-    if (platform::error_code() == 33) break;
+    if (platform::error_code() == platform::StoreError::kNotAvailable) break;
     if (platform::error_code() != 0) {
       ADD_FAILURE() << f.file->name() << ": reading in record order: " << platform::error_code()
                     << " " << platform::error_text();

@@ -1,0 +1,176 @@
+// The store's error state and its one table of numbers and texts, and how failed SQLite and
+// system calls are told to the user.
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/store/impl.h"
+
+namespace platform::store {
+
+namespace {
+
+StoreError& error_state() {
+  static StoreError state = [] {
+    StoreError e;
+    e.text.reserve(64);  // room for every text of the table: reporting allocates nothing
+    return e;
+  }();
+  return state;
+}
+
+const char* text_for(int number) {
+  switch (number) {
+    case kOk:
+      return "";
+    case kFileNotFound:
+      return "FILE NOT FOUND";
+    case kAccessDenied:
+      return "ACCESS DENIED";
+    case kReadError:
+      return "DISK READ ERROR";
+    case kFileInUse:
+      return "FILE IS IN USE";
+    case kNotAvailable:
+      return "RECORD NOT AVAILABLE";
+    case kRecordNotFound:
+      return "RECORD NOT FOUND";
+    case kInvalidDataFile:
+      return "INVALID DATA FILE";
+    case kFileNotOpen:
+      return "FILE NOT OPEN";
+    case kDuplicateKey:
+      return "CREATES DUPLICATE KEY";
+    case kRebuildKeys:
+      return "KEY FILE MUST BE REBUILT";
+    case kInvalidMemo:
+      return "INVALID MEMO FILE";
+    case kMemoNotFound:
+      return "MEMO FILE NOT FOUND";
+    case kFileExists:
+      return "FILE ALREADY EXISTS";
+    case kWriteError:
+      return "DISK WRITE ERROR";
+    default:
+      return "UNKNOWN ERROR";
+  }
+}
+
+}  // namespace
+
+void report(int number) noexcept {
+  StoreError& e = error_state();  // every read reports; most find the state clear already
+  e.number = number;
+  if (number == kOk) {
+    e.text.clear();
+    return;
+  }
+  try {
+    e.text.assign(text_for(number));  // within the reserved room
+  } catch (...) {
+    e.text.clear();
+  }
+}
+
+// A failed SQLite call while reading: what the user is told.
+int read_error(int rc) {
+  switch (rc & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kAccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kFileInUse;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+      return kInvalidDataFile;
+    default:
+      return kWriteError;
+  }
+}
+
+// A failed SQLite call while writing: the transaction has been rolled back. A file removed or
+// renamed while open is not written (SQLite refuses it, since a journal could not find it
+// again), and the user is told it is gone.
+int write_error(int rc) {
+  if (rc == SQLITE_READONLY_DBMOVED) return kFileNotFound;
+  switch (rc & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kAccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kFileInUse;
+    case SQLITE_CORRUPT:  // a damaged file, not a failing disk
+    case SQLITE_NOTADB:
+    case SQLITE_CONSTRAINT:  // only damage gives two records one pointer or a key entry twice
+      return kInvalidDataFile;
+    default:
+      return kWriteError;
+  }
+}
+
+// A failed SQLite call while opening a file: permission and locks are told as such, anything
+// else means the file is not usable (`damaged` is the number for that file).
+int open_error(int rc, int damaged) {
+  switch (rc & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kAccessDenied;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kFileInUse;
+    case SQLITE_NOMEM:
+      return kWriteError;
+    default:
+      return damaged;
+  }
+}
+
+int errno_error(int e) {
+  switch (e) {
+    case ENOENT:
+      return kFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kAccessDenied;
+    default:
+      return kWriteError;
+  }
+}
+
+}  // namespace platform::store
+
+namespace platform {
+
+const StoreError& store_error() {
+  return store::error_state();
+}
+int error_code() {
+  return store::error_state().number;
+}
+const std::string& error_text() {
+  return store::error_state().text;
+}
+const char* store_error_text(int number) {
+  return store::text_for(number);
+}
+void set_store_error(StoreError::Number number) {
+  store::report(number);
+}
+void set_store_error(int number, std::string text) {
+  StoreError& e = store::error_state();
+  e.number = number;
+  e.text.assign(text);  // keeps the room reserved for the texts of the table
+}
+
+}  // namespace platform

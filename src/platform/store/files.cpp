@@ -1,0 +1,486 @@
+// Opening, creating, rebuilding and closing the files of a logical file; the lock that keeps a
+// second copy of the program out (flock() on NAME.DAT, held while open); SQLite plumbing.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/store/codec.h"
+#include "platform/store/impl.h"
+
+namespace platform::store {
+
+constexpr size_t kBatchRows = 128;  // key entries per INSERT while rebuilding
+
+// The number of pages of the database in `path`, -1 when it cannot be read. Like every open,
+// this rolls back a journal that a killed writer left beside the file.
+int64_t pages_of(const std::string& path) {
+  sqlite3* db = nullptr;
+  int64_t pages = -1;
+  if (sqlite3_open_v2(uri(path, "rw").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                      nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      pages = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close_v2(db);
+  return pages;
+}
+
+}  // namespace platform::store
+
+namespace platform {
+
+using namespace store;
+
+int IndexedFile::Impl::exec(const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+// Runs a statement with one number bound to ?1.
+int IndexedFile::Impl::exec_with(const std::string& sql, int64_t value) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_int64(s, 1, value);
+    rc = run(s);
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+// Runs a statement that returns no rows and resets it.
+int IndexedFile::Impl::run(sqlite3_stmt* s) {
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+// One integer from a query run once (open checks).
+int IndexedFile::Impl::query_int(const std::string& sql, int64_t* value, bool* found) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      *value = sqlite3_column_int64(s, 0);
+      if (found) *found = true;
+      rc = sqlite3_step(s) == SQLITE_ROW ? SQLITE_CORRUPT : SQLITE_OK;  // one row only
+    } else if (rc == SQLITE_DONE) {
+      if (found) *found = false;
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+int IndexedFile::Impl::attach(const std::string& file, const std::string& schema,
+                              const char* mode) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    const std::string name = uri(file, mode);
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+int IndexedFile::Impl::open_connection(const std::string& file, const char* mode) {
+  const std::string name = uri(file, mode);
+  // The connection may create files, so that rebuild_keys() can attach new key files with
+  // mode=rwc; every file opened with mode=rw must exist.
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    return rc;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 2000);
+  return SQLITE_OK;
+}
+
+int IndexedFile::Impl::take_lock(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lock_fd = fd;
+    return kOk;
+  }
+  const int e = errno;
+  ::close(fd);
+  return e == EWOULDBLOCK ? kFileInUse : errno_error(e);
+}
+
+void IndexedFile::Impl::finalize_statements() {
+  drop_streams();
+  for (auto& o : orders) o = OrderStatements{};
+  for (auto& k : keys) k = KeyStatements{};
+  by_pointer.reset();
+  insert_record.reset();
+  update_record.reset();
+  delete_record.reset();
+  insert_note.reset();
+  delete_note.reset();
+  count_records.reset();
+  begin_stmt.reset();
+  begin_read_stmt.reset();
+  noted_stmt.reset();
+  note_stmt.reset();
+  commit_stmt.reset();
+  rollback_stmt.reset();
+}
+
+// Closes everything; the error state is not touched.
+void IndexedFile::Impl::shutdown() {
+  end_read();
+  finalize_statements();
+  if (db) sqlite3_close_v2(db);
+  db = nullptr;
+  if (lock_fd >= 0) ::close(lock_fd);  // after the connection: its locks are gone by now
+  lock_fd = -1;
+  open = false;
+  std::fill(key_attached.begin(), key_attached.end(), false);
+  current = 0;
+  order = -1;
+  to_start();
+}
+
+bool IndexedFile::Impl::take_directory() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return false;
+  dir = buf;
+  if (dir == "/") dir.clear();
+  return true;
+}
+
+int IndexedFile::Impl::read_tally(const std::string& schema, const char* column, int64_t* value) {
+  bool found = false;
+  const int rc =
+      query_int("SELECT " + std::string(column) + " FROM " + schema + ".tally", value, &found);
+  if (rc != SQLITE_OK) return rc;
+  return found ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+// Data file and note file: after this the file can be used or its keys rebuilt.
+int IndexedFile::Impl::open_base() {
+  if (!valid_spec) return kInvalidDataFile;
+  if (!take_directory()) return kAccessDenied;
+  const std::string data = data_path();
+  struct stat st;
+  if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return kInvalidDataFile;
+  // SQLite would quietly open a file it may not write read-only; the program must write.
+  if (access(data.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
+  // The rollback journals are created next to the files.
+  if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
+  const int fd = ::open(data.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno_error(errno);
+  if (int e = take_lock(fd); e != kOk) return e;
+
+  int rc = open_connection(data, "rw");
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  int64_t pages = -1;
+  if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
+    return kFileNotFound;  // create() makes it afresh
+  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  rc = read_tally("main", "records", &data_tally);
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  rc = configure_schema("main");
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+
+  if (has_memo) {
+    const std::string mem = memo_path();
+    if (stat(mem.c_str(), &st) != 0) return errno == ENOENT ? kMemoNotFound : kAccessDenied;
+    if (!S_ISREG(st.st_mode)) return kInvalidMemo;
+    if (access(mem.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
+    rc = attach(mem, "memo", "rw");
+    if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
+    if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
+    rc = configure_schema("memo");
+    if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
+  }
+  return kOk;
+}
+
+int IndexedFile::Impl::open_key(size_t k) {
+  const std::string file = key_path(k);
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return errno == ENOENT ? kRebuildKeys : kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return kRebuildKeys;
+  if (access(file.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
+  const std::string schema = key_schema(k);
+  int rc = attach(file, schema, "rw");
+  if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
+  key_attached[k] = true;
+  if (int e = check_file(schema, key_stamps[k], key_objects, kRebuildKeys); e != kOk) return e;
+  int64_t entries = 0;
+  rc = read_tally(schema, "entries", &entries);
+  if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
+  if (entries != data_tally) return kRebuildKeys;
+  rc = configure_schema(schema);
+  if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
+  return kOk;
+}
+
+int IndexedFile::Impl::do_open() {
+  shutdown();
+  if (int e = open_base(); e != kOk) {
+    shutdown();
+    return e;
+  }
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const int e = open_key(k);
+    if (e == kRebuildKeys) return e;  // connection and lock stay for rebuild_keys()
+    if (e != kOk) {
+      shutdown();
+      return e;
+    }
+  }
+  open = true;
+  return kOk;
+}
+
+std::vector<std::string> IndexedFile::Impl::all_paths() const {
+  std::vector<std::string> out{data_path()};
+  for (size_t k = 0; k < spec.keys.size(); ++k) out.push_back(key_path(k));
+  if (has_memo) out.push_back(memo_path());
+  return out;
+}
+
+// A first start killed before its files were complete leaves a data file and perhaps other
+// files that hold no page at all (once the journals beside them are rolled back): a file that
+// was never made. True when the data file and every other file there is are such files.
+bool IndexedFile::Impl::never_made() const {
+  for (const std::string& p : all_paths()) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT || p == data_path()) return false;
+    } else if (!S_ISREG(st.st_mode) || pages_of(p) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int IndexedFile::Impl::do_create() {
+  shutdown();
+  if (!valid_spec) return kInvalidDataFile;
+  if (!take_directory()) return kAccessDenied;
+  if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
+  const std::vector<std::string> paths = all_paths();
+  struct stat old;
+  if (lstat(paths[0].c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // What a killed first start left is made afresh; under the lock, so that the files
+    // another copy is creating at this moment stay its own. The data file goes last: killed
+    // on the way, this leaves files that the next start still knows as never made.
+    const int fd = ::open(paths[0].c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno_error(errno);
+    if (int e = take_lock(fd); e != kOk) return e;
+    const bool leftover = never_made();
+    if (leftover)
+      for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::unlink(p->c_str());
+    shutdown();
+    if (!leftover) return kFileExists;
+  }
+  for (const std::string& p : paths) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) == 0) return kFileExists;
+    if (errno != ENOENT) return errno_error(errno);
+  }
+  const int fd = ::open(paths[0].c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? kFileExists : errno_error(errno);
+  int e = take_lock(fd);
+  if (e == kOk) e = create_files();
+  if (e != kOk) {
+    shutdown();
+    for (const std::string& p : paths) {
+      ::unlink(p.c_str());
+      ::unlink((p + "-journal").c_str());
+    }
+    return e;
+  }
+  open = true;
+  return kOk;
+}
+
+int IndexedFile::Impl::create_files() {
+  int rc = open_connection(data_path(), "rwc");
+  if (rc == SQLITE_OK) rc = configure_schema("main");
+  if (rc == SQLITE_OK && has_memo) {
+    rc = attach(memo_path(), "memo", "rwc");
+    if (rc == SQLITE_OK) rc = configure_schema("memo");
+  }
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
+    rc = attach(key_path(k), key_schema(k), "rwc");
+    if (rc == SQLITE_OK) {
+      key_attached[k] = true;
+      rc = configure_schema(key_schema(k));
+    }
+  }
+  if (rc != SQLITE_OK) return write_error(rc);
+
+  WriteTransaction tx(*this);
+  rc = tx.begin();
+  if (rc == SQLITE_OK) rc = create_schema("main", data_objects, data_stamp);
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.tally(records) VALUES (0)");
+  if (rc == SQLITE_OK && has_memo) rc = create_schema("memo", memo_objects, memo_stamp);
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
+    rc = create_schema(key_schema(k), key_objects, key_stamps[k]);
+    if (rc == SQLITE_OK) rc = exec("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (0)");
+  }
+  if (rc == SQLITE_OK) rc = tx.commit();
+  if (rc != SQLITE_OK) return write_error(rc);
+  data_tally = 0;
+  return kOk;
+}
+
+int IndexedFile::Impl::do_rebuild() {
+  if (!db) {
+    if (int e = open_base(); e != kOk) {
+      shutdown();
+      return e;
+    }
+  }
+  open = false;
+  end_read();
+  finalize_statements();
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    if (key_attached[k]) {
+      const int rc = exec("DETACH DATABASE " + key_schema(k));
+      if (rc != SQLITE_OK) return write_error(rc);
+      key_attached[k] = false;
+    }
+  }
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string file = key_path(k);
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
+      if (::unlink((file + extra).c_str()) != 0 && errno != ENOENT) return errno_error(errno);
+    }
+  }
+  int rc = SQLITE_OK;
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
+    rc = attach(key_path(k), key_schema(k), "rwc");
+    if (rc == SQLITE_OK) {
+      key_attached[k] = true;
+      rc = configure_schema(key_schema(k));
+    }
+    // A key file is written in one go; keep its pages in memory until the commit.
+    if (rc == SQLITE_OK) rc = exec("PRAGMA " + key_schema(k) + ".cache_size=-65536");
+  }
+  if (rc != SQLITE_OK) return write_error(rc);
+
+  int e = fill_keys();
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    exec("PRAGMA " + key_schema(k) + ".cache_size=-2000");
+  if (e != kOk) return e;
+  open = true;
+  return kOk;
+}
+
+int IndexedFile::Impl::fill_keys() {
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
+    rc = create_schema(key_schema(k), key_objects, key_stamps[k], false);
+  if (rc != SQLITE_OK) return write_error(rc);
+
+  std::vector<uint8_t> records;
+  std::vector<int64_t> rids;
+  if ((rc = load_all_records(records, rids)) != SQLITE_OK) return read_error(rc);
+  const size_t n = rids.size();
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) rc = fill_key(k, records, rids);
+  // The data tally is set right too, should it ever have drifted.
+  if (rc == SQLITE_OK && data_tally != static_cast<int64_t>(n))
+    rc = exec_with("UPDATE main.tally SET records = ?1", static_cast<int64_t>(n));
+  if (rc == SQLITE_OK) rc = tx.commit();
+  if (rc != SQLITE_OK) return write_error(rc);
+  data_tally = static_cast<int64_t>(n);
+  return kOk;
+}
+
+// Every record once, in rid order, into one block of memory (without the notes).
+int IndexedFile::Impl::load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids) {
+  const size_t size = spec.record_size;
+  records.reserve(static_cast<size_t>(std::clamp<int64_t>(data_tally, 0, 1 << 20)) * size);
+  const std::string sql =
+      "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r ORDER BY r.rid";
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  while (rc == SQLITE_OK) {
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    rids.push_back(sqlite3_column_int64(s, 1));
+    records.resize(records.size() + size, ' ');
+    load_row(s, 2, records.data() + records.size() - size, nullptr);  // no note column
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+// Key file k filled from the records of load_all_records (its table made, without triggers):
+// the entries in key order, its tally, then its triggers.
+int IndexedFile::Impl::fill_key(size_t k, const std::vector<uint8_t>& records,
+                                const std::vector<int64_t>& rids) {
+  const size_t size = spec.record_size;
+  const size_t n = rids.size();
+  const size_t w = key_width[k];
+  std::vector<uint8_t> bytes(n * w);
+  std::vector<uint32_t> order_index(n);
+  for (size_t i = 0; i < n; ++i) make_key(records.data() + i * size, k, bytes.data() + i * w);
+  for (size_t i = 0; i < n; ++i) order_index[i] = static_cast<uint32_t>(i);
+  // Records are in rid order, so equal keys stay in rid order by their index.
+  std::sort(order_index.begin(), order_index.end(), [&](uint32_t a, uint32_t b) {
+    const int c = std::memcmp(bytes.data() + size_t(a) * w, bytes.data() + size_t(b) * w, w);
+    return c != 0 ? c < 0 : a < b;
+  });
+  // In batches of rows: run once per entry, the statement would cost more than the insert.
+  const auto insert_sql = [&](size_t rows) {
+    std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
+    for (size_t j = 0; j < rows; ++j)
+      sql +=
+          (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) + ")";
+    return sql;
+  };
+  int rc = SQLITE_OK;
+  for (size_t i = 0; rc == SQLITE_OK && i < n;) {
+    const size_t rows = std::min(kBatchRows, n - i);
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, insert_sql(rows).c_str(), -1, &s, nullptr);
+    for (; rc == SQLITE_OK && n - i >= rows; i += rows) {
+      for (size_t j = 0; j < rows; ++j) {
+        const uint32_t r = order_index[i + j];
+        sqlite3_bind_blob(s, static_cast<int>(2 * j + 1), bytes.data() + size_t(r) * w,
+                          static_cast<int>(w), SQLITE_STATIC);
+        sqlite3_bind_int64(s, static_cast<int>(2 * j + 2), rids[r]);
+      }
+      rc = run(s);
+    }
+    sqlite3_finalize(s);
+  }
+  if (rc == SQLITE_OK)
+    rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)",
+                   static_cast<int64_t>(n));
+  for (const SchemaObject& o : key_objects) {
+    if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(key_schema(k)));
+  }
+  return rc;
+}
+
+}  // namespace platform

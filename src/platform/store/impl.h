@@ -1,0 +1,361 @@
+// The store's private header: IndexedFile::Impl and what its parts share. Only the store's own
+// files include it (see store.h for the map of them).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/store.h"
+
+namespace platform::store {
+
+// The error numbers by name: kOk, kFileNotFound, ... (store.h).
+using enum StoreError::Number;
+
+// The way a read, a look-ahead or a walk goes through an order.
+enum class Direction : uint8_t { Forward, Backward };
+// Where a positioning at an end of an order puts the position.
+enum class Edge : uint8_t { Start, End };
+
+// The error state of the last operation: number and its text from the one table. It allocates
+// nothing, so that it can tell that memory ran out.
+void report(int number) noexcept;
+// A failed SQLite call while reading, while writing, while opening a file (`damaged` is the
+// number for that file), and a failed system call: the number the user is told.
+int read_error(int rc);
+int write_error(int rc);
+int open_error(int rc, int damaged);
+int errno_error(int e);
+
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// A path as an SQLite URI file name, with the characters that would end the path escaped.
+std::string uri(const std::string& path, const char* mode);
+// An SQL identifier in double quotes.
+std::string quoted(const char* identifier);
+
+// One object of a file's schema as sqlite_schema keeps it.
+struct SchemaObject {
+  std::string type;
+  std::string name;
+  std::string body;  // the text after "CREATE TABLE " / "CREATE TRIGGER " and the schema name
+  std::string sql() const { return "CREATE " + upper(type) + " " + body; }
+  std::string create_in(const std::string& schema) const {
+    return "CREATE " + upper(type) + " " + schema + "." + body;
+  }
+  static std::string upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return u;
+  }
+};
+
+}  // namespace platform::store
+
+namespace platform {
+
+struct IndexedFile::Impl {
+  using SchemaObject = store::SchemaObject;
+  using Stmt = store::Stmt;
+  using Direction = store::Direction;
+  using Edge = store::Edge;
+
+  Impl(const FileSpec& s, void* rec, void* note);
+  ~Impl();
+
+  // ---- the description, its schemas and stamps, the names of its files (schema.cpp) ---------
+
+  bool check_spec() const;
+  std::string key_schema(size_t k) const;
+  std::string key_suffix(size_t k) const;
+  std::string path(const std::string& suffix) const;
+  std::string data_path() const;
+  std::string memo_path() const;
+  std::string key_path(size_t k) const;
+  void build_schemas();
+  // Stamp and schema of an attached file; `damaged` is the number told when they are wrong.
+  int check_file(const std::string& schema, int32_t expected_stamp,
+                 const std::vector<SchemaObject>& expected, int damaged);
+  int configure_schema(const std::string& schema);
+  int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
+                    int32_t file_stamp, bool triggers = true);
+
+  // ---- records and keys as bytes (codec.cpp) ------------------------------------------------
+
+  void make_key(const uint8_t* rec, size_t k, uint8_t* out) const;
+  void make_key(const uint8_t* rec, size_t k, std::string& out) const;
+  // Columns `first`.. of a row into a record (and note) buffer.
+  void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const;
+  int bind_fields(sqlite3_stmt* s, const uint8_t* rec) const;
+  bool note_blank(const uint8_t* note) const;
+  void clear(Clear how);
+
+  // ---- SQLite plumbing (files.cpp) ----------------------------------------------------------
+
+  int exec(const std::string& sql);
+  // Runs a statement with one number bound to ?1.
+  int exec_with(const std::string& sql, int64_t value);
+  // A statement of the cache, prepared the first time it is needed.
+  template <class MakeSql>
+  int prepared(Stmt& slot, MakeSql&& make_sql, sqlite3_stmt** out) {
+    if (!slot) {
+      const std::string sql = make_sql();
+      sqlite3_stmt* s = nullptr;
+      const int rc =
+          sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return rc;
+      }
+      slot.reset(s);
+    }
+    *out = slot.get();
+    return SQLITE_OK;
+  }
+  // Runs a statement that returns no rows and resets it.
+  static int run(sqlite3_stmt* s);
+  // One integer from a query run once (open checks).
+  int query_int(const std::string& sql, int64_t* value, bool* found = nullptr);
+  int attach(const std::string& file, const std::string& schema, const char* mode);
+  int open_connection(const std::string& file, const char* mode);
+
+  // ---- open, create, rebuild, lock, close (files.cpp) ---------------------------------------
+
+  int take_lock(int fd);
+  void finalize_statements();
+  // Closes everything; the error state is not touched.
+  void shutdown();
+  bool take_directory();
+  int read_tally(const std::string& schema, const char* column, int64_t* value);
+  // Data file and note file: after this the file can be used or its keys rebuilt.
+  int open_base();
+  int open_key(size_t k);
+  int do_open();
+  std::vector<std::string> all_paths() const;
+  // A first start killed before its files were complete leaves a data file and perhaps other
+  // files that hold no page at all (once the journals beside them are rolled back): a file that
+  // was never made. True when the data file and every other file there is are such files.
+  bool never_made() const;
+  int do_create();
+  int create_files();
+  // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
+  // transaction ends with it while an exception leaves the write).
+  void rollback() noexcept;
+  int do_rebuild();
+  int fill_keys();
+  int load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids);
+  int fill_key(size_t k, const std::vector<uint8_t>& records, const std::vector<int64_t>& rids);
+
+  // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
+
+  struct OrderStatements {
+    Stmt forward, backward, walk_forward, walk_backward;
+    Stmt notes_forward, notes_backward;  // record order only
+    Stmt split_forward, split_backward;  // key orders: the records without their notes
+  };
+  struct KeyStatements {
+    Stmt insert, erase, duplicate, find;
+  };
+  struct Stream {
+    sqlite3_stmt* stmt = nullptr;  // live statement, or null
+    bool pending = false;          // stepped ahead; `row` is what the next read gets
+    bool row = false;
+    // In record order the notes are read by a second statement in the same order, merged
+    // with the records, which costs less than a look-up per record.
+    sqlite3_stmt* notes = nullptr;
+    bool notes_started = false;
+    bool notes_row = false;
+    int64_t notes_rid = 0;
+    // In key order a long pass reads the records alone and looks up the note of only the
+    // records that have one (see noted_rids).
+    bool split = false;
+    int64_t rows = 0;  // records read from this statement
+  };
+
+  // The FROM clause of the reads in order k, with the notes joined unless told not to.
+  std::string order_from(int k, bool join_notes = true) const;
+  // The statement reading records forward or backward from a bound point in order `k`; split:
+  // in a key order, without the notes.
+  int stream_statement(int k, Direction way, bool split, sqlite3_stmt** out);
+  // The same walk over the order alone (for skip).
+  int walk_statement(int k, Direction way, sqlite3_stmt** out);
+  // Binds the current point for a walk forward or backward.
+  void bind_point(sqlite3_stmt* s, Direction way, bool next_inclusive, bool prev_inclusive);
+  int notes_statement(Direction way, sqlite3_stmt** out);
+  void drop(Stream& st);
+  // Record order: the note of record `rid` from the notes statement running alongside.
+  int merge_note(Stream& st, Direction way, int64_t rid);
+  void drop_streams();
+  void to_start();
+  void to_end();
+  void on_record(const std::string* key, int64_t rid);
+  // Steps the stream of a direction ahead if it has not been; `row` tells whether it found one.
+  int peek(Direction way, bool* row);
+  int read(Direction way);
+  int read_on(Direction way);
+  // The rids of the records that have a note, read once in a read transaction: while it lasts
+  // no other connection can change the note file (its shared lock is held) and this one ends
+  // it before every write, so the list stays true until the transaction ends.
+  void load_noted_rids();
+  void forget_noted_rids();
+  // The note of record `rid` into the note buffer, in a split pass.
+  int look_up_note(int64_t rid);
+  bool at_edge(Direction way);
+  int skip(int64_t n);
+  int skip_on(int64_t n);
+  // set_start/set_end (Edge) and set_at_value (with or without a pointer) in order k.
+  int position(int k, Edge edge);
+  int position_at(int k, std::optional<RecordPointer> pointer);
+  int select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note, bool* found);
+  int read_pointer(RecordPointer p);
+  int read_pointer_on(RecordPointer p);
+  int read_key(int k);
+  int read_key_on(int k);
+
+  // ---- damaged key files (cursor.cpp) -------------------------------------------------------
+
+  // True when the record just read into the buffer has the key of the entry it was read by: a
+  // key file whose bytes were damaged can hold an entry with a wrong key (or with the pointer
+  // of a record that is not there, which the reads check before).
+  bool entry_is_record(size_t k, const std::string& entry_key);
+  // A read that fails leaves the buffers as they were: reads in key order keep them until the
+  // record read is known to be the one its entry names.
+  void keep_buffers();
+  void restore_buffers();
+  // A key file found damaged while reading: the read reports 46, and the key file's tally is
+  // spoilt so that the next open reports 46 too and the start rebuilds the file. Where even
+  // that write fails, the key file is removed, which the next open reports the same way.
+  int key_damaged(size_t k);
+  // A read in key order k that SQLite could not do: when the key file itself is damaged the
+  // read reports 46 as above; damage in the data or note file is reported as such.
+  int order_read_error(int k, int rc);
+  // SQLite's own check of a file's pages.
+  bool schema_is_sound(const std::string& schema);
+
+  // ---- the read transaction (cursor.cpp) ----------------------------------------------------
+
+  // Begins the read transaction that the reads share, unless it is open already.
+  int begin_read();
+  // Ends the read transaction (its live statements first): before a write, on a failed
+  // statement, at close.
+  void end_read();
+  // The result of a read: a statement that failed ends the read transaction, so that the next
+  // read starts afresh (a missing record, a read past the end and a file not open do not).
+  int finish_read(int e);
+  int64_t count();
+
+  // ---- writes (write.cpp) -------------------------------------------------------------------
+
+  // The write transaction of an add, change, delete, create or key rebuild (BEGIN IMMEDIATE):
+  // unless commit() worked, everything written in it is rolled back when it goes out of scope.
+  class WriteTransaction {
+   public:
+    explicit WriteTransaction(Impl& file) : file_(file) {}
+    ~WriteTransaction() {
+      if (begun_ && !committed_) file_.rollback();
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    int begin() {  // SQLite's result
+      begun_ = true;
+      return file_.begin();
+    }
+    int commit() {  // SQLite's result; SQLITE_OK keeps what was written
+      const int rc = file_.commit();
+      committed_ = rc == SQLITE_OK;
+      return rc;
+    }
+
+   private:
+    Impl& file_;
+    bool begun_ = false;
+    bool committed_ = false;
+  };
+
+  int begin();
+  int commit();
+  // Is there an entry of no-duplicates key k with these bytes for another record?
+  int duplicate(size_t k, const std::string& key, int64_t rid, bool* found);
+  int check_duplicates(int64_t rid, bool* found);
+  int entry(size_t k, bool insert, const std::string& key, int64_t rid);
+  int write_note(int64_t rid, bool erase_old);
+  void compute_new_keys();
+  void after_write(int64_t rid);
+  int add();
+  // Begins a change or delete of the current record: the write transaction is begun and the
+  // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
+  // error with the transaction abandoned.
+  int begin_on_current(WriteTransaction& tx);
+  int change();
+  int remove();
+
+  // ---- state --------------------------------------------------------------------------------
+
+  const FileSpec& spec;
+  uint8_t* record;
+  uint8_t* memo;
+  std::vector<uint8_t> own_memo;
+  std::string data_name;
+  bool has_memo = false;
+  bool valid_spec = false;
+  std::vector<size_t> key_width;
+
+  std::vector<SchemaObject> data_objects, key_objects, memo_objects;
+  int32_t data_stamp = 0, memo_stamp = 0;
+  std::vector<int32_t> key_stamps;
+  std::vector<double> field_scale;  // per field: 10^places
+  // Per field, what load_row needs of it, in one place.
+  struct Loader {
+    enum Kind : uint8_t { Text, Whole, Scaled };
+    uint16_t offset = 0;
+    uint16_t width = 0;
+    Kind kind = Text;
+    int64_t cap = 0;   // numbers: the largest magnitude the field's bytes hold
+    double scale = 1;  // Scaled: 10^places
+  };
+  std::vector<Loader> loaders;
+  std::string field_columns;   // ", r.\"A\", r.\"B\""
+  std::string record_columns;  // the same and ", n.note"
+
+  std::string dir;
+  sqlite3* db = nullptr;
+  int lock_fd = -1;
+  bool open = false;
+  std::vector<bool> key_attached;
+  int64_t data_tally = 0;
+
+  std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
+  std::vector<KeyStatements> keys;
+  Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
+      count_records, begin_stmt, begin_read_stmt, noted_stmt, note_stmt, commit_stmt, rollback_stmt;
+  // The rids that have a note, for split passes; Known only within one read transaction.
+  enum class Noted : uint8_t { Unknown, Known, Failed };
+  Noted noted = Noted::Unknown;
+  std::vector<int64_t> noted_rids;
+  bool reading = false;  // the read transaction of the reads is open
+
+  int order = -1;  // key index, -1 record order
+  std::string pos_key;
+  int64_t pos_rid = 0;
+  bool next_incl = true;
+  bool prev_incl = false;
+  Stream forward_stream, backward_stream;
+
+  RecordPointer current = 0;
+  std::string scratch_key;
+  std::string check_key;  // the key of the record just read, for entry_is_record
+  std::vector<uint8_t> kept_record, kept_note;  // the buffers before a read, for restore_buffers
+  std::vector<std::string> new_keys, old_keys;
+  std::vector<uint8_t> old_record, old_note;
+};
+
+}  // namespace platform

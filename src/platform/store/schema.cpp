@@ -1,0 +1,304 @@
+// The description of a logical file: the check of its FileSpec, the names of its files, the
+// schema each file must hold and the stamp (application_id, user_version) that tells it apart.
+//
+// Each file carries application_id kApplicationId and a user_version made of the schema
+// version, its role (0 data, 1..n key number, 255 note) and a hash of the part of the FileSpec
+// it depends on, so a file of another program, of another key or of another layout is foreign.
+// The data file and every key file keep their number of rows in a one-row table "tally" that
+// triggers of the file itself maintain (also for changes made with the sqlite3 tool); open
+// compares the key tallies with the data tally instead of counting the rows, which would read
+// every page of every file.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/store/codec.h"
+#include "platform/store/impl.h"
+
+namespace platform::store {
+
+constexpr int32_t kApplicationId = 0x48444558;  // "HDEX"
+constexpr int kSchemaVersion = 1;
+constexpr int kDataRole = 0;
+constexpr int kMemoRole = 255;
+constexpr int kMaxKeys = 9;  // with the note file: SQLite attaches at most 10 databases
+constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
+
+std::string quoted(const char* identifier) {
+  std::string out = "\"";
+  for (const char* p = identifier; *p; ++p) {
+    if (*p == '"') out += '"';
+    out += *p;
+  }
+  return out + "\"";
+}
+
+// A path as an SQLite URI file name, with the characters that would end the path escaped.
+std::string uri(const std::string& path, const char* mode) {
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "?mode=" + mode;
+}
+
+uint32_t fnv1a(std::string_view text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+int32_t stamp(int role, const std::string& description) {
+  const uint32_t h = fnv1a(description);
+  const uint32_t folded = (h ^ (h >> 16)) & 0xFFFF;
+  return static_cast<int32_t>((static_cast<uint32_t>(kSchemaVersion) << 24) |
+                              (static_cast<uint32_t>(role) << 16) | folded);
+}
+
+std::string describe(const FieldSpec& f) {
+  return std::to_string(f.offset) + ":" + std::to_string(f.width) + ":" +
+         (f.kind == FieldKind::Text ? "T" : "D") + std::to_string(f.digits) + "." +
+         std::to_string(f.places);
+}
+
+std::vector<SchemaObject> tally_objects(const char* table, const char* column) {
+  const std::string t = table, c = column;
+  return {
+      {"table", "tally", "tally(" + c + " INTEGER NOT NULL)"},
+      {"trigger", t + "_added",
+       t + "_added AFTER INSERT ON " + t + " BEGIN UPDATE tally SET " + c + " = " + c +
+           " + 1; END"},
+      {"trigger", t + "_removed",
+       t + "_removed AFTER DELETE ON " + t + " BEGIN UPDATE tally SET " + c + " = " + c +
+           " - 1; END"},
+  };
+}
+
+}  // namespace platform::store
+
+namespace platform {
+
+using namespace store;
+
+IndexedFile::Impl::Impl(const FileSpec& s, void* rec, void* note)
+    : spec(s), record(static_cast<uint8_t*>(rec)), memo(static_cast<uint8_t*>(note)) {
+  data_name = std::string(spec.name ? spec.name : "") + ".DAT";
+  has_memo = spec.memo_size > 0;
+  if (has_memo && !memo) {
+    own_memo.assign(spec.memo_size, ' ');
+    memo = own_memo.data();
+  }
+  valid_spec = check_spec();
+  if (!valid_spec) return;
+  for (const KeySpec& k : spec.keys) {
+    size_t w = 0;
+    for (int fi : k.fields) w += spec.fields[fi].width;
+    key_width.push_back(w);
+  }
+  orders.resize(spec.keys.size() + 1);
+  keys.resize(spec.keys.size());
+  key_attached.assign(spec.keys.size(), false);
+  new_keys.resize(spec.keys.size());
+  old_keys.resize(spec.keys.size());
+  old_record.assign(spec.record_size, ' ');
+  old_note.assign(spec.memo_size, ' ');
+  build_schemas();
+}
+
+IndexedFile::Impl::~Impl() {
+  shutdown();
+}
+
+bool IndexedFile::Impl::check_spec() const {
+  if (!spec.name || !*spec.name || spec.record_size == 0 || !record) return false;
+  if (spec.keys.size() > static_cast<size_t>(kMaxKeys - (spec.memo_size > 0 ? 1 : 0))) return false;
+  for (const FieldSpec& f : spec.fields) {
+    if (!f.name || !*f.name || f.width == 0) return false;
+    if (size_t(f.offset) + f.width > spec.record_size) return false;
+    if (f.kind == FieldKind::Decimal &&
+        (f.width > 9 || f.digits + f.places > 2 * f.width - 1 || f.digits + f.places == 0))
+      return false;
+  }
+  for (const KeySpec& k : spec.keys) {
+    if (k.fields.empty()) return false;
+    for (int fi : k.fields)
+      if (fi < 0 || size_t(fi) >= spec.fields.size()) return false;
+  }
+  return true;
+}
+
+std::string IndexedFile::Impl::key_schema(size_t k) const {
+  return "k" + std::to_string(k + 1);
+}
+
+std::string IndexedFile::Impl::key_suffix(size_t k) const {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, ".K%02zu", k + 1);
+  return buf;
+}
+
+std::string IndexedFile::Impl::path(const std::string& suffix) const {
+  return dir + "/" + spec.name + suffix;
+}
+
+std::string IndexedFile::Impl::data_path() const {
+  return path(".DAT");
+}
+
+std::string IndexedFile::Impl::memo_path() const {
+  return path(".MEM");
+}
+
+std::string IndexedFile::Impl::key_path(size_t k) const {
+  return path(key_suffix(k));
+}
+
+void IndexedFile::Impl::build_schemas() {
+  std::string cols = "records(rid INTEGER PRIMARY KEY AUTOINCREMENT";
+  std::string data_desc = std::string(spec.name) + "|" + std::to_string(spec.record_size);
+  for (const FieldSpec& f : spec.fields) {
+    cols += ", " + quoted(f.name) + " " +
+            (f.kind == FieldKind::Text ? "TEXT"
+             : f.places == 0           ? "INTEGER"
+                                       : "REAL");
+    data_desc += "|" + std::string(f.name) + "=" + describe(f);
+  }
+  cols += ")";
+  data_objects = {{"table", "records", cols},
+                  {"table", "sqlite_sequence", "sqlite_sequence(name,seq)"}};
+  for (auto& o : tally_objects("records", "records")) data_objects.push_back(o);
+  std::sort(data_objects.begin(), data_objects.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  data_stamp = stamp(kDataRole, data_desc);
+
+  key_objects = {
+      {"table", "entries", "entries(key BLOB, rid INTEGER, PRIMARY KEY(key, rid)) WITHOUT ROWID"}};
+  for (auto& o : tally_objects("entries", "entries")) key_objects.push_back(o);
+  std::sort(key_objects.begin(), key_objects.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const KeySpec& key = spec.keys[k];
+    std::string desc = std::string(spec.name) + "|" + std::to_string(k + 1) + "|" +
+                       (key.name ? key.name : "") + "|" + (key.duplicates ? "D" : "U");
+    for (int fi : key.fields) desc += "|" + describe(spec.fields[fi]);
+    key_stamps.push_back(stamp(static_cast<int>(k + 1), desc));
+  }
+
+  memo_objects = {{"table", "notes", "notes(rid INTEGER PRIMARY KEY, note TEXT)"}};
+  memo_stamp = stamp(kMemoRole, std::string(spec.name) + "|" + std::to_string(spec.memo_size));
+
+  field_columns.clear();
+  for (const FieldSpec& f : spec.fields) field_columns += ", r." + quoted(f.name);
+  record_columns = field_columns + (has_memo ? ", n.note" : "");
+  for (const FieldSpec& f : spec.fields) {
+    field_scale.push_back(static_cast<double>(power_of_ten(f.places)));
+    Loader l;
+    l.offset = f.offset;
+    l.width = f.width;
+    l.kind = f.kind == FieldKind::Text ? Loader::Text
+             : f.places == 0           ? Loader::Whole
+                                       : Loader::Scaled;
+    l.cap = f.kind == FieldKind::Decimal ? field_capacity(f) : 0;
+    l.scale = field_scale.back();
+    loaders.push_back(l);
+  }
+}
+
+// Stamp and schema of an attached file; `damaged` is the number told when they are wrong.
+int IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_stamp,
+                                  const std::vector<SchemaObject>& expected, int damaged) {
+  int64_t v = 0;
+  int rc = query_int("PRAGMA " + schema + ".application_id", &v);
+  if (rc != SQLITE_OK) return open_error(rc, damaged);
+  if (v != kApplicationId) return damaged;
+  rc = query_int("PRAGMA " + schema + ".user_version", &v);
+  if (rc != SQLITE_OK) return open_error(rc, damaged);
+  if (v != expected_stamp) return damaged;
+
+  sqlite3_stmt* s = nullptr;
+  const std::string sql = "SELECT type, name, sql FROM " + schema + ".sqlite_schema ORDER BY name";
+  rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  int result = kOk;
+  size_t i = 0;
+  while (rc == SQLITE_OK) {
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    auto col = [&](int c) {
+      const unsigned char* t = sqlite3_column_text(s, c);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    if (i >= expected.size() || col(0) != expected[i].type || col(1) != expected[i].name ||
+        col(2) != expected[i].sql()) {
+      result = damaged;
+      break;
+    }
+    ++i;
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_OK) return open_error(rc, damaged);
+  if (result == kOk && i != expected.size()) result = damaged;
+  return result;
+}
+
+int IndexedFile::Impl::configure_schema(const std::string& schema) {
+  sqlite3_stmt* s = nullptr;
+  // journal_mode answers with a row; a file left in WAL mode is switched back here.
+  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".journal_mode=DELETE").c_str(), -1, &s,
+                              nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* mode = sqlite3_column_text(s, 0);
+      rc = mode && std::strcmp(reinterpret_cast<const char*>(mode), "delete") == 0
+               ? SQLITE_OK
+               : SQLITE_CANTOPEN;
+    }
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
+  // A pass in key order reads the data file's pages in no order at all, one for each record:
+  // they stay in memory (the 99,999 cards of a large collection take about 9 MiB) instead of
+  // being read again from the file, record after record. The key files are read in their
+  // order and keep SQLite's default.
+  if (schema == "main") {
+    rc = exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
+    if (rc != SQLITE_OK) return rc;
+  }
+  return exec("PRAGMA " + schema + ".synchronous=FULL");
+}
+
+int IndexedFile::Impl::create_schema(const std::string& schema,
+                                     const std::vector<SchemaObject>& objects, int32_t file_stamp,
+                                     bool triggers) {
+  int rc = exec("PRAGMA " + schema + ".application_id=" + std::to_string(kApplicationId));
+  if (rc == SQLITE_OK)
+    rc = exec("PRAGMA " + schema + ".user_version=" + std::to_string(file_stamp));
+  // Tables first, then the triggers on them.
+  for (const char* type : {"table", "trigger"}) {
+    for (const SchemaObject& o : objects) {
+      if (rc != SQLITE_OK) break;
+      if (o.type != type || o.name == "sqlite_sequence") continue;  // SQLite makes that one
+      if (o.type == "trigger" && !triggers) continue;
+      rc = exec(o.create_in(schema));
+    }
+  }
+  return rc;
+}
+
+}  // namespace platform

@@ -1,0 +1,243 @@
+// Writes: add, change and delete, each one transaction across the data, key and note files.
+//
+// A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
+// commit); the error tells permission (5), a lock held by someone else (32) or anything else
+// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <limits>
+
+#include "platform/store/codec.h"
+#include "platform/store/impl.h"
+
+namespace platform {
+
+using namespace store;
+
+int IndexedFile::Impl::begin() {
+  sqlite3_stmt* s = nullptr;
+  int rc = prepared(
+      begin_stmt, [] { return std::string("BEGIN IMMEDIATE"); }, &s);
+  if (rc == SQLITE_OK) rc = run(s);
+  return rc;
+}
+
+int IndexedFile::Impl::commit() {
+  sqlite3_stmt* s = nullptr;
+  int rc = prepared(
+      commit_stmt, [] { return std::string("COMMIT"); }, &s);
+  if (rc == SQLITE_OK) rc = run(s);
+  return rc;
+}
+
+// Undoes everything of the transaction that is open, if one is.
+void IndexedFile::Impl::rollback() noexcept {
+  if (!db || sqlite3_get_autocommit(db)) return;
+  try {
+    sqlite3_stmt* s = nullptr;
+    if (prepared(
+            rollback_stmt, [] { return std::string("ROLLBACK"); }, &s) == SQLITE_OK)
+      run(s);
+  } catch (...) {
+  }
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Is there an entry of no-duplicates key k with these bytes for another record?
+int IndexedFile::Impl::duplicate(size_t k, const std::string& key, int64_t rid, bool* found) {
+  sqlite3_stmt* s = nullptr;
+  int rc = prepared(
+      keys[k].duplicate,
+      [&] {
+        return "SELECT rid FROM " + key_schema(k) + ".entries WHERE key = ?1 AND rid <> ?2 LIMIT 1";
+      },
+      &s);
+  if (rc != SQLITE_OK) return rc;
+  bind_blob(s, 1, key);
+  sqlite3_bind_int64(s, 2, rid);
+  rc = sqlite3_step(s);
+  *found = rc == SQLITE_ROW;
+  sqlite3_reset(s);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexedFile::Impl::check_duplicates(int64_t rid, bool* found) {
+  *found = false;
+  for (size_t k = 0; k < spec.keys.size() && !*found; ++k) {
+    if (spec.keys[k].duplicates) continue;
+    if (int rc = duplicate(k, new_keys[k], rid, found); rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int IndexedFile::Impl::entry(size_t k, bool insert, const std::string& key, int64_t rid) {
+  sqlite3_stmt* s = nullptr;
+  int rc =
+      insert ? prepared(
+                   keys[k].insert,
+                   [&] {
+                     return "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES (?1, ?2)";
+                   },
+                   &s)
+             : prepared(
+                   keys[k].erase,
+                   [&] {
+                     return "DELETE FROM " + key_schema(k) + ".entries WHERE key = ?1 AND rid = ?2";
+                   },
+                   &s);
+  if (rc != SQLITE_OK) return rc;
+  bind_blob(s, 1, key);
+  sqlite3_bind_int64(s, 2, rid);
+  return run(s);
+}
+
+int IndexedFile::Impl::write_note(int64_t rid, bool erase_old) {
+  sqlite3_stmt* s = nullptr;
+  int rc = SQLITE_OK;
+  if (erase_old) {
+    rc = prepared(
+        delete_note, [] { return std::string("DELETE FROM memo.notes WHERE rid = ?1"); }, &s);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_int64(s, 1, rid);
+    if ((rc = run(s)) != SQLITE_OK) return rc;
+  }
+  if (note_blank(memo)) return SQLITE_OK;  // a blank note has no row
+  rc = prepared(
+      insert_note, [] { return std::string("INSERT INTO memo.notes(rid, note) VALUES (?1, ?2)"); },
+      &s);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(s, 1, rid);
+  if ((rc = bind_text(s, 2, memo, spec.memo_size)) != SQLITE_OK) return rc;
+  return run(s);
+}
+
+void IndexedFile::Impl::compute_new_keys() {
+  for (size_t k = 0; k < spec.keys.size(); ++k) make_key(record, k, new_keys[k]);
+}
+
+void IndexedFile::Impl::after_write(int64_t rid) {
+  current = static_cast<RecordPointer>(rid);
+  on_record(order >= 0 ? &new_keys[order] : nullptr, rid);
+}
+
+int IndexedFile::Impl::add() {
+  if (!open) return kFileNotOpen;
+  end_read();
+  compute_new_keys();
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  if (rc != SQLITE_OK) return write_error(rc);
+  bool dup = false;
+  if ((rc = check_duplicates(0, &dup)) != SQLITE_OK) return write_error(rc);
+  if (dup) return kDuplicateKey;
+
+  sqlite3_stmt* s = nullptr;
+  rc = prepared(
+      insert_record,
+      [&] {
+        std::string cols, values;
+        for (size_t i = 0; i < spec.fields.size(); ++i) {
+          cols += (i ? ", " : "") + quoted(spec.fields[i].name);
+          values += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        return "INSERT INTO main.records(" + cols + ") VALUES (" + values + ")";
+      },
+      &s);
+  if (rc != SQLITE_OK) return write_error(rc);
+  if ((rc = bind_fields(s, record)) != SQLITE_OK) return write_error(rc);
+  if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
+  const int64_t rid = sqlite3_last_insert_rowid(db);
+  if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
+    return write_error(SQLITE_FULL);
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+  if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
+  ++data_tally;
+  after_write(rid);
+  return kOk;
+}
+
+// Begins a change or delete of the current record: the write transaction is begun and the
+// record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
+// error (the transaction is then rolled back as `tx` ends).
+int IndexedFile::Impl::begin_on_current(WriteTransaction& tx) {
+  if (!open) return kFileNotOpen;
+  if (current == 0) return kNotAvailable;
+  end_read();
+  if (const int rc = tx.begin(); rc != SQLITE_OK) return write_error(rc);
+  bool found = false;
+  if (int e = select_by_pointer(current, old_record.data(), old_note.data(), &found); e != kOk)
+    return e;
+  if (!found) return kRecordNotFound;
+  for (size_t k = 0; k < spec.keys.size(); ++k) make_key(old_record.data(), k, old_keys[k]);
+  return kOk;
+}
+
+int IndexedFile::Impl::change() {
+  WriteTransaction tx(*this);
+  if (int e = begin_on_current(tx); e != kOk) return e;
+  const int64_t rid = current;
+  int rc = SQLITE_OK;
+  compute_new_keys();
+  bool dup = false;
+  if ((rc = check_duplicates(rid, &dup)) != SQLITE_OK) return write_error(rc);
+  if (dup) return kDuplicateKey;
+
+  sqlite3_stmt* s = nullptr;
+  rc = prepared(
+      update_record,
+      [&] {
+        std::string sets;
+        for (size_t i = 0; i < spec.fields.size(); ++i)
+          sets += (i ? ", " : "") + quoted(spec.fields[i].name) + " = ?" + std::to_string(i + 1);
+        return "UPDATE main.records SET " + sets + " WHERE rid = ?" +
+               std::to_string(spec.fields.size() + 1);
+      },
+      &s);
+  if (rc != SQLITE_OK) return write_error(rc);
+  if ((rc = bind_fields(s, record)) != SQLITE_OK) return write_error(rc);
+  sqlite3_bind_int64(s, static_cast<int>(spec.fields.size() + 1), rid);
+  if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
+  // Only the keys and the note that differ are written, so unchanged files stay untouched.
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    if (new_keys[k] == old_keys[k]) continue;
+    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+  }
+  if (has_memo && std::memcmp(old_note.data(), memo, spec.memo_size) != 0 &&
+      (rc = write_note(rid, true)) != SQLITE_OK)
+    return write_error(rc);
+  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
+  after_write(rid);
+  return kOk;
+}
+
+int IndexedFile::Impl::remove() {
+  WriteTransaction tx(*this);
+  if (int e = begin_on_current(tx); e != kOk) return e;
+  const int64_t rid = current;
+  int rc = SQLITE_OK;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+  sqlite3_stmt* s = nullptr;
+  rc = prepared(
+      delete_record, [] { return std::string("DELETE FROM main.records WHERE rid = ?1"); }, &s);
+  if (rc != SQLITE_OK) return write_error(rc);
+  sqlite3_bind_int64(s, 1, rid);
+  if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
+  if (has_memo) {
+    rc = prepared(
+        delete_note, [] { return std::string("DELETE FROM memo.notes WHERE rid = ?1"); }, &s);
+    if (rc != SQLITE_OK) return write_error(rc);
+    sqlite3_bind_int64(s, 1, rid);
+    if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
+  }
+  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
+  --data_tally;
+  current = 0;  // the position stays where the record was
+  return kOk;
+}
+
+}  // namespace platform
