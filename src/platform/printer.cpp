@@ -229,6 +229,7 @@ PrinterDevice printer_device(bool spooler) {
   } else {
     device.path = kFallbackFile;
     device.setting = kFallbackFile;
+    device.fallback = true;
   }
   return device;
 }

@@ -46,6 +46,7 @@ struct PrinterDevice {
   std::string path;               // Kind::File
   std::vector<std::string> argv;  // Kind::Command: the program and its arguments
   std::string setting;            // the text of HOBBYDEX_PRINTER, or "" for the spooler
+  bool fallback = false;          // HOBBYDEX.PRN, for want of a spooler
   // How the failure box names the device.
   std::string name() const;
 };
