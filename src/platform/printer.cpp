@@ -270,6 +270,7 @@ bool Printer::open() {
   device_ = printer_device();
   switch (device_.kind) {
     case PrinterDevice::Kind::Spooler: {
+      QuietPipe quiet;
       std::string error;
       spool_ = spool::start(hook_, stall_limit_, &error);
       if (!spool_) return fail(error);
@@ -477,6 +478,7 @@ void Printer::kill_command() {
 void Printer::abandon() {
   buffer_.clear();
   if (spool_) {
+    QuietPipe quiet;
     spool::cancel(*spool_);
     spool_.reset();
   }

@@ -216,7 +216,8 @@ for device in "|sleep 100017" "$E2E_WORK/fifo"; do
   echo "$device: ok"
 done
 
-# --- A file-size limit set on the running program.
+# --- A file-size limit set on the running program: a printout and a card save are told, the
+# files stay as they were, and the program lives on.
 tm send-keys "clear; export HOBBYDEX_PRINTER='$exact'" Enter
 start_program
 prlimit --pid "$(program_pid)" --fsize=1000
@@ -225,6 +226,29 @@ print_list
 wait_for "File too large"
 keys Escape
 gone "File too large"
-back_to_shell
+keys Escape
+wait_for "Work on....  CARD FILES"
+before=$(cat "$dir"/CARDFILE.* | cksum)
+keys Home Enter
+wait_for "HOBBYDEX CARD FILES MENU"
+keys Enter
+wait_for "Cards in file is"
+keys Enter
+wait_for "Record will be Changed"
+keys Enter Enter
+tm send-keys -l "9"
+keys F10
+wait_for "DISK WRITE ERROR"
+keys Enter
+gone "STOPPED"
+[ "$(cat "$dir"/CARDFILE.* | cksum)" = "$before" ] || fail "a refused save changed the card files"
+keys C-q
+wait_for "Cards in file is"
+keys C-q
+wait_for "HOBBYDEX CARD FILES MENU"
+keys C-q
+wait_for "Work on....  CARD FILES"
+keys Escape
+wait_for "EXIT=0"
 echo "file-size limit: ok"
 echo "e2e printing: ok"
