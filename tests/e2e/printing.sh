@@ -7,8 +7,8 @@
 #   once it accepts and the list arrives once; Esc gives the printout up;
 # - the byte-exact form (a file) prints the glyphs of control bytes as '?' on whole pages;
 # - a command that never ends and a FIFO nobody reads show the box within the stall limit, and
-#   SIGTERM while the printer waits ends the program at once with the terminal sane and the
-#   command gone;
+#   SIGTERM, Ctrl-C or SIGHUP while the printer waits end the program at once with the terminal
+#   sane and the command gone;
 # - a file-size limit set on the running program makes printing fail with the box, and the
 #   program lives on.
 BIN=$1
@@ -199,7 +199,11 @@ program_pid() {
 # --- Devices that never take the printout: the box within the stall limit; SIGTERM while the
 # printer waits ends the program at once.
 mkfifo "$E2E_WORK/fifo"
-for device in "|sleep 100017" "$E2E_WORK/fifo"; do
+for case in "|sleep 100017:TERM:143" "$E2E_WORK/fifo:C-c:130" "|sleep 100017:HUP:129"; do
+  device=${case%%:*}
+  rest=${case#*:}
+  signal=${rest%%:*}
+  code=${rest#*:}
   tm send-keys "clear; export HOBBYDEX_PRINTER='$device'" Enter
   start_program
   print_menu
@@ -209,11 +213,18 @@ for device in "|sleep 100017" "$E2E_WORK/fifo"; do
   gone "Press Enter to try again"
   print_list
   sleep 1
-  kill -TERM "$(program_pid)"
-  wait_for "EXIT=143"
+  if [ "$signal" = C-c ]; then keys C-c; else kill -s "$signal" "$(program_pid)"; fi
+  # The program ends while the printer waits: the box of the stall never shows.
+  i=0
+  until pane | grep -qF "EXIT=$code"; do
+    pane | grep -qF "Press Enter to try again" && fail "$signal waited for the stall limit"
+    i=$((i + 1))
+    [ "$i" -gt 150 ] && fail "$signal did not end the program"
+    sleep 0.1
+  done
   check_terminal_sane
   pgrep -f "sleep 100017" >/dev/null && fail "the print command outlived the program"
-  echo "$device: ok"
+  echo "$device, $signal: ok"
 done
 
 # --- A file-size limit set on the running program: a printout and a card save are told, the
