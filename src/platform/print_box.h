@@ -20,8 +20,8 @@ enum class PrintBoxAnswer { Retry, GiveUp };
 PrintBoxAnswer print_failure_box(std::string_view device, std::string_view reason);
 void print_notice_box(std::string_view device, std::string_view text);
 
-// The text lines of the box for a device and a reason (code page 437 is not needed: both
-// are shown as they are given, cut to the box's width).
+// The text lines of the box for a device and a reason (UTF-8): the device cut to the box's
+// width, then the reason wrapped over at most two lines.
 std::vector<std::string> print_box_lines(std::string_view device, std::string_view reason);
 
 }  // namespace platform
