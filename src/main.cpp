@@ -1,4 +1,6 @@
 // hobbydex: the catalogue of a sports trading card collection, kept in the current directory.
+#include <signal.h>
+
 #include <cstdio>
 
 #include "platform/program_end.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  // A write beyond the file-size limit is an ordinary error (told like a full disk), never the
+  // end of the program. Print commands start with the default action again.
+  signal(SIGXFSZ, SIG_IGN);
   auto terminal = platform::make_terminal_backend();
   if (!terminal) return 1;  // the reason has been printed
   platform::set_backend(terminal.get());

@@ -3,10 +3,13 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,28 +128,70 @@ TEST_F(PrinterTest, EachOpeningRunsTheCommandAgain) {
   EXPECT_EQ(read_file(dir_ / "paper"), "\r\rPRINTOUT\r\n");
 }
 
-TEST_F(PrinterTest, UnsetItIsTheSpoolerInRawModeWhenLpIsOnThePath) {
+TEST_F(PrinterTest, UnsetItIsTheSpoolerAndWithoutOneTheFileInTheCurrentDirectory) {
+  for (const char* unset : {static_cast<const char*>(""), static_cast<const char*>(nullptr)}) {
+    if (unset == nullptr)
+      unsetenv("HOBBYDEX_PRINTER");
+    else
+      setenv("HOBBYDEX_PRINTER", unset, 1);  // empty counts as unset
+    EXPECT_EQ(printer_device(true).kind, PrinterDevice::Kind::Spooler);
+    const PrinterDevice none = printer_device(false);
+    EXPECT_EQ(none.kind, PrinterDevice::Kind::File);
+    EXPECT_EQ(none.path, "HOBBYDEX.PRN");
+  }
+  // A spooler named by CUPS_SERVER counts as installed, reachable or not.
+  const std::optional<std::string> server = saved("CUPS_SERVER");
+  setenv("CUPS_SERVER", (dir_ / "no-such.sock").c_str(), 1);
+  EXPECT_TRUE(spooler_installed());
   unsetenv("HOBBYDEX_PRINTER");
-  const fs::path bin = dir_ / "bin";
-  fs::create_directory(bin);
-  write_script(bin / "lp", "echo \"$@\" > \"" + (dir_ / "lp.args").string() + "\"\n/bin/cat > \"" +
-                               (dir_ / "lp.job").string() + "\"");
-  setenv("PATH", bin.c_str(), 1);
-
-  EXPECT_TRUE(print({"\rJOB\r\n\n"}).closed);
-  EXPECT_EQ(read_file(dir_ / "lp.args"), "-o raw\n");
-  EXPECT_EQ(read_file(dir_ / "lp.job"), "\rJOB\r\n\n");
+  EXPECT_EQ(printer_device().kind, PrinterDevice::Kind::Spooler);
+  // It does not answer: the printout fails with the reason, and nothing is written anywhere.
+  Printer p;
+  EXPECT_FALSE(p.open());
+  EXPECT_FALSE(p.write("\rX"));
+  EXPECT_FALSE(p.close());
+  EXPECT_EQ(p.error(),
+            "the print spooler at " + (dir_ / "no-such.sock").string() + " does not answer");
+  EXPECT_EQ(p.device().name(), "the print spooler");
   EXPECT_FALSE(fs::exists(dir_ / "HOBBYDEX.PRN"));
+  restore("CUPS_SERVER", server);
 }
 
-TEST_F(PrinterTest, UnsetWithoutLpItIsTheFileInTheCurrentDirectory) {
-  setenv("HOBBYDEX_PRINTER", "", 1);  // empty counts as unset
-  const fs::path bin = dir_ / "bin";
-  fs::create_directory(bin);
-  setenv("PATH", bin.c_str(), 1);
-  EXPECT_TRUE(print({"\rA"}).closed);
-  EXPECT_TRUE(print({"\rB"}).closed);
-  EXPECT_EQ(read_file(dir_ / "HOBBYDEX.PRN"), "\rA\rB");
+TEST_F(PrinterTest, ACommandIsSplitIntoWordsWithShellQuotingButNeverExpanded) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> words;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"lp -o raw", {"lp", "-o", "raw"}, true},
+      {"  tee\t  a>b  ", {"tee", "a>b"}, true},
+      {"sh -c \"cat > f\"", {"sh", "-c", "cat > f"}, true},
+      {"sh -c 'cat \"$HOME\" > f'", {"sh", "-c", "cat \"$HOME\" > f"}, true},
+      {"a\\ b c\\\"d", {"a b", "c\"d"}, true},
+      {"\"x\\\"y\\\\z\\n\"", {"x\"y\\z\\n"}, true},
+      {"''  \"\"", {"", ""}, true},
+      {"'$HOME' ~ * `date`", {"$HOME", "~", "*", "`date`"}, true},
+      {"pre'mid'\"dle\"post", {"premiddlepost"}, true},
+      {"sh -c 'open", {}, false},
+      {"say \"open", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> words;
+    EXPECT_EQ(split_command(c.text, &words), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(words, c.words);
+    }
+  }
+  // Run as it stands: the quoted command line reaches sh as one argument.
+  set_printer("|sh -c \"cat > 'the paper'\"");
+  EXPECT_TRUE(print({"\rQUOTED"}).closed);
+  EXPECT_EQ(read_file(dir_ / "the paper"), "\rQUOTED");
+  set_printer("|sh -c 'cat > f");
+  Printer p;
+  EXPECT_FALSE(p.open());
+  EXPECT_EQ(p.error(), "no command given, or a quote is not closed");
 }
 
 TEST_F(PrinterTest, ADeviceThatFailsDropsTheBytesAndNeverEndsTheProgram) {
@@ -288,6 +333,135 @@ TEST_F(PrinterTest, WritesWithoutOpeningGoNowhere) {
   Printer p;
   EXPECT_FALSE(p.write("\r"));
   EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+// A device that takes nothing, a FIFO nobody reads, a command that never ends: each fails the
+// printout at the stall limit with its reason, and no command is left running.
+TEST_F(PrinterTest, NoDeviceHoldsThePrinterPastTheStallLimit) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  write_script(dir_ / "forever", "echo $$ > \"$1\"; exec sleep 100000");
+  const std::string pidfile = (dir_ / "pid").string();
+  struct Case {
+    const char* name;
+    std::string setting;
+    std::string part;  // written once
+    bool opens;
+    std::string error;
+    bool running;
+  };
+  const Case cases[] = {
+      {"FIFO without a reader", (dir_ / "fifo").string(), "\r", false,
+       "nothing reads from it (no reader)", false},
+      {"command that takes the bytes and never ends",
+       "|" + (dir_ / "forever").string() + " " + pidfile, "\r", true,
+       "it took the printout but is still running", true},
+      {"command that reads nothing and never ends",
+       "|" + (dir_ / "forever").string() + " " + pidfile, std::string(1 << 20, 'x'), true,
+       "it took no byte for 1 s (stalled)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pidfile);
+    set_printer(c.setting);
+    Printer p;
+    p.set_stall_limit(std::chrono::milliseconds(300));
+    int waits = 0;
+    p.set_wait_hook([&] { ++waits; });
+    EXPECT_EQ(p.open(), c.opens);
+    static_cast<void>(p.write(c.part));
+    EXPECT_FALSE(p.close());
+    EXPECT_EQ(p.error(), c.error);
+    EXPECT_EQ(p.still_running(), c.running);
+    EXPECT_GT(waits, 0);  // the hook was called while it waited
+    if (c.running) {
+      // Trying again waits for the same command again, and giving up kills it.
+      EXPECT_FALSE(p.close());
+      EXPECT_TRUE(p.still_running());
+      p.abandon();
+      EXPECT_FALSE(p.still_running());
+    }
+    if (c.opens) {
+      // The command was killed and reaped: its pid no longer names a process.
+      const std::string pid = read_file(pidfile);
+      ASSERT_FALSE(pid.empty());
+      EXPECT_NE(kill(std::stoi(pid), 0), 0);
+    }
+  }
+}
+
+// A throw of the wait hook (how a signal ends the program) ends the printout at once, and the
+// printer kills and reaps its command while the exception passes.
+TEST_F(PrinterTest, AThrowingWaitHookEndsThePrintoutAndKillsTheCommand) {
+  write_script(dir_ / "forever", "echo $$ > \"$1\"; exec sleep 100000");
+  set_printer("|" + (dir_ / "forever").string() + " " + (dir_ / "pid").string());
+  struct Stop {};
+  int waits = 0;
+  EXPECT_THROW(
+      {
+        Printer p;
+        p.set_wait_hook([&] {
+          if (++waits == 3) throw Stop{};
+        });
+        ASSERT_TRUE(p.open());
+        ASSERT_TRUE(p.write("\r"));
+        p.close();
+      },
+      Stop);
+  EXPECT_EQ(waits, 3);
+  const std::string pid = read_file(dir_ / "pid");
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(kill(std::stoi(pid), 0), 0);
+}
+
+// The command's own error text and exit status are the reason; it starts with the default
+// action of the signals the program ignores or blocks.
+TEST_F(PrinterTest, ACommandThatFailsTellsItsStatusAndLastErrorLine) {
+  write_script(dir_ / "refuse",
+               "cat > /dev/null; echo first line >&2; echo 'lp: Error - no default destination "
+               "available.' >&2; exit 1");
+  set_printer("|" + (dir_ / "refuse").string());
+  Printer p;
+  ASSERT_TRUE(p.open());
+  ASSERT_TRUE(p.write("\r"));
+  EXPECT_FALSE(p.close());
+  EXPECT_EQ(p.error(), "it ended with status 1: lp: Error - no default destination available.");
+
+  // The program ignores SIGXFSZ and SIGPIPE and may block signals; the command sees neither.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  set_printer("|sh -c \"grep -E '^Sig(Ign|Blk)' /proc/$$/status > signals\"");
+  EXPECT_TRUE(print({"\r"}).closed);
+  const std::string masks = read_file(dir_ / "signals");
+  ASSERT_EQ(masks.substr(0, 8), "SigBlk:\t");
+  EXPECT_EQ(std::stoull(masks.substr(8, 16), nullptr, 16), 0u);
+  ASSERT_EQ(masks.substr(25, 8), "SigIgn:\t");
+  const unsigned long long ignored = std::stoull(masks.substr(33, 16), nullptr, 16);
+  for (int sig : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EQ(ignored & (1ull << (sig - 1)), 0u) << "signal " << sig;
+  }
+  signal(SIGXFSZ, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+// With SIGXFSZ ignored, a file at the size limit is an ordinary write error.
+TEST_F(PrinterTest, AFileAtTheSizeLimitIsAWriteError) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  set_printer((dir_ / "big.prn").string());
+  Printer p;
+  ASSERT_TRUE(p.open());
+  bool written = true;
+  for (int i = 0; i < 10 && written; ++i) written = p.write(std::string(100 * 1024, 'x'));
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(p.close());
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(p.error(), "cannot write: File too large");
+  EXPECT_EQ(fs::file_size(dir_ / "big.prn"), 1000u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/files.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
+#include "reports/printout.h"
 #include "reports/reports.h"
 
 using namespace reports;
@@ -92,29 +93,32 @@ void PRINTCARD() {
     }
   };
 
-  const SavedCard saved;
-  CARDFILE.clear(platform::Clear::Lowest);
-  SCF::RECORDNUMBER = number;
-  send_single_cr();
-  CARDFILE.set_at_value(SCF::RIN);
-  read_next();
-
-  Report report(0, &page_edge, &page_edge);
-  report.open();
-  while (!done) {
-    report.print(card);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    const int lines = !blank(note_line(3)) ? 3 : !blank(note_line(2)) ? 2 : 1;
-    for (int n = 2; n <= lines; ++n) {
-      line = note_line(n);
-      report.print(note);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
-    }
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    report.print(closing);
+  run_printout([&] {
+    done = false;
+    const SavedCard saved;
+    CARDFILE.clear(platform::Clear::Lowest);
+    SCF::RECORDNUMBER = number;
+    send_single_cr();
+    CARDFILE.set_at_value(SCF::RIN);
     read_next();
-  }
-  report.print(end);
-  if (poll_keyboard(report, saved) == Poll::Abort) return;
-  finish(report, saved);
+
+    Report report(0, &page_edge, &page_edge);
+    report.open();
+    while (!done) {
+      report.print(card);
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+      const int lines = !blank(note_line(3)) ? 3 : !blank(note_line(2)) ? 2 : 1;
+      for (int n = 2; n <= lines; ++n) {
+        line = note_line(n);
+        report.print(note);
+        if (poll_keyboard(report, saved) == Poll::Abort) return;
+      }
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+      report.print(closing);
+      read_next();
+    }
+    report.print(end);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    finish(report, saved);
+  });
 }

@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
+#include "reports/printout.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -72,24 +73,29 @@ void CARDLIST() {
       CARDFILE.read_next();
   };
 
-  const SavedCard saved;
-  CARDFILE.clear(platform::Clear::Lowest);
-  send_single_cr();
-  CARDFILE.set_start(SCF::NAME);
-  read_next();
-  date = platform::today();
-
-  Report report(52, &header, &footer);
-  report.open();
-  while (!done) {
-    report.print(detail);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    ++count;
-    total += SCF::VALUE.scaled();
+  run_printout([&] {
+    done = false;
+    count = 0;
+    total = 0;
+    const SavedCard saved;
+    CARDFILE.clear(platform::Clear::Lowest);
+    send_single_cr();
+    CARDFILE.set_start(SCF::NAME);
     read_next();
     date = platform::today();
-  }
-  report.print(totals);
-  if (poll_keyboard(report, saved) == Poll::Abort) return;
-  finish(report, saved);
+
+    Report report(52, &header, &footer);
+    report.open();
+    while (!done) {
+      report.print(detail);
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+      ++count;
+      total += SCF::VALUE.scaled();
+      read_next();
+      date = platform::today();
+    }
+    report.print(totals);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    finish(report, saved);
+  });
 }

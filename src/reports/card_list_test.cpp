@@ -130,36 +130,73 @@ TEST(CardList, OtherKeysTypedWhilePrintingAreSwallowed) {
   EXPECT_EQ(card_buffer(), before);
 }
 
-TEST(CardList, ACommandAsPrinterGetsTheSameBytes) {
+TEST(CardList, ACommandAsPrinterGetsTheSameBytesInOneRun) {
   PrintScenario s;
   add_cards(kThree);
-  // Each opening runs the command again (the single CR is a printout of its own): -a appends.
+  // One printout is one run of the command: the single CR goes with the list it opens.
   const std::string out = (s.dir() / "spooled").string();
-  setenv("HOBBYDEX_PRINTER", ("|tee -a " + out).c_str(), 1);
+  const std::string runs = (s.dir() / "runs").string();
+  setenv("HOBBYDEX_PRINTER",
+         ("|sh -c 'cat >> \"$0\"; echo run >> \"$1\"' " + out + " " + runs).c_str(), 1);
   CARDLIST();
-  std::ifstream in(out, std::ios::binary);
-  EXPECT_TRUE(prints_as("card_list_three_cards", std::string(std::istreambuf_iterator<char>(in),
-                                                             std::istreambuf_iterator<char>())));
+  EXPECT_TRUE(prints_as("card_list_three_cards", read_file(out)));
+  EXPECT_EQ(read_file(runs), "run\n");
 }
 
-TEST(CardList, APrinterThatFailsLosesTheListButNothingElse) {
+// The box over the screen: its device line and its first reason line.
+std::pair<std::string, std::string> print_box_text(const PrintScenario& s) {
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  return {trimmed(s.text(11, 12, 58)), trimmed(s.text(12, 12, 58))};
+}
+
+TEST(CardList, APrinterThatFailsIsToldAndGivingUpLosesTheListButNothingElse) {
   struct Case {
     const char* name;
     std::string device;
+    std::string reason;
   };
-  for (const Case& c : {Case{"cannot be opened", "/no/such/directory/printer"},
-                        Case{"stops reading at once", "|/bin/true"},
-                        Case{"is not a program", "|/no/such/program"}}) {
+  const std::string dir = "/no/such/directory/printer";
+  for (const Case& c : {Case{"cannot be opened", dir, "cannot open it: No such file or directory"},
+                        Case{"is not a program", "|/no/such/program",
+                             "cannot start /no/such/program: No such file or directory"},
+                        Case{"reads it all and fails", "|sh -c 'cat > /dev/null; exit 3'",
+                             "it ended with status 3"}}) {
     SCOPED_TRACE(c.name);
     PrintScenario s;
-    add_cards(numbered(60));  // more than a pipe holds
-    read_card(30);
+    add_cards(numbered(30));
+    read_card(15);
     const CardBuffer before = card_buffer();
     setenv("HOBBYDEX_PRINTER", c.device.c_str(), 1);
-    CARDLIST();
+    s.run(CARDLIST);
+    ASSERT_TRUE(s.idle());
+    EXPECT_NE(s.row(9).find("═ PRINTER ═"), std::string::npos) << s.row(9);
+    EXPECT_EQ(print_box_text(s), std::make_pair(c.device, c.reason));
+    EXPECT_NE(s.row(15).find("Press Enter to try again, Esc to give up"), std::string::npos);
+    s.key(platform::kEsc);
+    ASSERT_TRUE(s.finished());
     EXPECT_EQ(card_buffer(), before);
-    EXPECT_EQ(CARDFILE.record_count(), 60);
+    EXPECT_EQ(CARDFILE.record_count(), 30);
   }
+}
+
+TEST(CardList, TryingAgainPrintsTheWholeListOnceTheDeviceWorks) {
+  PrintScenario s;
+  add_cards(kThree);
+  const std::filesystem::path later = s.dir() / "later";
+  setenv("HOBBYDEX_PRINTER", (later / "printer").c_str(), 1);
+  s.run(CARDLIST);
+  ASSERT_TRUE(s.idle());
+  EXPECT_EQ(print_box_text(s).second, "cannot open it: No such file or directory");
+  s.key(platform::kEnter);  // still failing: the box again
+  ASSERT_FALSE(s.finished());
+  EXPECT_EQ(print_box_text(s).first, (later / "printer").string());
+  std::filesystem::create_directory(later);
+  s.key(platform::kEnter);
+  ASSERT_TRUE(s.finished());
+  EXPECT_TRUE(prints_as("card_list_three_cards", read_file(later / "printer")));
 }
 
 TEST(CardList, TwoListsFollowEachOtherInThePrinterFile) {

@@ -16,6 +16,7 @@
 #include "lookups/relations.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
+#include "reports/printout.h"
 #include "reports/reports.h"
 
 using namespace reports;
@@ -88,27 +89,29 @@ void print_plain_list(String<N>& criterion, int key, int page_length, const Band
   const Band end = single_cr_band();
   const Band footer = list_footer_band();
 
-  const SavedCard saved;
-  CriterionCards<N> cards(criterion, key);
-  cards.clear_record();
-  send_single_cr();
-  cards.position();
-  cards.read_next();
-  date = platform::today();
-  lookup();
-
-  Report report(page_length, &header, &footer);
-  report.open();
-  while (!cards.done()) {
-    report.print(detail);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
+  run_printout([&] {
+    const SavedCard saved;
+    CriterionCards<N> cards(criterion, key);
+    cards.clear_record();
+    send_single_cr();
+    cards.position();
     cards.read_next();
     date = platform::today();
     lookup();
-  }
-  report.print(end);
-  if (poll_keyboard(report, saved) == Poll::Abort) return;
-  finish(report, saved);
+
+    Report report(page_length, &header, &footer);
+    report.open();
+    while (!cards.done()) {
+      report.print(detail);
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+      cards.read_next();
+      date = platform::today();
+      lookup();
+    }
+    report.print(end);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    finish(report, saved);
+  });
 }
 
 }  // namespace
@@ -208,50 +211,53 @@ void print_company_list() {
   const Band end = single_cr_band();
   const Band footer = list_footer_band();
 
-  const SavedCard saved;
-  CriterionCards<15> cards(SCF::ISSUECOMPANY, SCF::COMPANY);
-  cards.clear_record();
-  send_single_cr();
-  cards.position();
-  cards.read_next();
-  date = platform::today();
-
-  Report report(51, &header, &footer);
-  report.open();
-
-  auto start_group = [&] {
-    report.print(group_header);
-    const Poll poll = poll_keyboard(report, saved);
-    group_year = SCF::ISSUEYEAR;
-    return poll;
-  };
-  // The group end band is printed with the last card of the group in the record; when a new
-  // group follows, the card that begins it (the one after the last printed in key order) is
-  // read again, and the reading goes on after it.
-  auto end_group = [&](bool another_follows) {
-    if (last_printed != 0) CARDFILE.read_by_pointer(last_printed);
-    report.print(group_end);
-    const Poll poll = poll_keyboard(report, saved);
-    if (poll == Poll::Go && another_follows) CARDFILE.read_next();
-    return poll;
-  };
-
-  if (start_group() == Poll::Abort) return;
-  while (!cards.done()) {
-    last_printed = CARDFILE.pointer();
-    report.print(detail);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
+  run_printout([&] {
+    last_printed = 0;
+    const SavedCard saved;
+    CriterionCards<15> cards(SCF::ISSUECOMPANY, SCF::COMPANY);
+    cards.clear_record();
+    send_single_cr();
+    cards.position();
     cards.read_next();
     date = platform::today();
-    if (!cards.done() && SCF::ISSUEYEAR != group_year) {
-      if (end_group(true) == Poll::Abort) return;
-      if (start_group() == Poll::Abort) return;
+
+    Report report(51, &header, &footer);
+    report.open();
+
+    auto start_group = [&] {
+      report.print(group_header);
+      const Poll poll = poll_keyboard(report, saved);
+      group_year = SCF::ISSUEYEAR;
+      return poll;
+    };
+    // The group end band is printed with the last card of the group in the record; when a new
+    // group follows, the card that begins it (the one after the last printed in key order) is
+    // read again, and the reading goes on after it.
+    auto end_group = [&](bool another_follows) {
+      if (last_printed != 0) CARDFILE.read_by_pointer(last_printed);
+      report.print(group_end);
+      const Poll poll = poll_keyboard(report, saved);
+      if (poll == Poll::Go && another_follows) CARDFILE.read_next();
+      return poll;
+    };
+
+    if (start_group() == Poll::Abort) return;
+    while (!cards.done()) {
+      last_printed = CARDFILE.pointer();
+      report.print(detail);
+      if (poll_keyboard(report, saved) == Poll::Abort) return;
+      cards.read_next();
+      date = platform::today();
+      if (!cards.done() && SCF::ISSUEYEAR != group_year) {
+        if (end_group(true) == Poll::Abort) return;
+        if (start_group() == Poll::Abort) return;
+      }
     }
-  }
-  if (end_group(false) == Poll::Abort) return;
-  report.print(end);
-  if (poll_keyboard(report, saved) == Poll::Abort) return;
-  finish(report, saved);
+    if (end_group(false) == Poll::Abort) return;
+    report.print(end);
+    if (poll_keyboard(report, saved) == Poll::Abort) return;
+    finish(report, saved);
+  });
 }
 
 void REPORTTEAMS() {

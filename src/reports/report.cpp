@@ -5,8 +5,10 @@
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "reports/printout.h"
 
 namespace reports {
 
@@ -45,13 +47,47 @@ Band::Band(std::vector<Line> lines, std::vector<Field> fields) {
   }
 }
 
-std::string Band::fill() const {
-  std::string out = bytes_;
+namespace {
+
+bool control_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 32 || b == 127;
+}
+
+// The spooler form of fixed band bytes: the control bytes stay, the rest becomes UTF-8.
+void append_fixed_utf8(std::string& out, std::string_view cp437) {
+  for (char c : cp437) {
+    if (control_byte(c))
+      out += c;
+    else
+      platform::append_utf8(out, platform::cp437_to_unicode(static_cast<uint8_t>(c)));
+  }
+}
+
+}  // namespace
+
+std::string Band::fill(platform::PrintForm form) const {
+  if (form == platform::PrintForm::Exact) {
+    std::string out = bytes_;
+    for (const Placed& p : fields_) {
+      std::string value = p.field.value();
+      value.resize(static_cast<size_t>(p.field.width), ' ');
+      for (char& c : value)
+        if (control_byte(c)) c = '?';
+      out.replace(p.offset, value.size(), value);
+    }
+    return out;
+  }
+  std::string out;
+  size_t at = 0;
   for (const Placed& p : fields_) {
+    append_fixed_utf8(out, std::string_view(bytes_).substr(at, p.offset - at));
     std::string value = p.field.value();
     value.resize(static_cast<size_t>(p.field.width), ' ');
-    out.replace(p.offset, value.size(), value);
+    out += platform::cp437_to_utf8(value);  // every byte as its glyph
+    at = p.offset + value.size();
   }
+  append_fixed_utf8(out, std::string_view(bytes_).substr(at));
   return out;
 }
 
@@ -63,12 +99,16 @@ Report::~Report() {
 }
 
 void Report::send(std::string_view bytes) {
-  // The lists make no printer checks: a failed device simply takes nothing more.
-  static_cast<void>(printer_.write(bytes));
+  // A failed device takes nothing more; the list sees it at its next keyboard poll.
+  static_cast<void>(printer_->write(bytes));
 }
 
 void Report::open() {
-  static_cast<void>(printer_.open());
+  printer_ = current_printer();
+  if (printer_ == nullptr) {
+    printer_ = &own_printer_;
+    static_cast<void>(own_printer_.open());
+  }
   open_ = true;
   body_lines_ = 0;
   PAGENO = 0;
@@ -78,14 +118,18 @@ void Report::open() {
 void Report::page_header() {
   if (header_ == nullptr) return;
   PAGENO = static_cast<int16_t>(PAGENO + 1);
-  send(header_->fill());
+  send(header_->fill(printer_->form()));
   body_lines_ = 0;
 }
 
 void Report::page_footer() {
   if (footer_ == nullptr) return;
   const int pad = page_length_ == 0 || body_lines_ > page_length_ ? 0 : page_length_ - body_lines_;
-  send("\r" + std::string(static_cast<size_t>(pad), '\n') + footer_->fill());
+  std::string bytes = "\r" + std::string(static_cast<size_t>(pad), '\n');
+  bytes += footer_->fill(printer_->form());
+  // On a spooler's sheets a page ends with a form feed; the exact form has none.
+  if (page_length_ != 0 && printer_->form() == platform::PrintForm::Spooler) bytes += '\f';
+  send(bytes);
   body_lines_ += pad + footer_->line_count();
 }
 
@@ -95,19 +139,23 @@ void Report::print(const Band& band) {
     if (body_lines_ <= page_length_) page_footer();
     page_header();
   }
-  send(band.fill());
+  send(band.fill(printer_->form()));
   body_lines_ += band.line_count();
 }
 
 void Report::close() {
   if (!open_) return;
   page_footer();
-  printer_.close();
+  if (printer_ == &own_printer_) own_printer_.close();
   open_ = false;
 }
 
 void send_single_cr() {
   static const Band cr({{0, {}, "\r"}});
+  if (platform::Printer* printer = current_printer()) {
+    static_cast<void>(printer->write(cr.fill(printer->form())));
+    return;
+  }
   Report report(0, nullptr, nullptr);
   report.print(cr);
   report.close();
@@ -120,14 +168,13 @@ void SavedCard::restore() const {
 }
 
 Poll poll_keyboard(Report& report, const SavedCard& saved) {
-  while (platform::peek_key() != platform::kNoKey) {
-    if (platform::read_key() == platform::kCtrlEsc) {
-      report.close();
-      saved.restore();
-      return Poll::Abort;
-    }
-  }
-  return Poll::Go;
+  bool abort = take_abort_request() || report.failed();
+  while (!abort && platform::peek_key() != platform::kNoKey)
+    abort = platform::read_key() == platform::kCtrlEsc;
+  if (!abort) return Poll::Go;
+  report.close();
+  saved.restore();
+  return Poll::Abort;
 }
 
 void finish(Report& report, const SavedCard& saved) {

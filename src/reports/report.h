@@ -25,8 +25,12 @@
 // are read and dropped; Ctrl-Esc closes the report (footer printed) and restores the card, and
 // the list returns at once.
 //
-// Printer failures are not tested by the lists: a device that fails takes no more bytes and
-// the list goes on to its end (platform/printer.h).
+// A report writes to the printout being run (reports/printout.h), or, outside one, opens the
+// printer itself for its own length. The bytes take the printout's form: the exact code page 437
+// bytes, where a field byte below 32 or 127 prints as '?' so that CR and LF stay the only
+// control bytes; or the spooler's UTF-8 text, where such a byte prints as its glyph and every
+// page of a paged report ends with a form feed after its footer. A printer that fails ends the
+// list at its next keyboard poll, as Ctrl-Esc would.
 #pragma once
 
 #include <cstdint>
@@ -90,8 +94,8 @@ class Band {
   Band(std::vector<Line> lines, std::vector<Field> fields = {});
 
   int line_count() const { return line_count_; }
-  // The band's bytes with every field's current value in its place.
-  std::string fill() const;
+  // The band's bytes with every field's current value in its place, in a printout's form.
+  std::string fill(platform::PrintForm form = platform::PrintForm::Exact) const;
 
  private:
   struct Placed {
@@ -116,6 +120,8 @@ class Report {
   void print(const Band& band);
   void close();
   bool is_open() const { return open_; }
+  // True when the printer took the report's bytes so far.
+  bool failed() const { return printer_ != nullptr && printer_->failed(); }
   // Lines printed on the current page since its header.
   int body_lines() const { return body_lines_; }
 
@@ -127,13 +133,14 @@ class Report {
   int page_length_;
   const Band* header_;
   const Band* footer_;
-  platform::Printer printer_;
+  platform::Printer own_printer_;  // outside a printout
+  platform::Printer* printer_ = nullptr;
   bool open_ = false;
   int body_lines_ = 0;
 };
 
-// A single CR sent to the printer as a report of its own (one band, no header, no footer),
-// which every list sends before it starts.
+// A single CR, which every list sends before it starts: part of the printout being run, or,
+// outside one, a report of its own (one band, no header, no footer).
 void send_single_cr();
 
 // The card file's current record, saved when a list starts.
@@ -151,8 +158,8 @@ class SavedCard {
 enum class Poll { Go, Abort };
 
 // The keyboard poll after a band: every waiting key is read; any key but Ctrl-Esc is
-// dropped. Ctrl-Esc closes the report, restores the card and answers Abort: the list returns
-// at once.
+// dropped. Ctrl-Esc (typed now or while the printer waited) closes the report, restores the
+// card and answers Abort: the list returns at once. A failed printer does the same.
 [[nodiscard]] Poll poll_keyboard(Report& report, const SavedCard& saved);
 
 // The normal end of a list: the report closed (final page footer), the card restored.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/globals.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "reports/report_testing.h"
 
@@ -30,6 +31,18 @@ TEST(ReportBand, FieldsAreFilledInTheirPlacesWhenTheBandIsPrinted) {
   EXPECT_EQ(band.fill(),
             "N XY    December 20, 2026     \n\r"
             "T  1,234.56    1,234  \r\n\n\r");
+}
+
+// A stored text whose code page 437 bytes are control bytes (← ESC, • BEL, ◙ LF, ♪ CR): the
+// exact form prints them as '?', so CR and LF stay the band's own; the spooler form prints the
+// glyphs as UTF-8, the band's CR and LF unchanged, and its fixed texts converted too.
+TEST(ReportBand, ControlBytesOfDataAreQuestionMarksExactlyAndGlyphsForTheSpooler) {
+  platform::String<10> name(platform::utf8_to_cp437("A←[2J•◙♪é"));
+  const std::string label = platform::utf8_to_cp437("É:");
+  const Band band({{14, {{1, label}}, "\r\n"}}, {text_field(1, 4, name)});
+  EXPECT_EQ(band.fill(platform::PrintForm::Exact),
+            label + " A?[2J???" + platform::utf8_to_cp437("é") + "  \r\n");
+  EXPECT_EQ(band.fill(platform::PrintForm::Spooler), "É: A←[2J•◙♪é  \r\n");
 }
 
 // Page length 4; a header with the page number, a footer of one line, a body band of two.

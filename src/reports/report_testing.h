@@ -118,6 +118,11 @@ inline CardBuffer card_buffer() {
           std::string(NOTES.view()), CARDFILE.pointer()};
 }
 
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A scenario with the collection open and the printer a file of its directory.
 class PrintScenario : public testing_support::Scenario {
  public:

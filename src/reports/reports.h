@@ -1,8 +1,9 @@
 // The printed outputs: the collection list, the lists for one team, category or company, and
 // the card information form.
 //
-// None opens a window: while a list prints, the screen that called it stays as it is, and the
-// only control is Ctrl-Esc, which ends the list with the page ejected. Each reads the cards
+// None opens a window of its own: while a list prints, the screen that called it stays as it is,
+// and the only control is Ctrl-Esc, which ends the list with the page ejected; only a printout
+// that cannot be delivered opens the printer box over it (reports/printout.h). Each reads the cards
 // through the card file's one record buffer and position and, normal or aborted, reads the
 // card again at the position it found when it started.
 #pragma once

@@ -3,6 +3,8 @@
 // the user sees the stop box with the error, then the form again with the error on its message
 // line and nothing written; once all is well again the same key saves.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +68,24 @@ Fault failing_write(int64_t n) {
 Fault key_file_taken_away() {
   return {[] { std::filesystem::rename("CARDFILE.K06", "CARDFILE.K06.away"); },
           [] { std::filesystem::rename("CARDFILE.K06.away", "CARDFILE.K06"); }, "FILE NOT FOUND"};
+}
+
+// The process may write no byte more to any file (the file-size limit of `ulimit -f` at 0),
+// with SIGXFSZ ignored as the program ignores it: every write fails with EFBIG.
+Fault file_size_limit() {
+  static rlimit old{};
+  return {[] {
+            signal(SIGXFSZ, SIG_IGN);
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit none = old;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+          },
+          [] {
+            setrlimit(RLIMIT_FSIZE, &old);
+            signal(SIGXFSZ, SIG_DFL);
+          },
+          "DISK WRITE ERROR"};
 }
 
 // One attempt: the form is filled in and saved while `fault` strikes (none: the save works).
@@ -136,8 +156,7 @@ int64_t attempt(const Case& c, const Fault* fault) {
   EXPECT_TRUE(s.finished()) << s.dump();
   EXPECT_EQ(REQUEST, 0);
   EXPECT_EQ(CARDFILE.record_count(), cards_before + (c.op == Op::kAdd) - (c.op == Op::kDelete));
-  EXPECT_EQ(stored_last_name(),
-            c.op == Op::kAdd ? "SMITH" : c.op == Op::kChange ? "JONES" : "");
+  EXPECT_EQ(stored_last_name(), c.op == Op::kAdd ? "SMITH" : c.op == Op::kChange ? "JONES" : "");
   return 0;
 }
 
@@ -160,6 +179,11 @@ TEST_P(FormFaults, AFailingWriteShowsTheStopBoxAndTheFormSavesOnceTheDiskWorks) 
 
 TEST_P(FormFaults, AKeyFileTakenAwayShowsTheStopBoxAndTheFormSavesOnceItIsBack) {
   const Fault fault = key_file_taken_away();
+  attempt(GetParam(), &fault);
+}
+
+TEST_P(FormFaults, AFileSizeLimitShowsTheStopBoxAndTheFormSavesOnceItIsLifted) {
+  const Fault fault = file_size_limit();
   attempt(GetParam(), &fault);
 }
 
