@@ -72,6 +72,7 @@
 #include "platform/screen.h"
 #include "platform/store.h"
 #include "shell/shell.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 // Under AddressSanitizer a dying run names itself (see on_death).
@@ -1277,27 +1278,22 @@ void prepare_collection(bool full, bool dear) {
   const char* const companies[] = {"TOPPS", "FLEER", "DONRUSS", "BOWMAN"};
   const char* const grades[] = {"MT", "EX", "VG", "ZZ"};
   for (int i = 1; i <= 30; ++i) {
-    CARDFILE.clear();
-    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(full && i == 30 ? 99999 : i));
-    SCF::LASTNAME = last[i % 6];
-    SCF::FIRSTNAME = first[i % 5];
-    ASSERT_TRUE(SCF::ISSUEYEAR.set_scaled(1950 + (i * 7) % 50));
-    SCF::CARDNUMBER = std::to_string(i * 13 % 400);
-    SCF::CARDTEAM = teams[i % 5];
-    SCF::CATEGORY = categories[i % 4];
-    SCF::ISSUECOMPANY = companies[i % 4];
-    SCF::CARDGRADE = grades[i % 4];
-    ASSERT_TRUE(SCF::YEARBOUGHT.set_scaled(1990 + i % 30));
-    ASSERT_TRUE(SCF::COST.set_scaled(i * 125));
-    SCF::LOCATION = "BOX " + std::to_string(i % 3);
-    ASSERT_TRUE(SCF::VALUE.set_scaled(i * 1000 + 5));
-    if (dear && i == 17) {
-      ASSERT_TRUE(SCF::COST.set_scaled(SCF::COST.kMax));
-      ASSERT_TRUE(SCF::VALUE.set_scaled(SCF::VALUE.kMax));
-    }
-    if (i % 7 == 0) NOTES = "A NOTE ON CARD " + std::to_string(i);
-    CARDFILE.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
+    const bool dearest = dear && i == 17;
+    testing_support::add_card(
+        {.rn = full && i == 30 ? 99999 : i,
+         .cat = categories[i % 4],
+         .year = 1950 + (i * 7) % 50,
+         .company = companies[i % 4],
+         .number = std::to_string(i * 13 % 400),
+         .last = last[i % 6],
+         .first = first[i % 5],
+         .team = teams[i % 5],
+         .grade = grades[i % 4],
+         .bought = 1990 + i % 30,
+         .cost = dearest ? SCF::COST.kMax : i * 125,
+         .location = "BOX " + std::to_string(i % 3),
+         .value = dearest ? SCF::VALUE.kMax : i * 1000 + 5,
+         .note = i % 7 == 0 ? "A NOTE ON CARD " + std::to_string(i) : ""});
   }
 }
 
