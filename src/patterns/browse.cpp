@@ -384,13 +384,14 @@ void Browse::start() {
   screen().hide_cursor();
   engine_.emplace<MarkerField>(1, 1);
   engine_.emplace<MarkerField>(1, 1);
-  bar_field_ = &engine_.emplace<BarField>(spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width,
-                                          spec_.row_colour, spec_.bar_colour, bar_,
-                                          [this](int r) { return r <= static_cast<int>(table_.size()); });
+  bar_field_ = &engine_.emplace<BarField>(
+      spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width, spec_.row_colour, spec_.bar_colour,
+      bar_, [this](int r) { return r <= static_cast<int>(table_.size()); });
   if (has_criterion()) {
     spec_.criterion.ask();
     // Whatever the pop-up left in the field is the criterion, a blank one included.
-    criterion_.assign(buffer_ + spec_.criterion.offset, buffer_ + spec_.criterion.offset + spec_.criterion.width);
+    criterion_.assign(buffer_ + spec_.criterion.offset,
+                      buffer_ + spec_.criterion.offset + spec_.criterion.width);
   }
   counter_ = 0;
   bar_ = 1;

@@ -48,7 +48,7 @@ struct Locator {
 struct Counter {
   int row = 0, col = 0;  // window position; row 0: no counter
   uint8_t attr = 0x0E;
-  std::string_view picture = {};  // the number of records is shown in it
+  std::string_view picture = {};  // the number of records is shown in it (a counter needs one)
 };
 
 struct Criterion {
