@@ -17,25 +17,18 @@
 #include <vector>
 
 #include "bare.h"
+#include "cards/cards.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/open_files.h"
 #include "figures.h"
 #include "fixture.h"
+#include "lookups/lookups.h"
 #include "patterns/browse.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "session.h"
-
-#if __has_include("lookups/lookups.h")
-#include "lookups/lookups.h"
-#endif
-#if __has_include("cards/cards.h")
-#include "cards/cards.h"
-#endif
-#if __has_include("reports/reports.h")
 #include "reports/reports.h"
-#endif
+#include "session.h"
 
 namespace bench {
 namespace {
@@ -370,7 +363,6 @@ void BM_AddCard(benchmark::State& state) {
 
 // ---- 7. the lookup browser ENTERTEAMS -------------------------------------------------------
 
-#if HOBBYDEX_HAVE_ENTERTEAMS
 void BM_EnterTeams(benchmark::State& state) {
   for (auto _ : state) {
     REQUEST = 0;
@@ -403,11 +395,9 @@ void BM_EnterTeams(benchmark::State& state) {
     iteration_time(state, down.cpu);
   }
 }
-#endif
 
 // ---- 8. the card browser, the card form and the printed lists --------------------------------
 
-#if HOBBYDEX_HAVE_NAMEVIEW
 void BM_NameView(benchmark::State& state) {
   const Collection& c = collection();
   const platform::FileSpec& spec = cardfile_spec();
@@ -482,9 +472,7 @@ void BM_NameView(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-#endif
 
-#if HOBBYDEX_HAVE_CARDFORM
 // Changes a card's sports category through CARDFORM: the card read, the form opened with
 // REQUEST 2, the new code typed into its first field, F10. Returns the time from F10 until the
 // form has ended; `saved` tells whether the change reached the file.
@@ -552,7 +540,6 @@ void BM_CardFormSave(benchmark::State& state) {
                  : "a card under 1,000.00; F10 on a card of cost and value 1,000.00 and more did "
                    "NOT save (the form stays at the first number shown with a separator)";
 }
-#endif
 
 // The baseline of a printed list: the cards of a query written as one formatted line each.
 double bare_list(Stmt& query, const std::string& path) {
@@ -576,7 +563,6 @@ double bare_list(Stmt& query, const std::string& path) {
   return watch.elapsed().wall;
 }
 
-#if HOBBYDEX_HAVE_CARDLIST
 void BM_CardList(benchmark::State& state) {
   const platform::FileSpec& spec = cardfile_spec();
   Stmt query = bare().prepare("SELECT " + column_list(spec) + " FROM records ORDER BY " +
@@ -611,7 +597,6 @@ void BM_CardList(benchmark::State& state) {
     f.bare.push_back(bare_list(query, printer_path("BARE.PRN")));
   }
 }
-#endif
 
 Stmt team_query() {
   const platform::FileSpec& spec = cardfile_spec();
@@ -622,7 +607,6 @@ Stmt team_query() {
   return q;
 }
 
-#if HOBBYDEX_HAVE_REPORTTEAMS
 void BM_ReportTeams(benchmark::State& state) {
   Stmt query = team_query();
   const std::string path = printer_path("REPORTTEAMS.PRN");
@@ -653,9 +637,7 @@ void BM_ReportTeams(benchmark::State& state) {
     figure("8h").bare.push_back(bare_list(query, printer_path("BARE.PRN")));
   }
 }
-#endif
 
-#if HOBBYDEX_HAVE_PRINT_TEAM_LIST
 void BM_TeamListBody(benchmark::State& state) {
   Stmt query = team_query();
   const std::string path = printer_path("TEAMLIST.PRN");
@@ -680,7 +662,6 @@ void BM_TeamListBody(benchmark::State& state) {
     figure("8i").bare.push_back(bare_list(query, printer_path("BARE.PRN")));
   }
 }
-#endif
 
 void close_bare() {
   g_bare.reset();
@@ -740,36 +721,12 @@ void register_benchmarks() {
   add("4_read_next_name_per_step", BM_ReadNextName);
   add("5_position_at_value", BM_PositionAtValue);
   add("6_add_card_durable", BM_AddCard);
-#if HOBBYDEX_HAVE_ENTERTEAMS
   add("7_enterteams_down_per_key_cpu", BM_EnterTeams);
-#else
-  for (const char* id : {"7a", "7b", "7c", "7d"}) not_built(id);
-#endif
-#if HOBBYDEX_HAVE_NAMEVIEW
   add("8_nameview_open", BM_NameView);
-#else
-  for (const char* id : {"8a", "8b", "8c", "8d", "8e"}) not_built(id);
-#endif
-#if HOBBYDEX_HAVE_CARDFORM
   add("8f_cardform_save", BM_CardFormSave);
-#else
-  not_built("8f");
-#endif
-#if HOBBYDEX_HAVE_CARDLIST
   add("8g_cardlist", BM_CardList);
-#else
-  not_built("8g");
-#endif
-#if HOBBYDEX_HAVE_REPORTTEAMS
   add("8h_reportteams_10000", BM_ReportTeams);
-#else
-  not_built("8h");
-#endif
-#if HOBBYDEX_HAVE_PRINT_TEAM_LIST
   add("8i_team_list_body_10000", BM_TeamListBody);
-#else
-  not_built("8i");
-#endif
 }
 
 }  // namespace

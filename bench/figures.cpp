@@ -66,10 +66,6 @@ Figure& figure(const std::string& id) {
   return declare(id, "(undeclared figure " + id + ")", Clock::kWall, 0);
 }
 
-void not_built(const std::string& id) {
-  figure(id).status = "not built yet";
-}
-
 void failed(const std::string& id, const std::string& why) {
   Figure& f = figure(id);
   if (f.status.empty()) f.status = "failed: " + why;

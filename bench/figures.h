@@ -2,9 +2,8 @@
 //
 // Every figure is declared up front, so the table always shows all of them: measured ones with
 // the median of their repetitions beside the median of the bare SQLite baseline and the ratio,
-// the others as "not built yet" (the procedure is not in the tree), "failed" (with the reason)
-// or "not run" (left out by --benchmark_filter). Nothing is asserted: an aim is shown beside
-// the figure, never enforced.
+// the others as "failed" (with the reason) or "not run" (left out by --benchmark_filter).
+// Nothing is asserted: an aim is shown beside the figure, never enforced.
 #pragma once
 
 #include <cstdio>
@@ -23,14 +22,13 @@ struct Figure {
   std::string bare_what;           // what the baseline does; empty: no baseline
   std::vector<double> ours, bare;  // seconds, one per repetition
   std::string note;                // reads per key, memory, output size
-  std::string status;              // "not built yet", "failed: ...", or empty
+  std::string status;              // "failed: ...", or empty
 };
 
 // Declares a figure (in table order).
 Figure& declare(std::string id, std::string what, Clock clock, double aim,
                 std::string bare_what = {});
 Figure& figure(const std::string& id);
-void not_built(const std::string& id);
 void failed(const std::string& id, const std::string& why);
 
 double median(std::vector<double> v);

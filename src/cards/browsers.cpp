@@ -332,7 +332,7 @@ void NAMEVIEW() {
       .empty = EmptyPage::kOpensAddForm,
       .prepare_add = next_record_number,
       .locator = {.row = 4, .col = 43, .width = 25, .to_key = last_name_key},
-      .counter = {.row = 3, .col = 67},
+      .counter = {.row = 3, .col = 67, .picture = pictures::kRecordNumber},
   };
   run_browse(spec);
 }
@@ -349,7 +349,7 @@ void YEARVIEW() {
       .row_fields = {year(5), company(12), last_name(30), category(60), card_number(70)},
       .form = CARDVIEW,
       .help = TABLEHELP,
-      .locator = {.row = 4, .col = 51, .width = 4, .to_key = year_key, .numeric = true},
+      .locator = {.row = 4, .col = 51, .width = 4, .to_key = year_key, .picture = pictures::kYear},
   };
   run_browse(spec);
 }

@@ -14,11 +14,13 @@
 #include "patterns/browse.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::Card;
 using testing_support::Scenario;
 
 // The browsers' window is at screen row 3, column 2.
@@ -111,29 +113,18 @@ std::vector<std::string> players(const Browser& b, int first, int last) {
 
 // ---- Cards and lookup records, through the store ----
 
-struct Card {
-  int number;
-  std::string last, first = "JOHN";
-  int year = 1987;
-  std::string card_number = "1";
-  std::string team = "CUBS";
-  std::string category = "B";
-  std::string company = "TOPPS";
-};
-
-void add_card(const Card& c) {
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(c.number));
-  ASSERT_TRUE(SCF::ISSUEYEAR.set_scaled(c.year));
-  SCF::LASTNAME = c.last;
-  SCF::FIRSTNAME = c.first;
-  SCF::CARDNUMBER = c.card_number;
-  SCF::CARDTEAM = c.team;
-  SCF::CATEGORY = c.category;
-  SCF::ISSUECOMPANY = c.company;
-  SCF::CARDGRADE = "MT";
-  CARDFILE.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
+// The cards of these lists: first name JOHN, issued 1987 by TOPPS, card number 1, a CUBS card
+// of category B in grade MT, unless the test gives another value.
+void add_card(Card c) {
+  for (auto [field, value] : {std::pair{&c.first, "JOHN"},
+                              {&c.number, "1"},
+                              {&c.team, "CUBS"},
+                              {&c.cat, "B"},
+                              {&c.company, "TOPPS"},
+                              {&c.grade, "MT"}})
+    if (field->empty()) *field = value;
+  if (c.year == 0) c.year = 1987;
+  testing_support::add_card(c);
 }
 
 // The card with this record number, read from the file.
@@ -183,27 +174,26 @@ class CardBrowsers : public ::testing::Test {
   void add_players() {
     int n = 0;
     for (const Player& p : kPlayers)
-      add_card({.number = ++n, .last = p.last, .year = p.year, .card_number = p.card_number});
+      add_card({.rn = ++n, .year = p.year, .number = p.card_number, .last = p.last});
   }
 
   // n cards of the team CUBS, category B and company TOPPS, PLAYER 01 .. n in the order of all
   // three keys, between cards of other teams, categories and companies.
   void add_criterion_cards(int n) {
-    add_card({.number = 100,
+    add_card({.rn = 100,
+              .cat = "A",
+              .year = 1900,
+              .company = "ALPHA",
               .last = "AARON",
-              .year = 1900,
-              .team = "ANGELS",
-              .category = "A",
-              .company = "ALPHA"});
+              .team = "ANGELS"});
     for (int i = 1; i <= n; ++i)
-      add_card(
-          {.number = i, .last = player(i), .year = 1950 + i, .card_number = std::to_string(i)});
-    add_card({.number = 101,
-              .last = "ZORN",
+      add_card({.rn = i, .year = 1950 + i, .number = std::to_string(i), .last = player(i)});
+    add_card({.rn = 101,
+              .cat = "Z",
               .year = 1900,
-              .team = "YANKEES",
-              .category = "Z",
-              .company = "ZEBRA"});
+              .company = "ZEBRA",
+              .last = "ZORN",
+              .team = "YANKEES"});
   }
 
   // Paints the screen under the browser with a letter and a colour that change from cell to
@@ -279,8 +269,8 @@ std::string line(const char* left, const char* fill, const char* right,
 const std::vector<Text> kCorners = {{2, 3, "F-1 = HELP", 0x4E}, {2, 66, "ESC = EXIT", 0x4E}};
 
 TEST_F(CardBrowsers, EachWindowAsDrawn) {
-  add_card({.number = 1, .last = "SMITH", .year = 1987, .card_number = "12"});
-  add_card({.number = 2, .last = "JONES", .year = 1990, .card_number = "7"});
+  add_card({.rn = 1, .year = 1987, .number = "12", .last = "SMITH"});
+  add_card({.rn = 2, .year = 1990, .number = "7", .last = "JONES"});
   const WindowCase cases[] = {
       {kNameView,
        nullptr,
@@ -470,14 +460,14 @@ std::string stretch(const Browser& b, const std::vector<std::pair<int, std::stri
 }
 
 TEST_F(CardBrowsers, RowsShowTheirFieldsAtTheirColumns) {
-  add_card({.number = 7,
+  add_card({.rn = 7,
+            .cat = "H",
+            .year = 987,
+            .company = "UPPER DECK",
+            .number = "12A",
             .last = "SMITH",
             .first = "JOHN",
-            .year = 987,
-            .card_number = "12A",
-            .team = "METS",
-            .category = "H",
-            .company = "UPPER DECK"});
+            .team = "METS"});
   const RowCase cases[] = {
       {kNameView, nullptr, {{6, "SMITH"}, {34, "JOHN"}, {62, " 987"}, {70, "12A"}}},
       {kYearView,
@@ -512,7 +502,7 @@ TEST_F(CardBrowsers, TheCounterShowsTheCardsInTheFile) {
 }
 
 TEST_F(CardBrowsers, F1ShowsTheBrowsersHelpAndEnterItsForm) {
-  add_card({.number = 1, .last = "SMITH", .team = "CUBS", .category = "B", .company = "TOPPS"});
+  add_card({.rn = 1, .cat = "B", .company = "TOPPS", .last = "SMITH", .team = "CUBS"});
   struct Case {
     const Browser& browser;
     const char* criterion;
@@ -708,20 +698,16 @@ TEST_F(CardBrowsers, AKeyOnTheBarWaitsForTheLocatorsPause) {
 TEST_F(CardBrowsers, ALocatorSearchDoesNotDependOnWhatTheBufferHeldBefore) {
   COS::CARDCOMPANY = "DONRUSS";
   CARDCOMP.add();
-  add_card({.number = 1, .last = "AARON", .year = 1960, .card_number = "1", .company = "FLEER"});
-  add_card({.number = 2,
-            .last = "SMITH",
-            .first = "ADAM",
+  add_card({.rn = 1, .year = 1960, .company = "FLEER", .number = "1", .last = "AARON"});
+  add_card({.rn = 2,
             .year = 1970,
-            .card_number = "50",
-            .company = "DONRUSS"});
-  add_card({.number = 3,
+            .company = "DONRUSS",
+            .number = "50",
             .last = "SMITH",
-            .first = "ZED",
-            .year = 1970,
-            .card_number = "50",
-            .company = "TOPPS"});
-  add_card({.number = 4, .last = "ZORN", .year = 1990, .card_number = "99", .company = "FLEER"});
+            .first = "ADAM"});
+  add_card(
+      {.rn = 3, .year = 1970, .company = "TOPPS", .number = "50", .last = "SMITH", .first = "ZED"});
+  add_card({.rn = 4, .year = 1990, .company = "FLEER", .number = "99", .last = "ZORN"});
   struct List {
     const Browser& browser;
     const char* typed;
@@ -870,9 +856,8 @@ TEST_F(CardBrowsers, ACriterionWithoutCardsClosesTheBrowserAtOnce) {
 
 TEST_F(CardBrowsers, ACriterionMissingFromItsLookupTableShowsABlankDescription) {
   add_criterion_cards(2);
-  add_card(
-      {.number = 50, .last = "XAVIER", .team = "EXPOS", .category = "X", .company = "PACIFIC"});
-  add_card({.number = 51, .last = "XU", .team = "EXPOS", .category = "X", .company = "PACIFIC"});
+  add_card({.rn = 50, .cat = "X", .company = "PACIFIC", .last = "XAVIER", .team = "EXPOS"});
+  add_card({.rn = 51, .cat = "X", .company = "PACIFIC", .last = "XU", .team = "EXPOS"});
   struct Case {
     const Browser& browser;
     const char* criterion;
@@ -963,7 +948,7 @@ TEST_F(CardBrowsers, ANewCardGetsTheNumberAboveTheHighest) {
       CARDFILE.read_next();
       CARDFILE.remove();
     }
-    for (int n : c.stored) add_card({.number = n, .last = "CARD " + std::to_string(n)});
+    for (int n : c.stored) add_card({.rn = n, .last = "CARD " + std::to_string(n)});
     for (int n : c.deleted) {
       ASSERT_TRUE(read_card(n));
       CARDFILE.remove();
@@ -1090,10 +1075,10 @@ TEST_F(CardBrowsers, DeletingTheLastCardOfTheListReopensTheAddFormOrClosesTheBro
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.browser.name);
-    add_card({.number = 1, .last = "SMITH"});
+    add_card({.rn = 1, .last = "SMITH"});
     // A card of another team, category and company stays.
     if (c.criterion)
-      add_card({.number = 2, .last = "OTHER", .team = "METS", .category = "H", .company = "FLEER"});
+      add_card({.rn = 2, .cat = "H", .company = "FLEER", .last = "OTHER", .team = "METS"});
     open(s, c.browser, c.criterion ? c.criterion : "");
     s.keys({kDel, kEnter});
     EXPECT_FALSE(read_card(1));

@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "platform/keys.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -174,22 +175,19 @@ TEST_F(CardForm, F1KeepsAHalfTypedValueAndTheRequest) {
 
 // A stored card to change: number 5, SMITH, with a cost of 1.50 and the note given.
 void store_card(std::string_view note = "") {
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
-  SCF::CATEGORY = "B";
-  SCF::ISSUECOMPANY = "TOPPS";
-  SCF::CARDNUMBER = "1";
-  ASSERT_TRUE(SCF::ISSUEYEAR.set_scaled(1987));
-  SCF::CARDGRADE = "MT";
-  SCF::LASTNAME = "SMITH";
-  SCF::FIRSTNAME = "JOHN";
-  SCF::CARDTEAM = "CUBS";
-  ASSERT_TRUE(SCF::YEARBOUGHT.set_scaled(1990));
-  ASSERT_TRUE(SCF::COST.set_scaled(150));
-  ASSERT_TRUE(SCF::VALUE.set_scaled(2000));
-  NOTES = note;
-  CARDFILE.add();
-  ASSERT_EQ(error_code(), 0);
+  testing_support::add_card({.rn = 5,
+                             .cat = "B",
+                             .year = 1987,
+                             .company = "TOPPS",
+                             .number = "1",
+                             .last = "SMITH",
+                             .first = "JOHN",
+                             .team = "CUBS",
+                             .grade = "MT",
+                             .bought = 1990,
+                             .cost = 150,
+                             .value = 2000,
+                             .note = std::string(note)});
 }
 
 // The stored card 5 (record and note) read back into the buffers.

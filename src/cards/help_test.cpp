@@ -5,6 +5,9 @@
 
 namespace {
 
+using namespace platform;
+using testing_support::Scenario;
+
 // ---- The three card help windows ----
 
 const std::vector<HelpWindow> kWindows = {

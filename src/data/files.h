@@ -17,24 +17,21 @@
 #include "platform/store.h"
 #include "platform/types.h"
 
-using platform::Decimal;
-using platform::String;
-
 namespace SCF {
 struct Record {
-  Decimal<5, 0> RECORDNUMBER;  // unique; one more than the highest when the card is added
-  String<1> CATEGORY;          // a CAT::CATCODE
-  Decimal<5, 0> ISSUEYEAR;
-  String<15> ISSUECOMPANY;  // a COS::CARDCOMPANY
-  String<4> CARDNUMBER;     // the number printed on the card
-  String<25> LASTNAME;
-  String<25> FIRSTNAME;
-  String<30> CARDTEAM;   // a TMS::TEAMS
-  String<2> CARDGRADE;   // a GRA::GRADECODE
-  Decimal<5, 0> YEARBOUGHT;
-  Decimal<5, 2> COST;
-  String<10> LOCATION;
-  Decimal<5, 2> VALUE;
+  platform::Decimal<5, 0> RECORDNUMBER;  // unique; one more than the highest when the card is added
+  platform::String<1> CATEGORY;          // a CAT::CATCODE
+  platform::Decimal<5, 0> ISSUEYEAR;
+  platform::String<15> ISSUECOMPANY;  // a COS::CARDCOMPANY
+  platform::String<4> CARDNUMBER;     // the number printed on the card
+  platform::String<25> LASTNAME;
+  platform::String<25> FIRSTNAME;
+  platform::String<30> CARDTEAM;  // a TMS::TEAMS
+  platform::String<2> CARDGRADE;  // a GRA::GRADECODE
+  platform::Decimal<5, 0> YEARBOUGHT;
+  platform::Decimal<5, 2> COST;
+  platform::String<10> LOCATION;
+  platform::Decimal<5, 2> VALUE;
 };
 static_assert(sizeof(Record) == 129);
 static_assert(offsetof(Record, RECORDNUMBER) == 0);
@@ -78,14 +75,14 @@ inline constexpr int CARDCATEGORY = 7;  // CATEGORY
 }  // namespace SCF
 
 // The card's note: 150 characters, also addressed as three lines of 50.
-inline String<150> NOTES;
+inline platform::String<150> NOTES;
 inline constexpr int kNoteLines = 3;
 inline constexpr int kNoteLineWidth = 50;
 
 namespace GRA {
 struct Record {
-  String<12> GRADING;   // the grade's description
-  String<2> GRADECODE;  // stored in SCF::CARDGRADE
+  platform::String<12> GRADING;   // the grade's description
+  platform::String<2> GRADECODE;  // stored in SCF::CARDGRADE
 };
 static_assert(sizeof(Record) == 14 && offsetof(Record, GRADECODE) == 12);
 inline Record RECORD;
@@ -96,7 +93,7 @@ inline constexpr int CODES = 0;  // GRADECODE
 
 namespace COS {
 struct Record {
-  String<15> CARDCOMPANY;  // stored in SCF::ISSUECOMPANY
+  platform::String<15> CARDCOMPANY;  // stored in SCF::ISSUECOMPANY
 };
 static_assert(sizeof(Record) == 15);
 inline Record RECORD;
@@ -106,7 +103,7 @@ inline constexpr int COMPANIES = 0;  // CARDCOMPANY
 
 namespace TMS {
 struct Record {
-  String<30> TEAMS;  // stored in SCF::CARDTEAM
+  platform::String<30> TEAMS;  // stored in SCF::CARDTEAM
 };
 static_assert(sizeof(Record) == 30);
 inline Record RECORD;
@@ -116,8 +113,8 @@ inline constexpr int TEAMKEY = 0;  // TEAMS
 
 namespace CAT {
 struct Record {
-  String<15> CATEGORIES;  // the category's name
-  String<1> CATCODE;      // stored in SCF::CATEGORY
+  platform::String<15> CATEGORIES;  // the category's name
+  platform::String<1> CATCODE;      // stored in SCF::CATEGORY
 };
 static_assert(sizeof(Record) == 16 && offsetof(Record, CATCODE) == 15);
 inline Record RECORD;

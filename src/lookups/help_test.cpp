@@ -5,6 +5,9 @@
 
 namespace {
 
+using namespace platform;
+using testing_support::Scenario;
+
 // ---- The four lookup help windows ----
 
 // The layout they share; the grade window's name takes one row more.

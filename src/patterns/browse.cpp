@@ -41,6 +41,23 @@ class Browse {
   void run();
 
  private:
+  // What a step leaves the machine to do next.
+  enum class Next { kCycle, kLeave };
+
+  // --- the course of a browse ---
+  void start();
+  void count_records();
+  void begin_cycle();
+  Next take_key(int field, int key);
+  void enter_list(int key);
+  Next empty_page();
+  Next bar_key(int key);
+  void insert_key();
+  Next enter_key(int key);
+  void delete_key();
+  void down_key();
+  void up_key();
+
   // --- the named steps ---
   bool fill_next();
   bool fill_previous();
@@ -87,6 +104,7 @@ class Browse {
   }
   bool has_criterion() const { return spec_.criterion.ask != nullptr; }
   bool has_locator() const { return spec_.locator.row > 0; }
+  bool has_counter() const { return spec_.counter.row > 0; }
   void position_at_buffer(RecordPointer p) {
     if (p != 0)
       file_.set_at_value(spec_.key, p);
@@ -294,26 +312,26 @@ void Browse::add_record() {
 
 void Browse::show_locator() {
   std::string shown = locator_text_;
-  if (spec_.locator.numeric) {
+  if (!spec_.locator.picture.empty()) {
     int64_t v = 0;
     for (char c : locator_text_)
       if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-    shown = format_number(v, 0, pictures::kYear);
+    shown = format_number(v, 0, spec_.locator.picture);
   }
   shown.resize(static_cast<size_t>(spec_.locator.width), ' ');
   window_.write(spec_.locator.row, spec_.locator.col, shown, spec_.locator.attr);
 }
 
 void Browse::show_counter() {
-  window_.write(spec_.counter.row, spec_.counter.col, format_number(counter_, 0, pictures::kRecordNumber),
-                spec_.counter.attr);
+  window_.write(spec_.counter.row, spec_.counter.col,
+                format_number(counter_, 0, spec_.counter.picture), spec_.counter.attr);
 }
 
 bool Browse::locator_steps(int key) {
   const Locator& loc = spec_.locator;
   // 1-3. The locator text follows the key.
   if (key >= 32 && key <= 254) {
-    const bool takes = !loc.numeric || (key >= '0' && key <= '9');
+    const bool takes = loc.picture.empty() || (key >= '0' && key <= '9');
     if (takes && locator_length_ < loc.width) {
       locator_text_.resize(static_cast<size_t>(locator_length_));
       // The fields searched hold upper-case text (the forms store it so), so a letter typed
@@ -361,34 +379,26 @@ bool Browse::locator_steps(int key) {
   return true;
 }
 
-void Browse::run() {
-  // Start.
+// --- start ---
+
+void Browse::start() {
   noted_request_ = REQUEST;
   screen().hide_cursor();
   engine_.emplace<MarkerField>(1, 1);
   engine_.emplace<MarkerField>(1, 1);
-  bar_field_ = &engine_.emplace<BarField>(spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width,
-                                          spec_.row_colour, spec_.bar_colour, bar_,
-                                          [this](int r) { return r <= static_cast<int>(table_.size()); });
+  bar_field_ = &engine_.emplace<BarField>(
+      spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width, spec_.row_colour, spec_.bar_colour,
+      bar_, [this](int r) { return r <= static_cast<int>(table_.size()); });
   if (has_criterion()) {
     spec_.criterion.ask();
     // Whatever the pop-up left in the field is the criterion, a blank one included.
-    criterion_.assign(buffer_ + spec_.criterion.offset, buffer_ + spec_.criterion.offset + spec_.criterion.width);
+    criterion_.assign(buffer_ + spec_.criterion.offset,
+                      buffer_ + spec_.criterion.offset + spec_.criterion.width);
   }
   counter_ = 0;
   bar_ = 1;
   file_.key_cache_hint(spec_.key);
-  if (spec_.counter.row > 0) {
-    file_.read_ahead_hint();
-    file_.set_record_order();
-    while (!file_.eof()) {
-      file_.read_next();
-      tell_failed_read();
-      if (error_code() != 0) break;
-      ++counter_;
-    }
-    file_.release_hints();
-  }
+  if (has_counter()) count_records();
   if (noted_request_ == request::kSelect) {
     new_pointer_ = file_.pointer();
     if (new_pointer_ == 0) {
@@ -402,149 +412,200 @@ void Browse::run() {
     first_page();
   }
   records_ = true;
+}
 
-  for (;;) {
-    // 1.
-    REQUEST = noted_request_;
-    if (spec_.counter.row > 0) show_counter();
-    if (has_criterion()) {
-      set_criterion();
-      if (spec_.criterion.show) spec_.criterion.show(window_);
-    }
-    // 2-3.
-    engine_.clear_alerts();
-    engine_.alert(kCtrlEsc);
-    engine_.alert(kF10);
-    if (spec_.help) engine_.alert(kF1);
-    const int field = engine_.accept();
-    const int key = engine_.last_key();
-    // 4.
-    if (key == kF1 && spec_.help) {
-      if (field == 3) read_highlighted();
-      spec_.help();
-      same_page();
-      continue;
-    }
-    // 5.
-    if (key == kCtrlEsc) break;
-    // 6.
-    if (field == 1) {
-      if (key == kEsc || !records_) break;
-      continue;
-    }
-    if (field == 2) {
-      engine_.select(key == kEsc ? 1 : 3);
-      if (has_locator()) {
-        if (key == kEsc) {
-          locator_text_.clear();
-          locator_length_ = 0;
-          screen().hide_cursor();
-        } else {
-          locator_length_ = 0;
-          screen().place_cursor(window_.screen_row(spec_.locator.row), window_.screen_col(spec_.locator.col));
-        }
-      }
-      continue;
-    }
-    if (field != 3) continue;
-
-    // a. The empty page.
-    if (table_.empty()) {
-      if (spec_.empty == EmptyPage::kOpensAddForm && spec_.form) {
-        add_record();
-        new_pointer_ = file_.pointer();
-        first_page();
-        if (table_.empty()) {
-          records_ = false;
-          engine_.select(1);
-        }
-        continue;
-      }
-      file_.clear(Clear::Blank);
-      REQUEST = 0;
-      break;
-    }
-    // b. The locator.
-    if (has_locator() && !locator_steps(key)) continue;
-    // c. The key.
-    switch (key) {
-      case kIns:
-        if (spec_.ins_adds && spec_.form) {
-          add_record();
-          if (REQUEST == 0) {
-            new_pointer_ = file_.pointer();
-            find_record();
-          }
-        }
-        break;
-      case kEnter:
-      case kF10: {
-        const bool read = read_highlighted();
-        if (noted_request_ == request::kSelect && key == kEnter) {
-          REQUEST = 0;
-          table_.clear();
-          return;
-        }
-        if (!spec_.form) break;
-        if (read) {
-          call_form(request::kChange);
-          if (REQUEST != 0) break;
-        }
-        new_pointer_ = file_.pointer();
-        find_record();
-        break;
-      }
-      case kDel: {
-        if (!read_highlighted() || !spec_.form) break;
-        call_form(request::kDelete);
-        if (REQUEST != 0) break;
-        --counter_;
-        const int kept = bar_;
-        same_page();
-        bar_ = kept;
-        break;
-      }
-      case kDown:
-        step_past_last();
-        if (fill_next()) {
-          if (static_cast<int>(table_.size()) == spec_.rows) {
-            screen().scroll(scroll_area(), 1);
-            write_row(spec_.rows, table_.back());
-          } else {
-            show_page();
-          }
-        }
-        break;
-      case kPgDn:
-        step_past_last();
-        next_page();
-        break;
-      case kCtrlPgDn:
-        last_page();
-        bar_ = static_cast<int>(table_.size());
-        break;
-      case kUp:
-        step_before_first();
-        if (fill_previous()) {
-          screen().scroll(scroll_area(), -1);
-          write_row(1, table_.front());
-        }
-        break;
-      case kPgUp:
-        step_before_first();
-        previous_page();
-        break;
-      case kCtrlPgUp:
-        first_page();
-        bar_ = 1;
-        break;
-      default:
-        break;
-    }
+// The counter starts at the number of records in the file, counted in one pass.
+void Browse::count_records() {
+  file_.read_ahead_hint();
+  file_.set_record_order();
+  while (!file_.eof()) {
+    file_.read_next();
+    tell_failed_read();
+    if (error_code() != 0) break;
+    ++counter_;
   }
-  // Leave.
+  file_.release_hints();
+}
+
+// --- the cycle ---
+
+void Browse::run() {
+  start();
+  for (;;) {
+    begin_cycle();
+    const int field = engine_.accept();
+    if (take_key(field, engine_.last_key()) == Next::kLeave) break;
+  }
   table_.clear();
   file_.release_hints();
+}
+
+// 1-2. The request as the caller gave it, the counter and the criterion shown, the keys the
+// acceptance hands back.
+void Browse::begin_cycle() {
+  REQUEST = noted_request_;
+  if (has_counter()) show_counter();
+  if (has_criterion()) {
+    set_criterion();
+    if (spec_.criterion.show) spec_.criterion.show(window_);
+  }
+  engine_.clear_alerts();
+  engine_.alert(kCtrlEsc);
+  engine_.alert(kF10);
+  if (spec_.help) engine_.alert(kF1);
+}
+
+Browse::Next Browse::take_key(int field, int key) {
+  // 4. Help, over the list as it stands.
+  if (key == kF1 && spec_.help) {
+    if (field == 3) read_highlighted();
+    spec_.help();
+    same_page();
+    return Next::kCycle;
+  }
+  // 5.
+  if (key == kCtrlEsc) return Next::kLeave;
+  // 6. The markers: leaving the list, or entering it.
+  if (field == 1) return key == kEsc || !records_ ? Next::kLeave : Next::kCycle;
+  if (field == 2) {
+    enter_list(key);
+    return Next::kCycle;
+  }
+  if (field != 3) return Next::kCycle;
+  // a. The empty page.
+  if (table_.empty()) return empty_page();
+  // b. The locator.
+  if (has_locator() && !locator_steps(key)) return Next::kCycle;
+  // c. The key.
+  return bar_key(key);
+}
+
+// Esc on the way in goes back to the leaving marker and forgets the locator's text; any other
+// key enters the bar, the locator starting afresh.
+void Browse::enter_list(int key) {
+  engine_.select(key == kEsc ? 1 : 3);
+  if (!has_locator()) return;
+  if (key == kEsc) {
+    locator_text_.clear();
+    locator_length_ = 0;
+    screen().hide_cursor();
+  } else {
+    locator_length_ = 0;
+    screen().place_cursor(window_.screen_row(spec_.locator.row),
+                          window_.screen_col(spec_.locator.col));
+  }
+}
+
+Browse::Next Browse::empty_page() {
+  if (spec_.empty == EmptyPage::kOpensAddForm && spec_.form) {
+    add_record();
+    new_pointer_ = file_.pointer();
+    first_page();
+    if (table_.empty()) {
+      records_ = false;
+      engine_.select(1);
+    }
+    return Next::kCycle;
+  }
+  file_.clear(Clear::Blank);
+  REQUEST = 0;
+  return Next::kLeave;
+}
+
+// --- the bar keys ---
+
+Browse::Next Browse::bar_key(int key) {
+  switch (key) {
+    case kIns:
+      insert_key();
+      break;
+    case kEnter:
+    case kF10:
+      return enter_key(key);
+    case kDel:
+      delete_key();
+      break;
+    case kDown:
+      down_key();
+      break;
+    case kPgDn:
+      step_past_last();
+      next_page();
+      break;
+    case kCtrlPgDn:
+      last_page();
+      bar_ = static_cast<int>(table_.size());
+      break;
+    case kUp:
+      up_key();
+      break;
+    case kPgUp:
+      step_before_first();
+      previous_page();
+      break;
+    case kCtrlPgUp:
+      first_page();
+      bar_ = 1;
+      break;
+    default:
+      break;
+  }
+  return Next::kCycle;
+}
+
+void Browse::insert_key() {
+  if (!spec_.ins_adds || !spec_.form) return;
+  add_record();
+  if (REQUEST == 0) {
+    new_pointer_ = file_.pointer();
+    find_record();
+  }
+}
+
+// Enter selects the highlighted record when the caller asked for a selection; otherwise Enter
+// and F10 open the form on it.
+Browse::Next Browse::enter_key(int key) {
+  const bool read = read_highlighted();
+  if (noted_request_ == request::kSelect && key == kEnter) {
+    REQUEST = 0;
+    return Next::kLeave;
+  }
+  if (!spec_.form) return Next::kCycle;
+  if (read) {
+    call_form(request::kChange);
+    if (REQUEST != 0) return Next::kCycle;
+  }
+  new_pointer_ = file_.pointer();
+  find_record();
+  return Next::kCycle;
+}
+
+void Browse::delete_key() {
+  if (!read_highlighted() || !spec_.form) return;
+  call_form(request::kDelete);
+  if (REQUEST != 0) return;
+  --counter_;
+  const int kept = bar_;
+  same_page();
+  bar_ = kept;
+}
+
+void Browse::down_key() {
+  step_past_last();
+  if (!fill_next()) return;
+  if (static_cast<int>(table_.size()) == spec_.rows) {
+    screen().scroll(scroll_area(), 1);
+    write_row(spec_.rows, table_.back());
+  } else {
+    show_page();
+  }
+}
+
+void Browse::up_key() {
+  step_before_first();
+  if (!fill_previous()) return;
+  screen().scroll(scroll_area(), -1);
+  write_row(1, table_.front());
 }
 
 }  // namespace

@@ -61,14 +61,15 @@ struct Locator {
   uint8_t attr = 0x70;
   // Copies the typed text (trailing blanks removed) into the first key field of the buffer.
   void (*to_key)(std::string_view text) = nullptr;
-  // Numbers only (the year locator): other characters are not taken, and the locator shows
-  // the number in the year picture.
-  bool numeric = false;
+  // A number locator gives the picture its number is shown in; it takes digits only, other
+  // characters are not taken. Empty: a text locator, shown as typed.
+  std::string_view picture = {};
 };
 
 struct Counter {
   int row = 0, col = 0;  // window position; row 0: no counter
   uint8_t attr = 0x0E;
+  std::string_view picture = {};  // the number of records is shown in it (a counter needs one)
 };
 
 struct Criterion {

@@ -9,11 +9,13 @@
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/text_box.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::add_card;
 using testing_support::Scenario;
 
 // A card form of four fields: record number, last name, cost, and the note.
@@ -47,14 +49,6 @@ void test_form() {
 constexpr int kMsgRow = 2, kMsgCol = 12;
 constexpr int kNumberRow = 4, kNameRow = 5, kCostRow = 6, kNoteRow = 7, kCol = 12;
 
-void add_card(int number, const char* name) {
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(number));
-  SCF::LASTNAME = name;
-  CARDFILE.add();
-  ASSERT_EQ(error_code(), 0);
-}
-
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +61,7 @@ class FormTest : public ::testing::Test {
 };
 
 TEST_F(FormTest, DuplicateKeyKeepsTheFormOpenWithTheReasonUntilTheNextPass) {
-  add_card(1, "FIRST");
+  add_card({.rn = 1, .last = "FIRST"});
   s.run(test_form);
   s.type("1");
   s.key(kEnter);
@@ -163,7 +157,7 @@ TEST_F(FormTest, UpGoesBackToVisitedFieldsAndEscAtTheFirstFieldAbandons) {
 }
 
 TEST_F(FormTest, MessageLineIsNotRedrawnWhileACompletionPassMovesForward) {
-  add_card(3, "THREE");
+  add_card({.rn = 3, .last = "THREE"});
   CARDFILE.read_by_key(SCF::RIN);
   REQUEST = 2;
   g_refreshes = 0;
@@ -176,7 +170,7 @@ TEST_F(FormTest, MessageLineIsNotRedrawnWhileACompletionPassMovesForward) {
 }
 
 TEST_F(FormTest, F10SavesAmountsShownWithAThousandsSeparator) {
-  add_card(4, "FOUR");
+  add_card({.rn = 4, .last = "FOUR"});
   ASSERT_TRUE(SCF::COST.set_scaled(1234560));
   CARDFILE.read_by_key(SCF::RIN);
   ASSERT_TRUE(SCF::COST.set_scaled(1234560));

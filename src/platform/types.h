@@ -47,7 +47,8 @@ struct String {
 
   void assign(std::string_view text) {
     const size_t n = text.size() < N ? text.size() : N;
-    std::memcpy(bytes, text.data(), n);
+    // An empty view may have no data at all (null), which memcpy must not be given.
+    if (n > 0) std::memcpy(bytes, text.data(), n);
     std::memset(bytes + n, ' ', N - n);
   }
   std::string_view view() const { return {bytes, N}; }

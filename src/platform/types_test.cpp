@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -16,6 +17,19 @@ TEST(StringField, AssignPadsCutsAndTrims) {
   s = "";
   EXPECT_TRUE(s.blank());
   EXPECT_EQ(sizeof(String<25>), 25u);
+}
+
+// An empty view with no characters behind it (a default std::string_view, data() null) blanks
+// the field like any empty text, also when the field held a text before.
+TEST(StringField, AssigningAnEmptyViewWithoutDataBlanksTheField) {
+  String<4> s("ABCD");
+  s = std::string_view{};
+  EXPECT_EQ(s.view(), "    ");
+  s.assign("XY");
+  s.assign(std::string_view{});
+  EXPECT_TRUE(s.blank());
+  const String<3> made{std::string_view{}};
+  EXPECT_EQ(made.view(), "   ");
 }
 
 TEST(StringField, ComparesBytesUnsignedOverFullWidth) {

@@ -9,6 +9,8 @@
 namespace {
 
 using namespace reports_testing;
+using testing_support::add_cards;
+using testing_support::Card;
 
 const Card kGriffey{.rn = 7,
                     .cat = "B",

@@ -16,6 +16,8 @@ namespace {
 
 using namespace reports_testing;
 using platform::kCtrlEsc;
+using testing_support::add_cards;
+using testing_support::Card;
 
 const std::vector<Card> kThree = {
     {.rn = 1,

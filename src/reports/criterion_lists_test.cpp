@@ -14,6 +14,8 @@
 namespace {
 
 using namespace reports_testing;
+using testing_support::add_cards;
+using testing_support::Card;
 
 const std::vector<Card> kTeamCards = {
     {.rn = 1,

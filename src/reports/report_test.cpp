@@ -13,6 +13,7 @@ namespace {
 
 using namespace reports;
 using namespace reports_testing;
+using testing_support::add_cards;
 
 TEST(ReportBand, FieldsAreFilledInTheirPlacesWhenTheBandIsPrinted) {
   platform::String<5> name("ABCDEFG");  // cut to 5

@@ -19,50 +19,15 @@
 #include "data/files.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace reports_testing {
 
-struct Card {
-  int rn = 0;
-  std::string cat;
-  int year = 0;
-  std::string company, number, last, first, team, grade;
-  int bought = 0;
-  int64_t cost = 0;  // hundredths
-  std::string location;
-  int64_t value = 0;  // hundredths
-  std::string note;
-};
-
-inline void add_card(const Card& c) {
-  CARDFILE.clear();
-  EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(c.rn));
-  SCF::CATEGORY = c.cat;
-  EXPECT_TRUE(SCF::ISSUEYEAR.set_scaled(c.year));
-  SCF::ISSUECOMPANY = c.company;
-  SCF::CARDNUMBER = c.number;
-  SCF::LASTNAME = c.last;
-  SCF::FIRSTNAME = c.first;
-  SCF::CARDTEAM = c.team;
-  SCF::CARDGRADE = c.grade;
-  EXPECT_TRUE(SCF::YEARBOUGHT.set_scaled(c.bought));
-  EXPECT_TRUE(SCF::COST.set_scaled(c.cost));
-  SCF::LOCATION = c.location;
-  EXPECT_TRUE(SCF::VALUE.set_scaled(c.value));
-  NOTES = c.note;
-  CARDFILE.add();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-}
-
-inline void add_cards(const std::vector<Card>& cards) {
-  for (const Card& c : cards) add_card(c);
-}
-
 // Cards 1..n: PLAYER 01 ..., category B, TOPPS, year 1960 + i, card number i, value i dollars
 // and i cents.
-inline std::vector<Card> numbered(int n) {
-  std::vector<Card> cards;
+inline std::vector<testing_support::Card> numbered(int n) {
+  std::vector<testing_support::Card> cards;
   for (int i = 1; i <= n; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "PLAYER %02d", i);

@@ -7,11 +7,13 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "shell/shell.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::add_card;
 using testing_support::Scenario;
 
 constexpr Cell kUnder{'x', 0x4E};  // what the screen held before the menu opened
@@ -29,16 +31,13 @@ class CardMenu : public ::testing::Test {
     CATEGORY.add();
     COS::CARDCOMPANY = "TOPPS";
     CARDCOMP.add();
-    CARDFILE.clear();
-    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(1));
-    ASSERT_TRUE(SCF::ISSUEYEAR.set_scaled(1952));
-    SCF::LASTNAME = "MANTLE";
-    SCF::CARDTEAM = "YANKEES";
-    SCF::CATEGORY = "B";
-    SCF::ISSUECOMPANY = "TOPPS";
-    SCF::CARDNUMBER = "311";
-    CARDFILE.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
+    add_card({.rn = 1,
+              .cat = "B",
+              .year = 1952,
+              .company = "TOPPS",
+              .number = "311",
+              .last = "MANTLE",
+              .team = "YANKEES"});
     screen().fill({1, 1, 25, 80}, kUnder.ch, kUnder.attr);
   }
 

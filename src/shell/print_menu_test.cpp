@@ -13,11 +13,13 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "shell/shell.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::add_card;
 using testing_support::Scenario;
 
 constexpr Cell kUnder{'x', 0x4E};  // what the screen held before the menu opened
@@ -32,12 +34,7 @@ class PrintMenu : public ::testing::Test {
     CARDCOMP.add();
     TMS::TEAMS = "YANKEES";
     TEAMS.add();
-    CARDFILE.clear();
-    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(1));
-    SCF::ISSUECOMPANY = "TOPPS";
-    SCF::LASTNAME = "MANTLE";
-    CARDFILE.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
+    add_card({.rn = 1, .company = "TOPPS", .last = "MANTLE"});
     setenv("HOBBYDEX_PRINTER", (s.dir() / "printer.out").c_str(), 1);
     screen().fill({1, 1, 25, 80}, kUnder.ch, kUnder.attr);
   }

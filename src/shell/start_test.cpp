@@ -12,11 +12,13 @@
 #include "platform/keys.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::add_card;
 using testing_support::Scenario;
 namespace fs = std::filesystem;
 
@@ -37,14 +39,8 @@ std::string file_bytes(const fs::path& p) {
 // Builds a collection of three cards through the store, then closes it.
 void make_collection() {
   G_OPENFILES();
-  for (int n = 1; n <= 3; ++n) {
-    CARDFILE.clear();
-    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(n));
-    SCF::LASTNAME = "PLAYER " + std::to_string(n);
-    NOTES = "NOTE " + std::to_string(n);
-    CARDFILE.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
-  }
+  for (int n = 1; n <= 3; ++n)
+    add_card({.rn = n, .last = "PLAYER " + std::to_string(n), .note = "NOTE " + std::to_string(n)});
   for (IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY}) f->close();
 }
 

@@ -20,26 +20,24 @@
 
 namespace {
 
-using namespace platform;
-using testing_support::Scenario;
 // ---- How a help window is seen: the caller's screen, the window's boxes, the keys ----
 
 // The caller's screen under the help window: a letter and a colour that change from cell to
 // cell, neither of them one that a help window draws.
-Cell under(int row, int col) {
+platform::Cell under(int row, int col) {
   return {static_cast<uint8_t>('a' + (row * 7 + col) % 26),
           static_cast<uint8_t>(0x40 + (row + col) % 16)};
 }
 
-Grid callers_screen() {
-  Grid g;
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) g[r - 1][c - 1] = under(r, c);
+platform::Grid callers_screen() {
+  platform::Grid g;
+  for (int r = 1; r <= platform::kScreenRows; ++r)
+    for (int c = 1; c <= platform::kScreenCols; ++c) g[r - 1][c - 1] = under(r, c);
   return g;
 }
 
 struct Box {
-  Rect area;
+  platform::Rect area;
   std::vector<int> single_dividers, double_dividers;
 };
 
@@ -55,8 +53,8 @@ struct HelpWindow {
   void (*procedure)();
   int top, left, height, width;  // screen place and size
   std::vector<Box> boxes;
-  std::vector<Rect> shadows;
-  std::vector<Rect> bands;  // bright white on black
+  std::vector<platform::Rect> shadows;
+  std::vector<platform::Rect> bands;  // bright white on black
   std::vector<Text> texts;  // a sample of the texts (and the title)
   int prompt_row, prompt_col;
 };
@@ -66,7 +64,7 @@ void PrintTo(const HelpWindow& w, std::ostream* os) { *os << w.name; }
 constexpr char kPrompt[] = "Press ESCape to clear help message";
 constexpr int kPromptLength = sizeof kPrompt - 1;
 
-bool covers(const Rect& r, int row, int col) {
+bool covers(const platform::Rect& r, int row, int col) {
   return row >= r.top && row <= r.bottom && col >= r.left && col <= r.right;
 }
 
@@ -82,7 +80,7 @@ std::string frame_at(const HelpWindow& w, int r, int c) {
     return std::find(rows.begin(), rows.end(), r) != rows.end();
   };
   for (const Box& b : w.boxes) {
-    const Rect& a = b.area;
+    const platform::Rect& a = b.area;
     if (!covers(a, r, c)) continue;
     std::array<const char*, 3> line = {"║", "", "║"};  // left end, middle, right end
     if (r == a.top)
@@ -105,37 +103,39 @@ struct Call {
 
 // Calls the help window the way a screen does, over the caller's screen and with REQUEST set;
 // afterwards the caller waits for its next key, so the restored screen is what is shown.
-void call_help(Scenario& s, const HelpWindow& w, int request, Call& call) {
-  for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) screen().put(r, c, under(r, c));
+void call_help(testing_support::Scenario& s, const HelpWindow& w, int request, Call& call) {
+  for (int r = 1; r <= platform::kScreenRows; ++r)
+    for (int c = 1; c <= platform::kScreenCols; ++c) platform::screen().put(r, c, under(r, c));
   s.run([&w, request, &call] {
     REQUEST = static_cast<int16_t>(request);
     w.procedure();
     call.request = REQUEST;
     call.returned = true;
-    read_key();
+    platform::read_key();
   });
 }
 
 // Every cell of the screen as the open window must show it: the frames, the window's colours,
 // the shadows over the caller's characters, the caller's screen everywhere else.
-std::string window_faults(const Scenario& s, const HelpWindow& w, uint8_t prompt_attr) {
+std::string window_faults(const testing_support::Scenario& s, const HelpWindow& w,
+                          uint8_t prompt_attr) {
   std::string faults;
   int count = 0;
   auto fault = [&](int row, int col, const std::string& what) {
     if (++count <= 12)
       faults += "screen " + std::to_string(row) + "," + std::to_string(col) + ": " + what + "\n";
   };
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    for (int col = 1; col <= platform::kScreenCols; ++col) {
       const int r = row - w.top + 1, c = col - w.left + 1;
-      const Cell got = s.cell(row, col);
+      const platform::Cell got = s.cell(row, col);
       const bool in_window = r >= 1 && r <= w.height && c >= 1 && c <= w.width;
       bool in_box = false, in_shadow = false;
       for (const Box& b : w.boxes) in_box = in_box || (in_window && covers(b.area, r, c));
-      for (const Rect& sh : w.shadows) in_shadow = in_shadow || (in_window && covers(sh, r, c));
+      for (const platform::Rect& sh : w.shadows)
+        in_shadow = in_shadow || (in_window && covers(sh, r, c));
       if (in_shadow) {
-        if (got.ch != under(row, col).ch || got.attr != kShadowAttr)
+        if (got.ch != under(row, col).ch || got.attr != platform::kShadowAttr)
           fault(row, col, "not a shadow");
         continue;
       }
@@ -154,7 +154,7 @@ std::string window_faults(const Scenario& s, const HelpWindow& w, uint8_t prompt
         continue;
       }
       uint8_t attr = 0x20;
-      for (const Rect& band : w.bands)
+      for (const platform::Rect& band : w.bands)
         if (covers(band, r, c)) attr = 0x0F;
       if (r == w.prompt_row && c >= w.prompt_col && c < w.prompt_col + kPromptLength)
         attr = prompt_attr;
@@ -187,30 +187,30 @@ struct KeyCase {
 void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
 
 const std::vector<KeyCase> kKeyCases = {
-    {"EnterCloses", 2, {kEnter}, true, 0, 0},
-    {"F10Closes", 2, {kF10}, true, 0, 0},
-    {"EscClosesLeavingRequest", 2, {kEsc}, true, 2, 0},
-    {"CtrlEscClosesLeavingRequest", 2, {kCtrlEsc}, true, 2, 0},
-    {"EnterFromSelectModeCloses", 4, {kEnter}, true, 0, 0},
-    {"EscFromSelectModeLeavesRequest", 4, {kEsc}, true, 4, 0},
+    {"EnterCloses", 2, {platform::kEnter}, true, 0, 0},
+    {"F10Closes", 2, {platform::kF10}, true, 0, 0},
+    {"EscClosesLeavingRequest", 2, {platform::kEsc}, true, 2, 0},
+    {"CtrlEscClosesLeavingRequest", 2, {platform::kCtrlEsc}, true, 2, 0},
+    {"EnterFromSelectModeCloses", 4, {platform::kEnter}, true, 0, 0},
+    {"EscFromSelectModeLeavesRequest", 4, {platform::kEsc}, true, 4, 0},
     {"LetterBeepsAndStays", 2, {'x'}, false, 0, 1},
-    {"DownBeepsAndStays", 2, {kDown}, false, 0, 1},
-    {"UpKeepsWaiting", 0, {kUp}, false, 0, 0},
-    {"UpThenEnterCloses", 0, {kUp, kEnter}, true, 0, 0},
-    {"LettersThenF10Close", 1, {'a', 'b', kF10}, true, 0, 2},
+    {"DownBeepsAndStays", 2, {platform::kDown}, false, 0, 1},
+    {"UpKeepsWaiting", 0, {platform::kUp}, false, 0, 0},
+    {"UpThenEnterCloses", 0, {platform::kUp, platform::kEnter}, true, 0, 0},
+    {"LettersThenF10Close", 1, {'a', 'b', platform::kF10}, true, 0, 2},
     {"DeleteWaitsAtTheInvisiblePrompt", 3, {}, false, 0, 0},
-    {"DeleteEnterCloses", 3, {kEnter}, true, 0, 0},
-    {"DeleteF10Closes", 3, {kF10}, true, 0, 0},
-    {"DeleteEscClosesLeavingRequest", 3, {kEsc}, true, 3, 0},
-    {"DeleteCtrlEscClosesLeavingRequest", 3, {kCtrlEsc}, true, 3, 0},
+    {"DeleteEnterCloses", 3, {platform::kEnter}, true, 0, 0},
+    {"DeleteF10Closes", 3, {platform::kF10}, true, 0, 0},
+    {"DeleteEscClosesLeavingRequest", 3, {platform::kEsc}, true, 3, 0},
+    {"DeleteCtrlEscClosesLeavingRequest", 3, {platform::kCtrlEsc}, true, 3, 0},
     {"DeleteLetterBeepsAndStays", 3, {'x'}, false, 0, 1},
-    {"DeleteUpKeepsWaiting", 3, {kUp}, false, 0, 0},
-    {"DeleteLetterThenEnterCloses", 3, {'x', kEnter}, true, 0, 1},
+    {"DeleteUpKeepsWaiting", 3, {platform::kUp}, false, 0, 0},
+    {"DeleteLetterThenEnterCloses", 3, {'x', platform::kEnter}, true, 0, 1},
 };
 
 void check_keys(const HelpWindow& w, const KeyCase& k) {
   Call call;
-  Scenario s;
+  testing_support::Scenario s;
   call_help(s, w, k.request, call);
   for (int key : k.keys) s.key(key);
   EXPECT_EQ(s.backend().beeps(), k.beeps);

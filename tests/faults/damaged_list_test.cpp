@@ -12,22 +12,16 @@
 #include "data/open_files.h"
 #include "platform/keys.h"
 #include "platform/store.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
 
 using namespace platform;
+using testing_support::add_card;
 using testing_support::Scenario;
 
 constexpr int kFirstRow = 9, kNameCol = 7;  // NAMEVIEW's first list row and its last names
-
-void add_card(int number, const char* last_name) {
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(number));
-  SCF::LASTNAME = last_name;
-  CARDFILE.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
-}
 
 // Points the name key's entry of record `rid` at a record that is not there, as a flipped
 // byte in the key file can; the file's tally stays as it was.
@@ -43,8 +37,8 @@ void damage_name_key(int rid) {
 TEST(DamagedKey, AReadThatMeetsTheDamageLeavesTheBufferAndTellsIt) {
   Scenario s;
   s.open_files();
-  add_card(1, "AARON");
-  add_card(2, "BRETT");
+  add_card({.rn = 1, .last = "AARON"});
+  add_card({.rn = 2, .last = "BRETT"});
   CARDFILE.close();
   // A wrong key: the name key's entry of AARON points at BRETT's record.
   sqlite3* db = nullptr;
@@ -77,9 +71,9 @@ TEST(DamagedKey, AReadThatMeetsTheDamageLeavesTheBufferAndTellsIt) {
 TEST(DamagedList, NameViewTellsTheDamageAndTheNextStartRebuildsTheKey) {
   Scenario s;
   s.open_files();
-  add_card(1, "AARON");
-  add_card(2, "BRETT");
-  add_card(3, "CAREW");
+  add_card({.rn = 1, .last = "AARON"});
+  add_card({.rn = 2, .last = "BRETT"});
+  add_card({.rn = 3, .last = "CAREW"});
   CARDFILE.close();
   damage_name_key(2);  // BRETT
   CARDFILE.open();

@@ -17,6 +17,7 @@
 #include "fault_vfs.h"
 #include "platform/keys.h"
 #include "platform/store.h"
+#include "testing/cards.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -104,16 +105,15 @@ int64_t attempt(const Case& c, const Fault* fault) {
   TMS::TEAMS = "CUBS";
   TEAMS.add();
   // A card whose every required field is filled in.
-  CARDFILE.clear();
-  EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(7));
-  SCF::CATEGORY = "B";
-  SCF::ISSUECOMPANY = "TOPPS";
-  SCF::CARDNUMBER = "1";
-  EXPECT_TRUE(SCF::ISSUEYEAR.set_scaled(1987));
-  SCF::CARDGRADE = "MT";
-  SCF::LASTNAME = "SMITH";
-  SCF::FIRSTNAME = "JOHN";
-  SCF::CARDTEAM = "CUBS";
+  testing_support::fill_card({.rn = 7,
+                              .cat = "B",
+                              .year = 1987,
+                              .company = "TOPPS",
+                              .number = "1",
+                              .last = "SMITH",
+                              .first = "JOHN",
+                              .team = "CUBS",
+                              .grade = "MT"});
   if (c.op != Op::kAdd) {
     CARDFILE.add();
     CARDFILE.read_by_key(SCF::RIN);

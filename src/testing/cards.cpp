@@ -1,0 +1,38 @@
+#include "testing/cards.h"
+
+#include <gtest/gtest.h>
+
+#include "data/files.h"
+#include "platform/store.h"
+
+namespace testing_support {
+
+void fill_card(const Card& c) {
+  CARDFILE.clear();
+  EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(c.rn)) << c.rn;
+  SCF::CATEGORY = c.cat;
+  EXPECT_TRUE(SCF::ISSUEYEAR.set_scaled(c.year)) << c.year;
+  SCF::ISSUECOMPANY = c.company;
+  SCF::CARDNUMBER = c.number;
+  SCF::LASTNAME = c.last;
+  SCF::FIRSTNAME = c.first;
+  SCF::CARDTEAM = c.team;
+  SCF::CARDGRADE = c.grade;
+  EXPECT_TRUE(SCF::YEARBOUGHT.set_scaled(c.bought)) << c.bought;
+  EXPECT_TRUE(SCF::COST.set_scaled(c.cost)) << c.cost;
+  SCF::LOCATION = c.location;
+  EXPECT_TRUE(SCF::VALUE.set_scaled(c.value)) << c.value;
+  NOTES = c.note;
+}
+
+void add_card(const Card& c) {
+  fill_card(c);
+  CARDFILE.add();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text() << " adding card " << c.rn;
+}
+
+void add_cards(const std::vector<Card>& cards) {
+  for (const Card& c : cards) add_card(c);
+}
+
+}  // namespace testing_support
