@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/files.h"
-#include "reports/report_testing.h"
 #include "reports/reports.h"
+#include "testing/print_check.h"
 
 namespace {
 

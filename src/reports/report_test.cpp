@@ -7,7 +7,7 @@
 #include "data/globals.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "reports/report_testing.h"
+#include "testing/print_check.h"
 
 namespace {
 
