@@ -48,7 +48,7 @@ Card with_note(Card c, std::string note) {
   return c;
 }
 
-TEST(CardForm, PrintsTheStoredCardWithItsNoteLines) {
+TEST(CardInformationForm, PrintsTheStoredCardWithItsNoteLines) {
   struct Case {
     const char* expected;
     std::string note;
@@ -75,7 +75,7 @@ TEST(CardForm, PrintsTheStoredCardWithItsNoteLines) {
   }
 }
 
-TEST(CardForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
+TEST(CardInformationForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
   PrintScenario s;
   add_cards({kBefore,
              with_note(kGriffey,
@@ -89,7 +89,7 @@ TEST(CardForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
   EXPECT_TRUE(prints_as("card_form_two_cards", s.printed()));
 }
 
-TEST(CardForm, ACardNotInTheFilePrintsOnlyCarriageReturns) {
+TEST(CardInformationForm, ACardNotInTheFilePrintsOnlyCarriageReturns) {
   PrintScenario s;
   add_cards({kBefore, kAfter});
   // A card being added: its number is not in the file, and the buffer is not a stored record.
