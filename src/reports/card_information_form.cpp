@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "data/files.h"
+#include "data/pictures.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
 #include "reports/printout.h"
 #include "reports/reports.h"
 
 using namespace reports;
-using platform::pictures::kMoney;
-using platform::pictures::kYear;
+using pictures::kMoney;
+using pictures::kYear;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Pages of 66 lines: header 8, body 52 (26 cards), footer 6. The totals band obeys the page
 // rule, so with fewer than 3 body lines left the totals go to a page of their own.
 #include "data/files.h"
+#include "data/pictures.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
 #include "reports/printout.h"
@@ -11,15 +12,14 @@
 namespace reports {
 
 Band player_line_band() {
-  return Band({{77, {}, "\r\n\n\r"}, {}},
-              {
-                  text_field(1, 7, SCF::LASTNAME),
-                  number_field(1, 34, SCF::ISSUEYEAR, platform::pictures::kYear),
-                  text_field(1, 40, SCF::ISSUECOMPANY),
-                  text_field(1, 58, SCF::CARDNUMBER),
-                  text_field(1, 65, SCF::CATEGORY),
-                  number_field(1, 69, SCF::VALUE, platform::pictures::kMoney),
-              });
+  return Band({{77, {}, "\r\n\n\r"}, {}}, {
+                                              text_field(1, 7, SCF::LASTNAME),
+                                              number_field(1, 34, SCF::ISSUEYEAR, pictures::kYear),
+                                              text_field(1, 40, SCF::ISSUECOMPANY),
+                                              text_field(1, 58, SCF::CARDNUMBER),
+                                              text_field(1, 65, SCF::CATEGORY),
+                                              number_field(1, 69, SCF::VALUE, pictures::kMoney),
+                                          });
 }
 
 Band list_footer_band() {
@@ -33,8 +33,8 @@ Band single_cr_band() {
 }  // namespace reports
 
 using namespace reports;
-using platform::pictures::kCount;
-using platform::pictures::kMoney;
+using pictures::kCount;
+using pictures::kMoney;
 
 void CARDLIST() {
   platform::Date date;

@@ -12,6 +12,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "platform/screen.h"
@@ -20,9 +21,9 @@
 #include "reports/reports.h"
 
 using namespace reports;
+using pictures::kMoney;
+using pictures::kYear;
 using platform::String;
-using platform::pictures::kMoney;
-using platform::pictures::kYear;
 
 namespace {
 

@@ -64,6 +64,7 @@
 #include "cards/help.h"
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "lookups/lookups.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
