@@ -6,7 +6,7 @@
 #include "data/pictures.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
-#include "reports/printout.h"
+#include "reports/list_printer.h"
 #include "reports/reports.h"
 
 namespace reports {
@@ -65,37 +65,19 @@ void CARDLIST() {
       {variable_field(2, 52, count, 0, kCount), variable_field(3, 51, total, 2, kMoney)});
   const Band footer = list_footer_band();
 
-  bool done = false;
-  auto read_next = [&] {
-    if (CARDFILE.eof())
-      done = true;
-    else
-      CARDFILE.read_next();
-  };
-
-  run_printout([&] {
-    done = false;
+  CardReader cards(SCF::NAME);
+  const ListSpec list_spec{
+      .page_length = 52, .header = &header, .footer = &footer, .after_read = [&] {
+        date = platform::today();
+      }};
+  print_list(list_spec, cards, [&](ListPrinter& list) {
     count = 0;
     total = 0;
-    const SavedCard saved;
-    CARDFILE.clear(platform::Clear::Lowest);
-    send_single_cr();
-    CARDFILE.set_start(SCF::NAME);
-    read_next();
-    date = platform::today();
-
-    Report report(52, &header, &footer);
-    report.open();
-    while (!done) {
-      report.print(detail);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
+    for (; list.card(); list.next()) {
+      list.print(detail);
       ++count;
       total += SCF::VALUE.scaled();
-      read_next();
-      date = platform::today();
     }
-    report.print(totals);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    finish(report, saved);
+    list.print(totals);
   });
 }
