@@ -1,5 +1,5 @@
-// The one list run: a card file that fails while a list or form reads it (a damaged key file)
-// is told with the program-stop box, and the printout ends there as on Ctrl-Esc, the page
+// A damaged key file met by a printout: the read that fails while a list or form reads it is
+// told with the program-stop box, and the printout ends there as on Ctrl-Esc, the page
 // ejected and the card read back, instead of printing the same card again and again.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -61,7 +61,7 @@ void print_brett() {
   PRINTCARD();
 }
 
-TEST(ListPrinter, AReadThatFailsIsToldAndEndsThePrintoutAsCtrlEscWould) {
+TEST(DamagedPrintout, AReadThatFailsIsToldAndEndsThePrintoutAsCtrlEscWould) {
   struct Case {
     const char* name;
     void (*print)();
