@@ -16,6 +16,7 @@
 #include "cards/cards.h"
 #include "cards/help.h"
 #include "data/files.h"
+#include "data/pictures.h"
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "patterns/browse.h"

@@ -8,6 +8,7 @@
 #include "cards/help.h"
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "lookups/relations.h"
 #include "patterns/form.h"
 #include "platform/entry_field.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "platform/accept.h"
 #include "platform/bar_field.h"
 #include "platform/entry_field.h"

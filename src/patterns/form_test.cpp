@@ -5,6 +5,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "platform/entry_field.h"
 #include "platform/keys.h"
 #include "platform/picture.h"

@@ -1,4 +1,4 @@
-// Number and date pictures shared by the screens and the printed reports.
+// Number and date pictures: a number shown through a picture of cells, and the date forms.
 //
 // A number picture is a string of cells: '#' a digit shown as a blank where it would be a
 // leading zero, '0' a digit always shown, ',' a thousands separator shown only when a digit
@@ -15,14 +15,6 @@
 #include "platform/types.h"
 
 namespace platform {
-
-namespace pictures {
-inline constexpr std::string_view kYear = "###0";         // years, 4 columns, no separator
-inline constexpr std::string_view kMoney = "##,##0.00";   // prices and values, 9 columns
-inline constexpr std::string_view kRecordNumber = "##,##0";  // the card's record number, 6
-inline constexpr std::string_view kPageNumber = "##0";    // page counter, 3
-inline constexpr std::string_view kCount = "###,##0";     // number of cards, 7
-}  // namespace pictures
 
 // `scaled` holds the value times 10^places.
 std::string format_number(int64_t scaled, int places, std::string_view picture);

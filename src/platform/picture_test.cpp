@@ -15,31 +15,31 @@ struct PictureCase {
 TEST(Picture, FormatsEveryPictureWithExactWidth) {
   const PictureCase cases[] = {
       // years: blank leading zeros, no separator
-      {1987, 0, pictures::kYear, "1987"},
-      {0, 0, pictures::kYear, "   0"},
-      {7, 0, pictures::kYear, "   7"},
-      {12345, 0, pictures::kYear, "****"},
+      {1987, 0, "###0", "1987"},
+      {0, 0, "###0", "   0"},
+      {7, 0, "###0", "   7"},
+      {12345, 0, "###0", "****"},
       // money: comma only after a digit, decimals always
-      {1234560, 2, pictures::kMoney, "12,345.60"},
-      {0, 2, pictures::kMoney, "     0.00"},
-      {5, 2, pictures::kMoney, "     0.05"},
-      {99900, 2, pictures::kMoney, "   999.00"},
-      {100000, 2, pictures::kMoney, " 1,000.00"},
-      {9999999, 2, pictures::kMoney, "99,999.99"},
-      {10000000, 2, pictures::kMoney, "*********"},
-      {-1250, 2, pictures::kMoney, "   -12.50"},
+      {1234560, 2, "##,##0.00", "12,345.60"},
+      {0, 2, "##,##0.00", "     0.00"},
+      {5, 2, "##,##0.00", "     0.05"},
+      {99900, 2, "##,##0.00", "   999.00"},
+      {100000, 2, "##,##0.00", " 1,000.00"},
+      {9999999, 2, "##,##0.00", "99,999.99"},
+      {10000000, 2, "##,##0.00", "*********"},
+      {-1250, 2, "##,##0.00", "   -12.50"},
       // the record number display
-      {1234, 0, pictures::kRecordNumber, " 1,234"},
-      {57, 0, pictures::kRecordNumber, "    57"},
-      {99999, 0, pictures::kRecordNumber, "99,999"},
+      {1234, 0, "##,##0", " 1,234"},
+      {57, 0, "##,##0", "    57"},
+      {99999, 0, "##,##0", "99,999"},
       // page numbers and counts
-      {1, 0, pictures::kPageNumber, "  1"},
-      {999, 0, pictures::kPageNumber, "999"},
-      {1000, 0, pictures::kPageNumber, "***"},
-      {0, 0, pictures::kCount, "      0"},
-      {99999, 0, pictures::kCount, " 99,999"},
-      {1000, 0, pictures::kCount, "  1,000"},
-      {999, 0, pictures::kCount, "    999"},
+      {1, 0, "##0", "  1"},
+      {999, 0, "##0", "999"},
+      {1000, 0, "##0", "***"},
+      {0, 0, "###,##0", "      0"},
+      {99999, 0, "###,##0", " 99,999"},
+      {1000, 0, "###,##0", "  1,000"},
+      {999, 0, "###,##0", "    999"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_number(c.scaled, c.places, c.picture), c.expected)
@@ -48,8 +48,8 @@ TEST(Picture, FormatsEveryPictureWithExactWidth) {
 }
 
 TEST(Picture, NegativeWithoutRoomForTheSignIsAsterisks) {
-  EXPECT_EQ(format_number(-1234500, 2, pictures::kMoney), "*********");
-  EXPECT_EQ(format_number(-999, 0, pictures::kPageNumber), "***");
+  EXPECT_EQ(format_number(-1234500, 2, "##,##0.00"), "*********");
+  EXPECT_EQ(format_number(-999, 0, "##0"), "***");
 }
 
 TEST(Picture, Dates) {

@@ -3,23 +3,23 @@
 // Pages of 66 lines: header 8, body 52 (26 cards), footer 6. The totals band obeys the page
 // rule, so with fewer than 3 body lines left the totals go to a page of their own.
 #include "data/files.h"
+#include "data/pictures.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
-#include "reports/printout.h"
+#include "reports/list_printer.h"
 #include "reports/reports.h"
 
 namespace reports {
 
 Band player_line_band() {
-  return Band({{77, {}, "\r\n\n\r"}, {}},
-              {
-                  text_field(1, 7, SCF::LASTNAME),
-                  number_field(1, 34, SCF::ISSUEYEAR, platform::pictures::kYear),
-                  text_field(1, 40, SCF::ISSUECOMPANY),
-                  text_field(1, 58, SCF::CARDNUMBER),
-                  text_field(1, 65, SCF::CATEGORY),
-                  number_field(1, 69, SCF::VALUE, platform::pictures::kMoney),
-              });
+  return Band({{77, {}, "\r\n\n\r"}, {}}, {
+                                              text_field(1, 7, SCF::LASTNAME),
+                                              number_field(1, 34, SCF::ISSUEYEAR, pictures::kYear),
+                                              text_field(1, 40, SCF::ISSUECOMPANY),
+                                              text_field(1, 58, SCF::CARDNUMBER),
+                                              text_field(1, 65, SCF::CATEGORY),
+                                              number_field(1, 69, SCF::VALUE, pictures::kMoney),
+                                          });
 }
 
 Band list_footer_band() {
@@ -33,8 +33,8 @@ Band single_cr_band() {
 }  // namespace reports
 
 using namespace reports;
-using platform::pictures::kCount;
-using platform::pictures::kMoney;
+using pictures::kCount;
+using pictures::kMoney;
 
 void CARDLIST() {
   platform::Date date;
@@ -65,37 +65,19 @@ void CARDLIST() {
       {variable_field(2, 52, count, 0, kCount), variable_field(3, 51, total, 2, kMoney)});
   const Band footer = list_footer_band();
 
-  bool done = false;
-  auto read_next = [&] {
-    if (CARDFILE.eof())
-      done = true;
-    else
-      CARDFILE.read_next();
-  };
-
-  run_printout([&] {
-    done = false;
+  CardReader cards(SCF::NAME);
+  const ListSpec list_spec{
+      .page_length = 52, .header = &header, .footer = &footer, .after_read = [&] {
+        date = platform::today();
+      }};
+  print_list(list_spec, cards, [&](ListPrinter& list) {
     count = 0;
     total = 0;
-    const SavedCard saved;
-    CARDFILE.clear(platform::Clear::Lowest);
-    send_single_cr();
-    CARDFILE.set_start(SCF::NAME);
-    read_next();
-    date = platform::today();
-
-    Report report(52, &header, &footer);
-    report.open();
-    while (!done) {
-      report.print(detail);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
+    for (; list.card(); list.next()) {
+      list.print(detail);
       ++count;
       total += SCF::VALUE.scaled();
-      read_next();
-      date = platform::today();
     }
-    report.print(totals);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    finish(report, saved);
+    list.print(totals);
   });
 }

@@ -9,8 +9,8 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "platform/keys.h"
-#include "reports/report_testing.h"
 #include "reports/reports.h"
+#include "testing/print_check.h"
 
 namespace {
 

@@ -7,59 +7,24 @@
 //   category  key SCF::CARDCATEGORY   header 11, body 49, footer 6; the category's name
 //   company   key SCF::COMPANY        header 9, body 51, footer 6; a catalogue grouped by year
 // A name missing from its lookup file prints blank; the cards are printed all the same.
-#include <cstring>
 #include <functional>
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
-#include "reports/printout.h"
+#include "reports/list_printer.h"
 #include "reports/reports.h"
 
 using namespace reports;
+using pictures::kMoney;
+using pictures::kYear;
 using platform::String;
-using platform::pictures::kMoney;
-using platform::pictures::kYear;
 
 namespace {
-
-// The cards of the chosen value, read in key order. The criterion field of the card record is
-// the value to match; the first card that differs ends the run (and gets the value back, so the
-// header's lookup still finds the chosen name).
-template <size_t N>
-class CriterionCards {
- public:
-  CriterionCards(String<N>& field, int key) : field_(field), copy_(field), key_(key) {}
-
-  // Clears the card record to lowest values but for the criterion.
-  void clear_record() {
-    CARDFILE.clear(platform::Clear::Lowest);
-    field_ = copy_;
-  }
-  // At the first card of the value, whatever its other key fields.
-  void position() { CARDFILE.set_at_value(key_); }
-  void read_next() {
-    if (CARDFILE.eof()) {
-      done_ = true;
-      return;
-    }
-    CARDFILE.read_next();
-    if (std::memcmp(field_.bytes, copy_.bytes, N) != 0) {
-      field_ = copy_;
-      done_ = true;
-    }
-  }
-  bool done() const { return done_; }
-
- private:
-  String<N>& field_;
-  const String<N> copy_;
-  int key_;
-  bool done_ = false;
-};
 
 // Asks for the value in the criterion pop-up. A choice ends the pop-up with REQUEST 0 and the
 // value in the card record's field (a blank one when the lookup file is empty); leaving it
@@ -88,29 +53,15 @@ void print_plain_list(String<N>& criterion, int key, int page_length, const Band
                       const std::function<void()>& lookup) {
   const Band end = single_cr_band();
   const Band footer = list_footer_band();
-
-  run_printout([&] {
-    const SavedCard saved;
-    CriterionCards<N> cards(criterion, key);
-    cards.clear_record();
-    send_single_cr();
-    cards.position();
-    cards.read_next();
-    date = platform::today();
-    lookup();
-
-    Report report(page_length, &header, &footer);
-    report.open();
-    while (!cards.done()) {
-      report.print(detail);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
-      cards.read_next();
-      date = platform::today();
-      lookup();
-    }
-    report.print(end);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    finish(report, saved);
+  CardReader cards(key, criterion);
+  const ListSpec list_spec{
+      .page_length = page_length, .header = &header, .footer = &footer, .after_read = [&] {
+        date = platform::today();
+        lookup();
+      }};
+  print_list(list_spec, cards, [&](ListPrinter& list) {
+    for (; list.card(); list.next()) list.print(detail);
+    list.print(end);
   });
 }
 
@@ -211,52 +162,38 @@ void print_company_list() {
   const Band end = single_cr_band();
   const Band footer = list_footer_band();
 
-  run_printout([&] {
+  CardReader cards(SCF::COMPANY, SCF::ISSUECOMPANY);
+  const ListSpec list_spec{
+      .page_length = 51, .header = &header, .footer = &footer, .after_read = [&] {
+        date = platform::today();
+      }};
+  print_list(list_spec, cards, [&](ListPrinter& list) {
     last_printed = 0;
-    const SavedCard saved;
-    CriterionCards<15> cards(SCF::ISSUECOMPANY, SCF::COMPANY);
-    cards.clear_record();
-    send_single_cr();
-    cards.position();
-    cards.read_next();
-    date = platform::today();
-
-    Report report(51, &header, &footer);
-    report.open();
-
     auto start_group = [&] {
-      report.print(group_header);
-      const Poll poll = poll_keyboard(report, saved);
+      list.print(group_header);
       group_year = SCF::ISSUEYEAR;
-      return poll;
     };
     // The group end band is printed with the last card of the group in the record; when a new
     // group follows, the card that begins it (the one after the last printed in key order) is
     // read again, and the reading goes on after it.
-    auto end_group = [&](bool another_follows) {
-      if (last_printed != 0) CARDFILE.read_by_pointer(last_printed);
-      report.print(group_end);
-      const Poll poll = poll_keyboard(report, saved);
-      if (poll == Poll::Go && another_follows) CARDFILE.read_next();
-      return poll;
+    auto end_group = [&] {
+      if (last_printed != 0) list.read_again(last_printed);
+      list.print(group_end);
     };
 
-    if (start_group() == Poll::Abort) return;
-    while (!cards.done()) {
+    start_group();
+    while (list.card()) {
       last_printed = CARDFILE.pointer();
-      report.print(detail);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
-      cards.read_next();
-      date = platform::today();
-      if (!cards.done() && SCF::ISSUEYEAR != group_year) {
-        if (end_group(true) == Poll::Abort) return;
-        if (start_group() == Poll::Abort) return;
+      list.print(detail);
+      list.next();
+      if (list.card() && SCF::ISSUEYEAR != group_year) {
+        end_group();
+        list.next();
+        start_group();
       }
     }
-    if (end_group(false) == Poll::Abort) return;
-    report.print(end);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    finish(report, saved);
+    end_group();
+    list.print(end);
   });
 }
 

@@ -2,14 +2,15 @@
 // names from the lookup files, the page rule, the catalogue's year groups, and the card record
 // they leave.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
 #include "data/files.h"
 #include "data/globals.h"
 #include "platform/keys.h"
-#include "reports/report_testing.h"
 #include "reports/reports.h"
+#include "testing/print_check.h"
 
 namespace {
 
@@ -297,6 +298,48 @@ TEST(CriterionLists, CtrlEscInTheCatalogueEjectsThePage) {
   EXPECT_EQ(visible(s.printed()), visible(full.substr(0, second_card) + "\r" +
                                           std::string(45, '\n') + "\r\n\n\n\n\n\n\r"));
   EXPECT_EQ(card_buffer(), before);
+}
+
+TEST(CriterionLists, TryingAFailedPrintoutAgainPrintsTheChosenValueAgain) {
+  // The card in the record has another value than the one chosen: the first try reads it back
+  // when it ends, and the second must still print the list of the chosen value.
+  struct Case {
+    const char* expected;
+    std::vector<Card> cards;
+    int card_read;
+    List list;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"team_list_chicago_bulls", kTeamCards, 2, List::Team, "CHICAGO BULLS"},
+      {"category_list_baseball", kCategoryCards, 3, List::Category, "B"},
+      {"company_list_two_years", company_cards(), 1, List::Company, "TOPPS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    PrintScenario s;
+    lookups();
+    add_cards(c.cards);
+    read_card(c.card_read);
+    const CardBuffer before = card_buffer();
+    // A command that takes the whole first printout and fails, then takes the second.
+    const std::string tried = (s.dir() / "tried").string();
+    const std::string out = (s.dir() / "out").string();
+    setenv("HOBBYDEX_PRINTER",
+           ("|sh -c 'if [ -e \"$0\" ]; then cat > \"$1\"; else touch \"$0\"; cat > /dev/null; "
+            "exit 3; fi' " +
+            tried + " " + out)
+               .c_str(),
+           1);
+    s.run([&] { print_for(c.list, c.value); });
+    ASSERT_TRUE(s.idle());
+    ASSERT_NE(s.row(15).find("Press Enter to try again, Esc to give up"), std::string::npos)
+        << s.dump();
+    s.key(platform::kEnter);
+    ASSERT_TRUE(s.finished()) << s.dump();
+    EXPECT_TRUE(prints_as(c.expected, read_file(out)));
+    EXPECT_EQ(card_buffer(), before);
+  }
 }
 
 // Through the pop-up, as the print menu calls the lists. The pick list opens on the value the

@@ -2,7 +2,8 @@
 //
 // run_printout opens the printer, runs the body (the list or form: its Reports and its single
 // CR all go to this one printout, one spooler job or one run of a command) and closes the
-// printer. A printout that cannot be delivered shows the print failure box with the device and
+// printer. Its one caller is the list run, print_list (reports/list_printer.h).
+// A printout that cannot be delivered shows the print failure box with the device and
 // the reason: Enter runs the body again from its start (the failed spooler job has been
 // cancelled, so nothing prints twice), or, when a command took every byte and is still running,
 // waits for it again; Esc gives the printout up (a command killed, a job cancelled) and changes

@@ -5,6 +5,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
@@ -23,8 +24,8 @@ Field date_field(int line, int column, const platform::Date& date) {
 }
 
 Field page_number_field(int line, int column) {
-  return {line, column, static_cast<int>(platform::pictures::kPageNumber.size()),
-          [] { return platform::format_number(PAGENO, 0, platform::pictures::kPageNumber); }};
+  return {line, column, static_cast<int>(pictures::kPageNumber.size()),
+          [] { return platform::format_number(PAGENO, 0, pictures::kPageNumber); }};
 }
 
 Band::Band(std::vector<Line> lines, std::vector<Field> fields) {

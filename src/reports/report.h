@@ -23,7 +23,7 @@
 // A list saves the card file's position when it starts (SavedCard) and reads the card again
 // at it when it ends, normally or aborted. After every band it polls the keyboard: waiting keys
 // are read and dropped; Ctrl-Esc closes the report (footer printed) and restores the card, and
-// the list returns at once.
+// the list returns at once. Every list runs this way through reports/list_printer.h.
 //
 // A report writes to the printout being run (reports/printout.h), or, outside one, opens the
 // printer itself for its own length. The bytes take the printout's form: the exact code page 437

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "data/globals.h"
+#include "data/pictures.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "reports/report_testing.h"
+#include "testing/print_check.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ TEST(ReportBand, FieldsAreFilledInTheirPlacesWhenTheBandIsPrinted) {
   ASSERT_TRUE(price.set_scaled(123456));
   int64_t total = 0;
   platform::Date date{2026, 12, 20};
-  const Band band({{30, {{1, "N"}}, "\n\r"}, {}, {22, {{1, "T"}}, "\r\n\n\r"}},
-                  {text_field(1, 3, name), date_field(1, 9, date),
-                   number_field(3, 3, price, platform::pictures::kMoney),
-                   variable_field(3, 14, total, 0, platform::pictures::kCount)});
+  const Band band(
+      {{30, {{1, "N"}}, "\n\r"}, {}, {22, {{1, "T"}}, "\r\n\n\r"}},
+      {text_field(1, 3, name), date_field(1, 9, date), number_field(3, 3, price, pictures::kMoney),
+       variable_field(3, 14, total, 0, pictures::kCount)});
   EXPECT_EQ(band.line_count(), 3);
   // The values at the time of printing.
   total = 1234;

@@ -3,9 +3,10 @@
 //
 // None opens a window of its own: while a list prints, the screen that called it stays as it is,
 // and the only control is Ctrl-Esc, which ends the list with the page ejected; only a printout
-// that cannot be delivered opens the printer box over it (reports/printout.h). Each reads the cards
-// through the card file's one record buffer and position and, normal or aborted, reads the
-// card again at the position it found when it started.
+// that cannot be delivered opens the printer box over it (reports/printout.h), and a card file
+// that fails while it is read the program-stop box (the list then ends as on Ctrl-Esc). Each
+// reads the cards through the card file's one record buffer and position and, normal or
+// aborted, reads the card again at the position it found when it started.
 #pragma once
 
 // The whole collection in player-name order, with the number of cards and their total value.

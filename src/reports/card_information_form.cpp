@@ -7,14 +7,15 @@
 #include <string_view>
 
 #include "data/files.h"
+#include "data/pictures.h"
 #include "platform/screen.h"
 #include "reports/list_bands.h"
-#include "reports/printout.h"
+#include "reports/list_printer.h"
 #include "reports/reports.h"
 
 using namespace reports;
-using platform::pictures::kMoney;
-using platform::pictures::kYear;
+using pictures::kMoney;
+using pictures::kYear;
 
 namespace {
 
@@ -77,48 +78,22 @@ void PRINTCARD() {
   const Band end = single_cr_band();
   const Band page_edge = single_cr_band();  // the page header, and the page footer
 
-  bool done = false;
-  const platform::Decimal<5, 0> number = SCF::RECORDNUMBER;
-  auto read_next = [&] {
-    if (CARDFILE.eof()) {
-      done = true;
-      return;
-    }
-    CARDFILE.read_next();
-    if (SCF::RECORDNUMBER != number) {
-      SCF::RECORDNUMBER = number;
-      done = true;
-    } else {
-      date = platform::today();
-    }
-  };
-
-  run_printout([&] {
-    done = false;
-    const SavedCard saved;
-    CARDFILE.clear(platform::Clear::Lowest);
-    SCF::RECORDNUMBER = number;
-    send_single_cr();
-    CARDFILE.set_at_value(SCF::RIN);
-    read_next();
-
-    Report report(0, &page_edge, &page_edge);
-    report.open();
-    while (!done) {
-      report.print(card);
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
+  CardReader cards(SCF::RIN, SCF::RECORDNUMBER);
+  const ListSpec list_spec{
+      .page_length = 0, .header = &page_edge, .footer = &page_edge, .after_read = [&] {
+        date = platform::today();
+      }};
+  print_list(list_spec, cards, [&](ListPrinter& list) {
+    for (; list.card(); list.next()) {
+      list.print(card);
       const int lines = !blank(note_line(3)) ? 3 : !blank(note_line(2)) ? 2 : 1;
       for (int n = 2; n <= lines; ++n) {
         line = note_line(n);
-        report.print(note);
-        if (poll_keyboard(report, saved) == Poll::Abort) return;
+        list.print(note);
       }
-      if (poll_keyboard(report, saved) == Poll::Abort) return;
-      report.print(closing);
-      read_next();
+      list.poll();
+      list.print_unpolled(closing);
     }
-    report.print(end);
-    if (poll_keyboard(report, saved) == Poll::Abort) return;
-    finish(report, saved);
+    list.print(end);
   });
 }

@@ -1,7 +1,7 @@
-// Shared by the report tests: cards made through the store, the printer as a file of the
-// scenario's directory, and the comparison of printed bytes with the expected files in
-// testdata/ (see testdata/make_goldens.py for their notation: "♪" CR, "◙" LF and a line break
-// after it).
+// Checking a printout the way the printer gets it, shared by the report tests: cards made
+// through the store, the printer as a file of the scenario's directory, and the comparison of
+// printed bytes with the expected files in src/reports/testdata/ (see make_goldens.py there for
+// their notation: "♪" CR, "◙" LF and a line break after it).
 #pragma once
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/files.h"
-#include "reports/report_testing.h"
 #include "reports/reports.h"
+#include "testing/print_check.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ Card with_note(Card c, std::string note) {
   return c;
 }
 
-TEST(CardForm, PrintsTheStoredCardWithItsNoteLines) {
+TEST(CardInformationForm, PrintsTheStoredCardWithItsNoteLines) {
   struct Case {
     const char* expected;
     std::string note;
@@ -77,7 +77,7 @@ TEST(CardForm, PrintsTheStoredCardWithItsNoteLines) {
   }
 }
 
-TEST(CardForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
+TEST(CardInformationForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
   PrintScenario s;
   add_cards({kBefore,
              with_note(kGriffey,
@@ -91,7 +91,7 @@ TEST(CardForm, TwoFormsFollowEachOtherWithoutAFormFeed) {
   EXPECT_TRUE(prints_as("card_form_two_cards", s.printed()));
 }
 
-TEST(CardForm, ACardNotInTheFilePrintsOnlyCarriageReturns) {
+TEST(CardInformationForm, ACardNotInTheFilePrintsOnlyCarriageReturns) {
   PrintScenario s;
   add_cards({kBefore, kAfter});
   // A card being added: its number is not in the file, and the buffer is not a stored record.

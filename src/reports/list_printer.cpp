@@ -1,0 +1,99 @@
+#include "reports/list_printer.h"
+
+#include "data/files.h"
+#include "platform/stop_box.h"
+#include "reports/printout.h"
+
+namespace reports {
+
+CardReader::CardReader(int key) : key_(key) {}
+
+void CardReader::clear_record() {
+  CARDFILE.clear(platform::Clear::Lowest);
+  if (holds_) holds_(Hold::PutBack);
+}
+
+void CardReader::position() {
+  if (holds_)
+    CARDFILE.set_at_value(key_);
+  else
+    CARDFILE.set_start(key_);
+}
+
+namespace {
+
+// A failed look-ahead or read, told as the card lists on the screen tell it; false for the end
+// of the file (33) and for no error at all.
+bool told_failure() {
+  using platform::StoreError;
+  const StoreError failed = platform::store_error();
+  if (failed.number == StoreError::kOk || failed.number == StoreError::kNotAvailable ||
+      failed.number == StoreError::kRecordNotFound)
+    return false;
+  platform::stop_box("Error: " + failed.text + " in " + CARDFILE.spec().name);
+  platform::set_store_error(failed.number, failed.text);
+  return true;
+}
+
+}  // namespace
+
+CardReader::Read CardReader::next() {
+  // A look-ahead that fails answers "at the end" with the error set; one that cannot tell (30)
+  // answers "not at the end", and the read that follows tells the failure or goes on.
+  if (CARDFILE.eof()) return told_failure() ? Read::Failed : Read::End;
+  CARDFILE.read_next();
+  if (platform::error_code() != 0) return told_failure() ? Read::Failed : Read::End;
+  if (holds_ && !holds_(Hold::Check)) return Read::End;
+  return Read::Card;
+}
+
+ListPrinter::ListPrinter(const ListSpec& spec, CardReader& cards)
+    : spec_(spec), cards_(cards), report_(spec.page_length, spec.header, spec.footer) {}
+
+void ListPrinter::end_now() {
+  ended_ = true;
+  report_.close();
+  saved_.restore();
+}
+
+void ListPrinter::next() {
+  if (!going()) return;
+  const CardReader::Read read = cards_.next();
+  if (read == CardReader::Read::Failed) return end_now();
+  card_ = read == CardReader::Read::Card;
+  if (spec_.after_read) spec_.after_read();
+}
+
+void ListPrinter::print(const Band& band) {
+  print_unpolled(band);
+  poll();
+}
+
+void ListPrinter::poll() {
+  if (going() && poll_keyboard(report_, saved_) == Poll::Abort) ended_ = true;
+}
+
+void ListPrinter::print_unpolled(const Band& band) {
+  if (going()) report_.print(band);
+}
+
+void ListPrinter::read_again(platform::RecordPointer pointer) {
+  if (going()) CARDFILE.read_by_pointer(pointer);
+}
+
+void print_list(const ListSpec& spec, CardReader& cards,
+                const std::function<void(ListPrinter&)>& body) {
+  run_printout([&] {
+    ListPrinter list(spec, cards);
+    cards.clear_record();
+    send_single_cr();
+    cards.position();
+    list.next();
+    if (!list.going()) return;
+    list.report_.open();
+    body(list);
+    if (list.going()) finish(list.report_, list.saved_);
+  });
+}
+
+}  // namespace reports
