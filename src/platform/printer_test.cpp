@@ -429,7 +429,9 @@ TEST_F(PrinterTest, ACommandThatFailsTellsItsStatusAndLastErrorLine) {
   // The program ignores SIGXFSZ and SIGPIPE and may block signals; the command sees neither.
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
-  set_printer("|sh -c \"grep -E '^Sig(Ign|Blk)' /proc/$$/status > signals\"");
+  // The shell execs grep, which reads its own masks: a shell that stayed would be read while it
+  // waits for grep with signals blocked.
+  set_printer("|sh -c \"exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals\"");
   EXPECT_TRUE(print({"\r"}).closed);
   const std::string masks = read_file(dir_ / "signals");
   ASSERT_EQ(masks.substr(0, 8), "SigBlk:\t");
