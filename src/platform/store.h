@@ -42,6 +42,8 @@
 //   73 "MEMO FILE NOT FOUND"     open: the note file is missing (never created by open)
 //   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
 //   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
+//   81 "NOT A FILE"              open/create/rebuild: a directory (or another entry that is not a
+//                                plain file) has the name of one of the files; nothing changed
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
 //                                (a write that meets a damaged file reports 36 instead); also a
 //                                write, create or rebuild that failed in a way SQLite does not
@@ -90,6 +92,7 @@ struct StoreError {
     kInvalidMemo = 57,
     kMemoNotFound = 73,
     kFileExists = 80,
+    kNotAFile = 81,
     kWriteError = 90,
   };
   int number = 0;
@@ -109,6 +112,12 @@ void set_store_error(StoreError::Number number);
 // Sets the error state to a number and a text as given (to restore a state saved before; tests
 // that simulate failures).
 void set_store_error(int number, std::string text);
+
+// Tests only: a function called at the named steps of create() ("data file made": the data file
+// is on disk, the others not yet), so that a test can hold a copy there while another starts.
+// Null, the default, calls nothing.
+using StoreStepHook = void (*)(const char* step);
+void set_store_step_hook(StoreStepHook hook);
 
 enum class FieldKind : uint8_t { Text, Decimal };
 

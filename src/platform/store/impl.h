@@ -33,6 +33,10 @@ int write_error(int rc);
 int open_error(int rc, int damaged);
 int errno_error(int e);
 
+// The lock on a collection's directory (flock), shared by every file of this process that is
+// open there, and released when the last of them closes.
+struct CollectionLock;
+
 struct StmtDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -130,7 +134,9 @@ struct IndexedFile::Impl {
 
   // ---- open, create, rebuild, lock, close (files.cpp) ---------------------------------------
 
-  int take_lock(int fd);
+  // The collection lock of `dir`, taken before any file there is opened or made: 32 when another
+  // copy of the program holds it.
+  int take_lock();
   void finalize_statements();
   // Closes everything; the error state is not touched.
   void shutdown();
@@ -146,6 +152,7 @@ struct IndexedFile::Impl {
   // was never made. True when the data file and every other file there is are such files.
   bool never_made() const;
   int do_create();
+  int create_under_lock();
   int create_files();
   // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
   // transaction ends with it while an exception leaves the write).
@@ -328,7 +335,7 @@ struct IndexedFile::Impl {
 
   std::string dir;
   sqlite3* db = nullptr;
-  int lock_fd = -1;
+  std::shared_ptr<store::CollectionLock> collection_lock;
   bool open = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;

@@ -2,7 +2,7 @@
 //
 // A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
-// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open.
+// (90). Another copy of the program is kept out by the collection lock (files.cpp).
 #include <sqlite3.h>
 
 #include <cstring>
