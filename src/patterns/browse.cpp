@@ -1,6 +1,7 @@
 #include "patterns/browse.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "data/globals.h"
@@ -202,7 +203,7 @@ void Browse::last_page() {
   file_.clear(Clear::Highest);
   if (has_criterion()) {
     set_criterion();
-    file_.set_at_value(spec_.key, UINT32_MAX);
+    file_.set_at_value(spec_.key, std::numeric_limits<RecordPointer>::max());
   } else {
     file_.set_end(spec_.key);
   }

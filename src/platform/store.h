@@ -44,6 +44,7 @@
 //   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
 //   81 "NOT A FILE"              open/create/rebuild: a directory (or another entry that is not a
 //                                plain file) has the name of one of the files; nothing changed
+//   82 "NO RECORD POINTER LEFT"  add: every record pointer (rowid) above 0 is taken
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
 //                                (a write that meets a damaged file reports 36 instead); also a
 //                                write, create or rebuild that failed in a way SQLite does not
@@ -93,6 +94,7 @@ struct StoreError {
     kMemoNotFound = 73,
     kFileExists = 80,
     kNotAFile = 81,
+    kNoPointerLeft = 82,
     kWriteError = 90,
   };
   int number = 0;
@@ -146,8 +148,9 @@ struct FileSpec {
 
 enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
 
-// The record pointer: the record's rowid, never 0 for a stored record.
-using RecordPointer = uint32_t;
+// The record pointer: the record's rowid, all 64 bits of it; 0 means no record (open renumbers
+// stored records whose rowid is 0 or below, see rebuild_keys()).
+using RecordPointer = int64_t;
 
 class IndexedFile {
  public:

@@ -53,6 +53,8 @@ const char* text_for(int number) {
       return "FILE ALREADY EXISTS";
     case kNotAFile:
       return "NOT A FILE";
+    case kNoPointerLeft:
+      return "NO RECORD POINTER LEFT";
     case kWriteError:
       return "DISK WRITE ERROR";
     default:

@@ -197,6 +197,8 @@ void IndexedFile::Impl::finalize_statements() {
   insert_note.reset();
   delete_note.reset();
   count_records.reset();
+  highest_rid.reset();
+  free_rid.reset();
   begin_stmt.reset();
   begin_read_stmt.reset();
   noted_stmt.reset();
@@ -257,6 +259,11 @@ int IndexedFile::Impl::open_base() {
   if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  int64_t lowest = 0;
+  bool any = false;
+  rc = query_int("SELECT rid FROM main.records ORDER BY rid LIMIT 1", &lowest, &any);
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  low_rids = any && lowest <= 0;
   rc = configure_schema("main");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
 
@@ -300,6 +307,8 @@ int IndexedFile::Impl::do_open() {
     shutdown();
     return e;
   }
+  // Records whose rid means "no record" get new ones in the rebuild.
+  if (low_rids) return kRebuildKeys;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const int e = open_key(k);
     if (e == kRebuildKeys) return e;  // connection and lock stay for rebuild_keys()
@@ -479,6 +488,8 @@ int IndexedFile::Impl::fill_keys() {
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
     rc = create_schema(key_schema(k), key_objects, key_stamps[k], false);
   if (rc != SQLITE_OK) return write_error(rc);
+  if (int e = renumber_low_rids(); e != kOk) return e;
+  low_rids = false;
 
   std::vector<uint8_t> records;
   std::vector<int64_t> rids;

@@ -297,6 +297,10 @@ struct IndexedFile::Impl {
   int write_note(int64_t rid, bool erase_old);
   void compute_new_keys();
   void after_write(int64_t rid);
+  // The rid for a new record: 0 for SQLite's next one (or, `always`, that one itself), else the
+  // lowest free one; 82 when none is left.
+  int new_rid(int64_t* rid, bool always = false);
+  int renumber_low_rids();
   int add();
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
@@ -339,11 +343,13 @@ struct IndexedFile::Impl {
   bool open = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
+  bool low_rids = false;  // the data file holds a record whose rid is 0 or below
 
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
-      count_records, begin_stmt, begin_read_stmt, noted_stmt, note_stmt, commit_stmt, rollback_stmt;
+      count_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt, note_stmt,
+      commit_stmt, rollback_stmt;
   // The rids that have a note, for split passes; Known only within one read transaction.
   enum class Noted : uint8_t { Unknown, Known, Failed };
   Noted noted = Noted::Unknown;
