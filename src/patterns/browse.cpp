@@ -380,15 +380,11 @@ void Browse::run() {
   bar_ = 1;
   file_.key_cache_hint(spec_.key);
   if (spec_.counter.row > 0) {
-    file_.read_ahead_hint();
-    file_.set_record_order();
-    while (!file_.eof()) {
-      file_.read_next();
-      tell_failed_read();
-      if (error_code() != 0) break;
-      ++counter_;
-    }
-    file_.release_hints();
+    // The data file keeps its number of records: the count reads none of them (damage in a
+    // record is told by the read that meets it).
+    const int64_t records = file_.tally();
+    tell_failed_read();
+    if (error_code() == 0) counter_ = records;
   }
   if (noted_request_ == request::kSelect) {
     new_pointer_ = file_.pointer();

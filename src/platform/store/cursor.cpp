@@ -595,4 +595,23 @@ int64_t IndexedFile::Impl::count() {
   return n;
 }
 
+int64_t IndexedFile::Impl::tally() {
+  int rc = begin_read();
+  sqlite3_stmt* s = nullptr;
+  if (rc == SQLITE_OK)
+    rc = prepared(
+        tally_records, [] { return std::string("SELECT records FROM main.tally"); }, &s);
+  if (rc != SQLITE_OK) {
+    report(finish_read(read_error(rc)));
+    return 0;
+  }
+  rc = sqlite3_step(s);
+  const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_reset(s);
+  report(rc == SQLITE_ROW    ? kOk
+         : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
+                             : finish_read(read_error(rc)));
+  return n;
+}
+
 }  // namespace platform

@@ -197,6 +197,7 @@ void IndexedFile::Impl::finalize_statements() {
   insert_note.reset();
   delete_note.reset();
   count_records.reset();
+  tally_records.reset();
   highest_rid.reset();
   free_rid.reset();
   begin_stmt.reset();

@@ -259,6 +259,7 @@ struct IndexedFile::Impl {
   // read starts afresh (a missing record, a read past the end and a file not open do not).
   int finish_read(int e);
   int64_t count();
+  int64_t tally();
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
@@ -348,8 +349,8 @@ struct IndexedFile::Impl {
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
-      count_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt, note_stmt,
-      commit_stmt, rollback_stmt;
+      count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
+      note_stmt, commit_stmt, rollback_stmt;
   // The rids that have a note, for split passes; Known only within one read transaction.
   enum class Noted : uint8_t { Unknown, Known, Failed };
   Noted noted = Noted::Unknown;
