@@ -35,7 +35,8 @@
 //   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
 //   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
-//                                different number of entries than the data file has records;
+//                                different number of entries than the data file has records,
+//                                or a record has a rowid of 0 or below (another tool wrote it);
 //                                read in key order or by key: the key file is damaged (an
 //                                entry without its record or with another key than its
 //                                record's), and it is marked so that the next open reports 46
@@ -175,7 +176,8 @@ class IndexedFile {
   // replaced, but for the empty files of a first start killed while it made them (see 2).
   void create();
   // Rebuilds every key file from the records (after open reported 46; it also opens a file
-  // that is not open yet).
+  // that is not open yet). Records whose rowid is 0 or below get new ones above 0, with
+  // their notes, in the same transaction.
   void rebuild_keys();
   // Closes every file (tests and program end; the program itself never closes a file).
   void close();
