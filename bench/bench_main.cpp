@@ -417,7 +417,7 @@ void BM_NameView(benchmark::State& state) {
     figure("8a").ours.push_back(open.wall);
     char open_note[128];
     std::snprintf(open_note, sizeof open_note,
-                  "processor %.1f ms; first page: records read %ld (the count pass is not counted)",
+                  "processor %.1f ms; records read %ld (the count is the data file's own)",
                   open.cpu * 1e3, browse_stats().reads);
     figure("8a").note = open_note;
 
@@ -688,8 +688,9 @@ void declare_figures() {
   declare("7b", "ENTERTEAMS: Down on the bottom row, per key (1,000)", cpu, 0.2 * ms);
   declare("7c", "ENTERTEAMS: PgDn, per key (100)", cpu, 0.2 * ms);
   declare("7d", "ENTERTEAMS: Ctrl-PgDn", cpu, 0.2 * ms);
-  declare("8a", "NAMEVIEW, 99,999 cards: open (count pass, 1st page)", wall, 50 * ms,
-          "SELECT count(*) FROM records; the first 12 rows in NAME order");
+  declare("8a", "NAMEVIEW, 99,999 cards: open (card count, 1st page)", wall, 5 * ms,
+          "SELECT count(*) FROM records (SQLite's own count, a pass over the table's pages); the "
+          "first 12 rows in NAME order");
   declare("8b", "NAMEVIEW: locator search, per letter typed (3)", wall, 5 * ms,
           "for each letter, SELECT ... WHERE LASTNAME >= the letters so far ORDER BY the NAME "
           "columns LIMIT 12");

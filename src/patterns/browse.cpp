@@ -1,6 +1,7 @@
 #include "patterns/browse.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "data/globals.h"
@@ -221,7 +222,7 @@ void Browse::last_page() {
   file_.clear(Clear::Highest);
   if (has_criterion()) {
     set_criterion();
-    file_.set_at_value(spec_.key, UINT32_MAX);
+    file_.set_at_value(spec_.key, std::numeric_limits<RecordPointer>::max());
   } else {
     file_.set_end(spec_.key);
   }
@@ -417,15 +418,11 @@ void Browse::start() {
 
 // The counter starts at the number of records in the file, counted in one pass.
 void Browse::count_records() {
-  file_.read_ahead_hint();
-  file_.set_record_order();
-  while (!file_.eof()) {
-    file_.read_next();
-    tell_failed_read();
-    if (error_code() != 0) break;
-    ++counter_;
-  }
-  file_.release_hints();
+  // The data file keeps its number of records: the count reads none of them (damage in a
+  // record is told by the read that meets it).
+  const int64_t records = file_.tally();
+  tell_failed_read();
+  if (error_code() == 0) counter_ = records;
 }
 
 // --- the cycle ---

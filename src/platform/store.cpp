@@ -158,6 +158,19 @@ int64_t IndexedFile::record_count() {
   }
 }
 
+int64_t IndexedFile::tally() {
+  try {
+    if (!impl_->open) {
+      report(kFileNotOpen);
+      return 0;
+    }
+    return impl_->tally();
+  } catch (...) {
+    failed(*impl_, Kind::Read);
+    return 0;
+  }
+}
+
 void* IndexedFile::record_buffer() const {
   return impl_->record;
 }

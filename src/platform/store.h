@@ -35,13 +35,17 @@
 //   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
 //   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
-//                                different number of entries than the data file has records;
+//                                different number of entries than the data file has records,
+//                                or a record has a rowid of 0 or below (another tool wrote it);
 //                                read in key order or by key: the key file is damaged (an
 //                                entry without its record or with another key than its
 //                                record's), and it is marked so that the next open reports 46
 //   73 "MEMO FILE NOT FOUND"     open: the note file is missing (never created by open)
 //   57 "INVALID MEMO FILE"       open: the note file is damaged or foreign
 //   80 "FILE ALREADY EXISTS"     create: one of the files is already there (nothing is changed)
+//   81 "NOT A FILE"              open/create/rebuild: a directory (or another entry that is not a
+//                                plain file) has the name of one of the files; nothing changed
+//   82 "NO RECORD POINTER LEFT"  add: every record pointer (rowid) above 0 is taken
 //   90 "DISK WRITE ERROR"        a write failed (disk full, I/O error); nothing was written
 //                                (a write that meets a damaged file reports 36 instead); also a
 //                                write, create or rebuild that failed in a way SQLite does not
@@ -90,6 +94,8 @@ struct StoreError {
     kInvalidMemo = 57,
     kMemoNotFound = 73,
     kFileExists = 80,
+    kNotAFile = 81,
+    kNoPointerLeft = 82,
     kWriteError = 90,
   };
   int number = 0;
@@ -109,6 +115,12 @@ void set_store_error(StoreError::Number number);
 // Sets the error state to a number and a text as given (to restore a state saved before; tests
 // that simulate failures).
 void set_store_error(int number, std::string text);
+
+// Tests only: a function called at the named steps of create() ("data file made": the data file
+// is on disk, the others not yet), so that a test can hold a copy there while another starts.
+// Null, the default, calls nothing.
+using StoreStepHook = void (*)(const char* step);
+void set_store_step_hook(StoreStepHook hook);
 
 enum class FieldKind : uint8_t { Text, Decimal };
 
@@ -137,8 +149,9 @@ struct FileSpec {
 
 enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
 
-// The record pointer: the record's rowid, never 0 for a stored record.
-using RecordPointer = uint32_t;
+// The record pointer: the record's rowid, all 64 bits of it; 0 means no record (open renumbers
+// stored records whose rowid is 0 or below, see rebuild_keys()).
+using RecordPointer = int64_t;
 
 class IndexedFile {
  public:
@@ -163,7 +176,8 @@ class IndexedFile {
   // replaced, but for the empty files of a first start killed while it made them (see 2).
   void create();
   // Rebuilds every key file from the records (after open reported 46; it also opens a file
-  // that is not open yet).
+  // that is not open yet). Records whose rowid is 0 or below get new ones above 0, with
+  // their notes, in the same transaction.
   void rebuild_keys();
   // Closes every file (tests and program end; the program itself never closes a file).
   void close();
@@ -228,8 +242,12 @@ class IndexedFile {
   void read_ahead_hint() {}
   void release_hints() {}
 
-  // Number of records (for tests and the benchmark; the program counts with a pass).
+  // Number of records (for tests and the benchmark: it counts them, which takes a pass).
   int64_t record_count();
+  // Number of records as the data file keeps it (every insert and delete keeps it, the sqlite3
+  // tool's too): the same number as record_count() without reading the records; 36 when the
+  // data file does not hold it.
+  int64_t tally();
 
  private:
   struct Impl;

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace reports_testing;
+using testing_support::add_cards;
+using testing_support::Card;
 
 // The same team, category, company and year, so that every list holds all three, and in each
 // key's order by record number.

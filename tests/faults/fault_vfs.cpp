@@ -16,6 +16,7 @@ std::atomic<bool> armed{false};
 std::atomic<int64_t> counted{0};
 std::atomic<int64_t> fail_on{0};
 std::atomic<bool> did_fail{false};
+std::atomic<int64_t> read_calls{0};
 
 // True when this file-changing call is the one to fail.
 bool fails_now() {
@@ -38,6 +39,7 @@ const sqlite3_io_methods* real_methods(sqlite3_file* f) { return real_of(f)->pMe
 
 int x_close(sqlite3_file* f) { return real_methods(f)->xClose(real_of(f)); }
 int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  if (armed) ++read_calls;
   return real_methods(f)->xRead(real_of(f), buf, amount, offset);
 }
 int x_write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
@@ -161,6 +163,7 @@ void install() {
 
 void fail_at(int64_t n) {
   counted = 0;
+  read_calls = 0;
   did_fail = false;
   fail_on = n;
   armed = true;
@@ -171,6 +174,10 @@ void count() { fail_at(0); }
 void disarm() { armed = false; }
 
 int64_t calls() { return counted; }
+
+int64_t reads() {
+  return read_calls;
+}
 
 bool failed() { return did_fail; }
 

@@ -3,7 +3,8 @@
 // of them with an I/O error, as a full or failing disk would. Every other call goes through.
 //
 // install() makes it SQLite's default VFS, so every database opened afterwards goes through
-// it; nothing is counted or failed until fail_at() or count() arms it.
+// it; nothing is counted or failed until fail_at() or count() arms it. Reads are counted too,
+// never failed.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ void count();
 void disarm();
 // The calls counted since the last fail_at() or count().
 int64_t calls();
+// The reads (of any file) since the last fail_at() or count().
+int64_t reads();
 // True when the armed failure has happened.
 bool failed();
 

@@ -31,13 +31,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/store/codec.h"
 #include "platform/store/impl.h"
 
 namespace platform::store {
 
-constexpr int64_t kEndRid = int64_t{1} << 62;  // above every rid, with room for +1
+// Points below and above every rid: record pointers use all 64 bits.
+constexpr int64_t kLowestRid = std::numeric_limits<int64_t>::min();
+constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
 constexpr int64_t kLongPass = 1024;  // records one statement reads in key order before it splits
 
 }  // namespace platform::store
@@ -104,10 +107,16 @@ int IndexedFile::Impl::walk_statement(int k, Direction way, sqlite3_stmt** out) 
 void IndexedFile::Impl::bind_point(sqlite3_stmt* s, Direction way, bool next_inclusive,
                                    bool prev_inclusive) {
   const bool forward = way == Direction::Forward;
-  const int64_t rid =
-      forward ? pos_rid - (next_inclusive ? 1 : 0) : pos_rid + (prev_inclusive ? 1 : 0);
   if (order >= 0) bind_blob(s, 1, pos_key);
-  sqlite3_bind_int64(s, 2, rid);
+  // An inclusive point is the rid one below (above) it; past the ends of the 64 bits that is a
+  // real number, which SQLite compares with the rids exactly.
+  if (forward && next_inclusive && pos_rid == kLowestRid)
+    sqlite3_bind_double(s, 2, -0x1.0000000000001p63);
+  else if (!forward && prev_inclusive && pos_rid == kHighestRid)
+    sqlite3_bind_double(s, 2, 0x1p63);
+  else
+    sqlite3_bind_int64(
+        s, 2, forward ? pos_rid - (next_inclusive ? 1 : 0) : pos_rid + (prev_inclusive ? 1 : 0));
 }
 
 int IndexedFile::Impl::notes_statement(Direction way, sqlite3_stmt** out) {
@@ -154,16 +163,16 @@ void IndexedFile::Impl::drop_streams() {
 
 void IndexedFile::Impl::to_start() {
   pos_key.clear();
-  pos_rid = 0;
+  pos_rid = kLowestRid;
   next_incl = true;
   prev_incl = false;
 }
 
 void IndexedFile::Impl::to_end() {
   pos_key.assign(order >= 0 ? key_width[order] + 1 : 0, '\xFF');
-  pos_rid = order >= 0 ? 0 : kEndRid;
+  pos_rid = kHighestRid;
   next_incl = false;
-  prev_incl = false;
+  prev_incl = order < 0;
 }
 
 void IndexedFile::Impl::on_record(const std::string* key, int64_t rid) {
@@ -254,7 +263,7 @@ int IndexedFile::Impl::read_on(Direction way) {
   }
   pos_rid = sqlite3_column_int64(st.stmt, 1);
   next_incl = prev_incl = false;
-  current = static_cast<RecordPointer>(pos_rid);
+  current = pos_rid;
   st.pending = false;
   drop(forward ? backward_stream : forward_stream);
   // A long pass in key order goes on without the notes joined: the stream ends here and the
@@ -392,7 +401,7 @@ int IndexedFile::Impl::position_at(int k, std::optional<RecordPointer> pointer) 
   drop_streams();
   order = k;
   make_key(record, static_cast<size_t>(k), pos_key);
-  pos_rid = pointer.value_or(0);
+  pos_rid = pointer.value_or(kLowestRid);
   next_incl = true;
   prev_incl = pointer.has_value();
   return kOk;
@@ -472,7 +481,7 @@ int IndexedFile::Impl::read_key_on(int k) {
     }
     order = k;
     on_record(&scratch_key, rid);
-    current = static_cast<RecordPointer>(rid);
+    current = rid;
     return kOk;
   }
   sqlite3_reset(s);
@@ -583,6 +592,25 @@ int64_t IndexedFile::Impl::count() {
   const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_reset(s);
   report(rc == SQLITE_ROW ? kOk : finish_read(read_error(rc)));
+  return n;
+}
+
+int64_t IndexedFile::Impl::tally() {
+  int rc = begin_read();
+  sqlite3_stmt* s = nullptr;
+  if (rc == SQLITE_OK)
+    rc = prepared(
+        tally_records, [] { return std::string("SELECT records FROM main.tally"); }, &s);
+  if (rc != SQLITE_OK) {
+    report(finish_read(read_error(rc)));
+    return 0;
+  }
+  rc = sqlite3_step(s);
+  const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_reset(s);
+  report(rc == SQLITE_ROW    ? kOk
+         : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
+                             : finish_read(read_error(rc)));
   return n;
 }
 

@@ -51,6 +51,10 @@ const char* text_for(int number) {
       return "MEMO FILE NOT FOUND";
     case kFileExists:
       return "FILE ALREADY EXISTS";
+    case kNotAFile:
+      return "NOT A FILE";
+    case kNoPointerLeft:
+      return "NO RECORD POINTER LEFT";
     case kWriteError:
       return "DISK WRITE ERROR";
     default:

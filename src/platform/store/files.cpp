@@ -1,5 +1,6 @@
 // Opening, creating, rebuilding and closing the files of a logical file; the lock that keeps a
-// second copy of the program out (flock() on NAME.DAT, held while open); SQLite plumbing.
+// second copy of the program out (flock() on the collection directory, taken before any file
+// there is opened or made, held while a file is open); SQLite plumbing.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -17,6 +18,68 @@
 namespace platform::store {
 
 constexpr size_t kBatchRows = 128;  // key entries per INSERT while rebuilding
+
+StoreStepHook step_hook = nullptr;
+
+void step(const char* name) {
+  if (step_hook) step_hook(name);
+}
+
+struct CollectionLock {
+  int fd = -1;
+  pid_t pid = 0;  // a child made by fork() inherits the object, not the lock's ownership
+  dev_t dev = 0;
+  ino_t ino = 0;
+  ~CollectionLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+
+// The locks this process holds, one per collection directory.
+std::vector<std::weak_ptr<CollectionLock>>& held_locks() {
+  static std::vector<std::weak_ptr<CollectionLock>> locks;
+  return locks;
+}
+
+// The lock of the directory `path`: shared with the files of this process already open there,
+// else taken (flock on the directory itself, so that no second copy makes a file in it).
+int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno_error(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return errno_error(e);
+  }
+  auto& locks = held_locks();
+  std::erase_if(locks, [](const auto& w) { return w.expired(); });
+  for (const auto& w : locks) {
+    if (auto lock = w.lock();
+        lock && lock->pid == getpid() && lock->dev == st.st_dev && lock->ino == st.st_ino) {
+      ::close(fd);
+      *out = std::move(lock);
+      return kOk;
+    }
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return e == EWOULDBLOCK ? kFileInUse : errno_error(e);
+  }
+  auto lock = std::make_shared<CollectionLock>();
+  lock->fd = fd;
+  lock->pid = getpid();
+  lock->dev = st.st_dev;
+  lock->ino = st.st_ino;
+  locks.push_back(lock);
+  *out = std::move(lock);
+  return kOk;
+}
+
+}  // namespace
 
 // The number of pages of the database in `path`, -1 when it cannot be read. Like every open,
 // this rolls back a journal that a killed writer left beside the file.
@@ -40,6 +103,10 @@ int64_t pages_of(const std::string& path) {
 namespace platform {
 
 using namespace store;
+
+void set_store_step_hook(StoreStepHook hook) {
+  step_hook = hook;
+}
 
 int IndexedFile::Impl::exec(const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -114,14 +181,9 @@ int IndexedFile::Impl::open_connection(const std::string& file, const char* mode
   return SQLITE_OK;
 }
 
-int IndexedFile::Impl::take_lock(int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    lock_fd = fd;
-    return kOk;
-  }
-  const int e = errno;
-  ::close(fd);
-  return e == EWOULDBLOCK ? kFileInUse : errno_error(e);
+int IndexedFile::Impl::take_lock() {
+  if (collection_lock) return kOk;
+  return lock_directory(dir.empty() ? "/" : dir.c_str(), &collection_lock);
 }
 
 void IndexedFile::Impl::finalize_statements() {
@@ -135,6 +197,9 @@ void IndexedFile::Impl::finalize_statements() {
   insert_note.reset();
   delete_note.reset();
   count_records.reset();
+  tally_records.reset();
+  highest_rid.reset();
+  free_rid.reset();
   begin_stmt.reset();
   begin_read_stmt.reset();
   noted_stmt.reset();
@@ -149,8 +214,7 @@ void IndexedFile::Impl::shutdown() {
   finalize_statements();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
-  if (lock_fd >= 0) ::close(lock_fd);  // after the connection: its locks are gone by now
-  lock_fd = -1;
+  collection_lock.reset();  // after the connection: its locks are gone by now
   open = false;
   std::fill(key_attached.begin(), key_attached.end(), false);
   current = 0;
@@ -178,17 +242,15 @@ int IndexedFile::Impl::read_tally(const std::string& schema, const char* column,
 int IndexedFile::Impl::open_base() {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
+  if (int e = take_lock(); e != kOk) return e;
   const std::string data = data_path();
   struct stat st;
   if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
-  if (!S_ISREG(st.st_mode)) return kInvalidDataFile;
+  if (!S_ISREG(st.st_mode)) return kNotAFile;
   // SQLite would quietly open a file it may not write read-only; the program must write.
   if (access(data.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
   // The rollback journals are created next to the files.
   if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
-  const int fd = ::open(data.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno_error(errno);
-  if (int e = take_lock(fd); e != kOk) return e;
 
   int rc = open_connection(data, "rw");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
@@ -198,13 +260,18 @@ int IndexedFile::Impl::open_base() {
   if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  int64_t lowest = 0;
+  bool any = false;
+  rc = query_int("SELECT rid FROM main.records ORDER BY rid LIMIT 1", &lowest, &any);
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  low_rids = any && lowest <= 0;
   rc = configure_schema("main");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
 
   if (has_memo) {
     const std::string mem = memo_path();
     if (stat(mem.c_str(), &st) != 0) return errno == ENOENT ? kMemoNotFound : kAccessDenied;
-    if (!S_ISREG(st.st_mode)) return kInvalidMemo;
+    if (!S_ISREG(st.st_mode)) return kNotAFile;
     if (access(mem.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
     rc = attach(mem, "memo", "rw");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
@@ -219,7 +286,7 @@ int IndexedFile::Impl::open_key(size_t k) {
   const std::string file = key_path(k);
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return errno == ENOENT ? kRebuildKeys : kAccessDenied;
-  if (!S_ISREG(st.st_mode)) return kRebuildKeys;
+  if (!S_ISREG(st.st_mode)) return kNotAFile;  // a rebuild could not make it
   if (access(file.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
   const std::string schema = key_schema(k);
   int rc = attach(file, schema, "rw");
@@ -241,6 +308,8 @@ int IndexedFile::Impl::do_open() {
     shutdown();
     return e;
   }
+  // Records whose rid means "no record" get new ones in the rebuild.
+  if (low_rids) return kRebuildKeys;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const int e = open_key(k);
     if (e == kRebuildKeys) return e;  // connection and lock stay for rebuild_keys()
@@ -280,40 +349,58 @@ int IndexedFile::Impl::do_create() {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
   if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
+  // Everything below happens under the lock: no other copy makes or removes a file meanwhile.
+  if (int e = take_lock(); e != kOk) return e;
+  const int e = create_under_lock();
+  if (e != kOk) shutdown();
+  return e;
+}
+
+int IndexedFile::Impl::create_under_lock() {
   const std::vector<std::string> paths = all_paths();
+  for (const std::string& p : paths) {
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
+  }
   struct stat old;
   if (lstat(paths[0].c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    // What a killed first start left is made afresh; under the lock, so that the files
-    // another copy is creating at this moment stay its own. The data file goes last: killed
-    // on the way, this leaves files that the next start still knows as never made.
-    const int fd = ::open(paths[0].c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno_error(errno);
-    if (int e = take_lock(fd); e != kOk) return e;
-    const bool leftover = never_made();
-    if (leftover)
-      for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::unlink(p->c_str());
-    shutdown();
-    if (!leftover) return kFileExists;
+    // What a killed first start left is made afresh. The data file goes last: killed on the
+    // way, this leaves files that the next start still knows as never made.
+    if (!never_made()) return kFileExists;
+    for (auto p = paths.rbegin(); p != paths.rend(); ++p) ::unlink(p->c_str());
   }
   for (const std::string& p : paths) {
     struct stat st;
     if (lstat(p.c_str(), &st) == 0) return kFileExists;
     if (errno != ENOENT) return errno_error(errno);
   }
-  const int fd = ::open(paths[0].c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == EEXIST ? kFileExists : errno_error(errno);
-  int e = take_lock(fd);
-  if (e == kOk) e = create_files();
-  if (e != kOk) {
-    shutdown();
-    for (const std::string& p : paths) {
-      ::unlink(p.c_str());
-      ::unlink((p + "-journal").c_str());
+  // Each file is made here, empty, so that a create that fails removes exactly the files it
+  // made and never one that something else put there meanwhile.
+  std::vector<std::string> made;
+  int e = kOk;
+  for (const std::string& p : paths) {
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      e = errno == EEXIST ? kFileExists : errno_error(errno);
+      break;
     }
-    return e;
+    ::close(fd);
+    made.push_back(p);
+    if (made.size() == 1) step("data file made");
   }
-  open = true;
-  return kOk;
+  if (e == kOk) e = create_files();
+  if (e == kOk) {
+    open = true;
+    return kOk;
+  }
+  // The connection goes first, the lock only after the files are gone.
+  const std::shared_ptr<CollectionLock> lock = collection_lock;
+  shutdown();
+  for (auto p = made.rbegin(); p != made.rend(); ++p) {
+    ::unlink((*p + "-journal").c_str());
+    ::unlink(p->c_str());
+  }
+  return e;
 }
 
 int IndexedFile::Impl::create_files() {
@@ -352,6 +439,12 @@ int IndexedFile::Impl::do_rebuild() {
     if (int e = open_base(); e != kOk) {
       shutdown();
       return e;
+    }
+  }
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
+      struct stat st;
+      if (stat((key_path(k) + extra).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
     }
   }
   open = false;
@@ -396,6 +489,8 @@ int IndexedFile::Impl::fill_keys() {
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
     rc = create_schema(key_schema(k), key_objects, key_stamps[k], false);
   if (rc != SQLITE_OK) return write_error(rc);
+  if (int e = renumber_low_rids(); e != kOk) return e;
+  low_rids = false;
 
   std::vector<uint8_t> records;
   std::vector<int64_t> rids;

@@ -33,6 +33,10 @@ int write_error(int rc);
 int open_error(int rc, int damaged);
 int errno_error(int e);
 
+// The lock on a collection's directory (flock), shared by every file of this process that is
+// open there, and released when the last of them closes.
+struct CollectionLock;
+
 struct StmtDeleter {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -130,7 +134,9 @@ struct IndexedFile::Impl {
 
   // ---- open, create, rebuild, lock, close (files.cpp) ---------------------------------------
 
-  int take_lock(int fd);
+  // The collection lock of `dir`, taken before any file there is opened or made: 32 when another
+  // copy of the program holds it.
+  int take_lock();
   void finalize_statements();
   // Closes everything; the error state is not touched.
   void shutdown();
@@ -146,6 +152,7 @@ struct IndexedFile::Impl {
   // was never made. True when the data file and every other file there is are such files.
   bool never_made() const;
   int do_create();
+  int create_under_lock();
   int create_files();
   // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
   // transaction ends with it while an exception leaves the write).
@@ -252,6 +259,7 @@ struct IndexedFile::Impl {
   // read starts afresh (a missing record, a read past the end and a file not open do not).
   int finish_read(int e);
   int64_t count();
+  int64_t tally();
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
@@ -290,6 +298,10 @@ struct IndexedFile::Impl {
   int write_note(int64_t rid, bool erase_old);
   void compute_new_keys();
   void after_write(int64_t rid);
+  // The rid for a new record: 0 for SQLite's next one (or, `always`, that one itself), else the
+  // lowest free one; 82 when none is left.
+  int new_rid(int64_t* rid, bool always = false);
+  int renumber_low_rids();
   int add();
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
@@ -328,15 +340,17 @@ struct IndexedFile::Impl {
 
   std::string dir;
   sqlite3* db = nullptr;
-  int lock_fd = -1;
+  std::shared_ptr<store::CollectionLock> collection_lock;
   bool open = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
+  bool low_rids = false;  // the data file holds a record whose rid is 0 or below
 
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
-      count_records, begin_stmt, begin_read_stmt, noted_stmt, note_stmt, commit_stmt, rollback_stmt;
+      count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
+      note_stmt, commit_stmt, rollback_stmt;
   // The rids that have a note, for split passes; Known only within one read transaction.
   enum class Noted : uint8_t { Unknown, Known, Failed };
   Noted noted = Noted::Unknown;

@@ -2,9 +2,10 @@
 //
 // A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
-// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open.
+// (90). Another copy of the program is kept out by the collection lock (files.cpp).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -117,8 +118,93 @@ void IndexedFile::Impl::compute_new_keys() {
 }
 
 void IndexedFile::Impl::after_write(int64_t rid) {
-  current = static_cast<RecordPointer>(rid);
+  current = rid;
   on_record(order >= 0 ? &new_keys[order] : nullptr, rid);
+}
+
+// The rid of a new record: 0 lets SQLite give the next one, which it does while no rid (nor the
+// file's sequence of rids) has reached the largest there is; a row another tool wrote there
+// leaves none above it, and the new record gets the lowest free rid above 0 instead.
+int IndexedFile::Impl::new_rid(int64_t* rid, bool always) {
+  *rid = 0;
+  sqlite3_stmt* s = nullptr;
+  int rc = prepared(
+      highest_rid,
+      [] {
+        return std::string(
+            "SELECT max(coalesce((SELECT max(rid) FROM main.records), 0), coalesce((SELECT seq "
+            "FROM main.sqlite_sequence WHERE name = 'records'), 0))");
+      },
+      &s);
+  if (rc != SQLITE_OK) return write_error(rc);
+  rc = sqlite3_step(s);
+  const int64_t highest = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW) return write_error(rc);
+  if (highest < std::numeric_limits<int64_t>::max()) {
+    if (always) *rid = std::max<int64_t>(highest, 0) + 1;
+    return kOk;
+  }
+  rc = prepared(
+      free_rid,
+      [] {
+        return std::string(
+            "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM main.records WHERE rid = 1) THEN 1 ELSE "
+            "(SELECT r.rid + 1 FROM main.records AS r WHERE r.rid >= 1 AND r.rid < "
+            "9223372036854775807 AND NOT EXISTS (SELECT 1 FROM main.records AS n WHERE n.rid = "
+            "r.rid + 1) ORDER BY r.rid LIMIT 1) END");
+      },
+      &s);
+  if (rc != SQLITE_OK) return write_error(rc);
+  rc = sqlite3_step(s);
+  const bool none = rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_NULL;
+  if (rc == SQLITE_ROW) *rid = sqlite3_column_int64(s, 0);
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW) return write_error(rc);
+  return none ? kNoPointerLeft : kOk;
+}
+
+// Records whose rid is 0 or below (written by another tool; 0 means "no record" to the program)
+// get new rids, with their notes; in the transaction of a key rebuild, which makes the keys
+// anew.
+int IndexedFile::Impl::renumber_low_rids() {
+  sqlite3_stmt* low = nullptr;
+  sqlite3_stmt* move = nullptr;
+  sqlite3_stmt* clear_note = nullptr;
+  sqlite3_stmt* move_note = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT rid FROM main.records WHERE rid <= 0 ORDER BY rid LIMIT 1", -1, &low, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "UPDATE main.records SET rid = ?1 WHERE rid = ?2", -1, &move,
+                            nullptr);
+  if (rc == SQLITE_OK && has_memo)
+    rc = sqlite3_prepare_v2(db, "DELETE FROM memo.notes WHERE rid = ?1", -1, &clear_note, nullptr);
+  if (rc == SQLITE_OK && has_memo)
+    rc = sqlite3_prepare_v2(db, "UPDATE memo.notes SET rid = ?1 WHERE rid = ?2", -1, &move_note,
+                            nullptr);
+  int e = rc == SQLITE_OK ? kOk : write_error(rc);
+  while (e == kOk) {
+    rc = sqlite3_step(low);
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) e = write_error(rc);
+      break;
+    }
+    const int64_t old = sqlite3_column_int64(low, 0);
+    sqlite3_reset(low);
+    int64_t fresh = 0;
+    if ((e = new_rid(&fresh, true)) != kOk) break;
+    for (sqlite3_stmt* s : {move, clear_note, move_note}) {
+      if (!s) continue;
+      sqlite3_bind_int64(s, 1, fresh);
+      if (s != clear_note) sqlite3_bind_int64(s, 2, old);
+      if ((rc = run(s)) != SQLITE_OK) {
+        e = write_error(rc);
+        break;
+      }
+    }
+  }
+  for (sqlite3_stmt* s : {low, move, clear_note, move_note}) sqlite3_finalize(s);
+  return e;
 }
 
 int IndexedFile::Impl::add() {
@@ -141,15 +227,19 @@ int IndexedFile::Impl::add() {
           cols += (i ? ", " : "") + quoted(spec.fields[i].name);
           values += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
-        return "INSERT INTO main.records(" + cols + ") VALUES (" + values + ")";
+        return "INSERT INTO main.records(" + cols + ", rid) VALUES (" + values + ", ?" +
+               std::to_string(spec.fields.size() + 1) + ")";
       },
       &s);
   if (rc != SQLITE_OK) return write_error(rc);
+  int64_t given = 0;
+  if (int e = new_rid(&given); e != kOk) return e;
   if ((rc = bind_fields(s, record)) != SQLITE_OK) return write_error(rc);
-  if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
+  const int rid_index = static_cast<int>(spec.fields.size() + 1);
+  rc = given ? sqlite3_bind_int64(s, rid_index, given) : sqlite3_bind_null(s, rid_index);
+  if (rc != SQLITE_OK || (rc = run(s)) != SQLITE_OK) return write_error(rc);
   const int64_t rid = sqlite3_last_insert_rowid(db);
-  if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
-    return write_error(SQLITE_FULL);
+  if (rid <= 0) return kNoPointerLeft;
   for (size_t k = 0; k < spec.keys.size(); ++k)
     if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
   if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);

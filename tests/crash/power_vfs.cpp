@@ -1,0 +1,383 @@
+#include "power_vfs.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace power_vfs {
+
+namespace {
+
+constexpr int64_t kSector = 512;
+
+// A write (or, with `truncate`, a truncation to `offset`) not yet synced.
+struct Change {
+  int64_t offset;
+  std::string bytes;
+  bool truncate = false;
+};
+
+// One name in the directory.
+struct Node {
+  bool present = false;         // on the real disk now
+  bool entry_durable = true;    // the directory entry as it is now survives a cut
+  std::string synced;           // the file's bytes as of its last sync
+  std::vector<Change> pending;  // since then
+  // While the entry is not durable: what the directory durably holds under this name.
+  bool old_present = false;
+  std::string old_bytes;
+  bool new_journal = false;  // made by this open: its first sync also syncs the directory
+};
+
+sqlite3_vfs* real_vfs = nullptr;
+sqlite3_vfs vfs;
+std::mutex mutex;
+std::map<std::string, Node> nodes;
+int64_t counted = 0;
+int64_t cut_on = 0;
+bool is_cut = false;
+
+std::string read_real(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The node of a path, first seen as it is on disk (durable: nothing before is in question).
+Node& node(const std::string& path) {
+  auto it = nodes.find(path);
+  if (it != nodes.end()) return it->second;
+  Node n;
+  n.present = std::filesystem::exists(path);
+  if (n.present) n.synced = read_real(path);
+  return nodes.emplace(path, std::move(n)).first->second;
+}
+
+// True when this call is cut off: the power is gone (and it is counted).
+bool lost() {
+  if (is_cut) return true;
+  if (cut_on > 0 && ++counted >= cut_on) is_cut = true;
+  return is_cut;
+}
+
+void apply(std::string& bytes, const Change& c) {
+  if (c.truncate) {
+    bytes.resize(static_cast<size_t>(c.offset));
+    return;
+  }
+  const size_t end = static_cast<size_t>(c.offset) + c.bytes.size();
+  if (bytes.size() < end) bytes.resize(end, '\0');
+  std::memcpy(bytes.data() + c.offset, c.bytes.data(), c.bytes.size());
+}
+
+// A directory sync: every entry of the directory is durable as it is now.
+void sync_directory() {
+  for (auto& [path, n] : nodes) {
+    n.entry_durable = true;
+    n.old_present = false;
+    n.old_bytes.clear();
+  }
+}
+
+struct File {
+  sqlite3_file base;
+  std::string* path;  // owned
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+File* as_file(sqlite3_file* f) {
+  return reinterpret_cast<File*>(f);
+}
+sqlite3_file* real_of(sqlite3_file* f) {
+  return as_file(f)->real();
+}
+const sqlite3_io_methods* real_methods(sqlite3_file* f) {
+  return real_of(f)->pMethods;
+}
+const std::string& path_of(sqlite3_file* f) {
+  return *as_file(f)->path;
+}
+
+int x_close(sqlite3_file* f) {
+  const int rc = real_methods(f)->xClose(real_of(f));
+  delete as_file(f)->path;
+  return rc;
+}
+int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  return real_methods(f)->xRead(real_of(f), buf, amount, offset);
+}
+int x_write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  std::lock_guard lock(mutex);
+  if (lost()) return SQLITE_IOERR_WRITE;
+  node(path_of(f))
+      .pending.push_back(
+          {offset, std::string(static_cast<const char*>(buf), static_cast<size_t>(amount))});
+  return real_methods(f)->xWrite(real_of(f), buf, amount, offset);
+}
+int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
+  std::lock_guard lock(mutex);
+  if (lost()) return SQLITE_IOERR_TRUNCATE;
+  node(path_of(f)).pending.push_back({size, {}, true});
+  return real_methods(f)->xTruncate(real_of(f), size);
+}
+int x_sync(sqlite3_file* f, int) {
+  std::lock_guard lock(mutex);
+  if (lost()) return SQLITE_IOERR_FSYNC;
+  Node& n = node(path_of(f));
+  for (const Change& c : n.pending) apply(n.synced, c);
+  n.pending.clear();
+  // The default VFS syncs the directory at the first sync of a journal it made.
+  if (n.new_journal) {
+    n.new_journal = false;
+    sync_directory();
+  }
+  return SQLITE_OK;  // the real disk is never synced: the model says what is durable
+}
+int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
+  return real_methods(f)->xFileSize(real_of(f), size);
+}
+int x_lock(sqlite3_file* f, int level) {
+  return real_methods(f)->xLock(real_of(f), level);
+}
+int x_unlock(sqlite3_file* f, int level) {
+  return real_methods(f)->xUnlock(real_of(f), level);
+}
+int x_check_reserved_lock(sqlite3_file* f, int* out) {
+  return real_methods(f)->xCheckReservedLock(real_of(f), out);
+}
+int x_file_control(sqlite3_file* f, int op, void* arg) {
+  return real_methods(f)->xFileControl(real_of(f), op, arg);
+}
+int x_sector_size(sqlite3_file* f) {
+  return real_methods(f)->xSectorSize(real_of(f));
+}
+int x_device_characteristics(sqlite3_file* f) {
+  return real_methods(f)->xDeviceCharacteristics(real_of(f));
+}
+
+const sqlite3_io_methods methods = {
+    1,
+    x_close,
+    x_read,
+    x_write,
+    x_truncate,
+    x_sync,
+    x_file_size,
+    x_lock,
+    x_unlock,
+    x_check_reserved_lock,
+    x_file_control,
+    x_sector_size,
+    x_device_characteristics,
+};
+
+constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
+
+int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
+  f->pMethods = nullptr;
+  std::string path = name ? name : "";
+  {
+    std::lock_guard lock(mutex);
+    if (!path.empty()) {
+      // A file the program removed itself (not through SQLite) is gone for good.
+      if (auto it = nodes.find(path);
+          it != nodes.end() && it->second.present && !std::filesystem::exists(path))
+        nodes.erase(it);
+      Node& n = node(path);
+      if (!n.present && (flags & SQLITE_OPEN_CREATE)) {
+        if (lost()) return SQLITE_CANTOPEN;
+        // A new file under this name. A data or key file is taken as made for good: the
+        // model follows the directory entries of the journals only. A journal deleted without
+        // a directory sync keeps its old entry, which may still come back.
+        if (n.entry_durable) {
+          n.old_present = false;
+          n.old_bytes.clear();
+        }
+        n.present = true;
+        n.synced.clear();
+        n.pending.clear();
+        const bool journal = (flags & kJournals) != 0;
+        n.entry_durable = !journal;
+        n.new_journal = journal;
+      }
+    }
+  }
+  sqlite3_file* real = as_file(f)->real();
+  const int rc = real_vfs->xOpen(real_vfs, name, real, flags, out_flags);
+  if (real->pMethods == nullptr) return rc;  // nothing to close
+  as_file(f)->path = new std::string(path);
+  f->pMethods = &methods;
+  return rc;
+}
+
+int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  {
+    std::lock_guard lock(mutex);
+    if (lost()) return SQLITE_IOERR_DELETE;
+    Node& n = node(name);
+    if (n.entry_durable && n.present) {
+      n.old_present = true;
+      n.old_bytes = n.synced;
+      for (const Change& c : n.pending) apply(n.old_bytes, c);  // at worst all of them
+    }
+    n.present = false;
+    n.entry_durable = false;
+    n.synced.clear();
+    n.pending.clear();
+    n.new_journal = false;
+    if (sync_dir) sync_directory();
+  }
+  return real_vfs->xDelete(real_vfs, name, 0);
+}
+
+// The rest of the VFS is the default one's.
+int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return real_vfs->xAccess(real_vfs, name, flags, out);
+}
+int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return real_vfs->xFullPathname(real_vfs, name, n, out);
+}
+void* x_dl_open(sqlite3_vfs*, const char* name) {
+  return real_vfs->xDlOpen(real_vfs, name);
+}
+void x_dl_error(sqlite3_vfs*, int n, char* out) {
+  real_vfs->xDlError(real_vfs, n, out);
+}
+void (*x_dl_sym(sqlite3_vfs*, void* handle, const char* name))(void) {
+  return real_vfs->xDlSym(real_vfs, handle, name);
+}
+void x_dl_close(sqlite3_vfs*, void* handle) {
+  real_vfs->xDlClose(real_vfs, handle);
+}
+int x_randomness(sqlite3_vfs*, int n, char* out) {
+  return real_vfs->xRandomness(real_vfs, n, out);
+}
+int x_sleep(sqlite3_vfs*, int micro) {
+  return real_vfs->xSleep(real_vfs, micro);
+}
+int x_current_time(sqlite3_vfs*, double* out) {
+  return real_vfs->xCurrentTime(real_vfs, out);
+}
+int x_get_last_error(sqlite3_vfs*, int n, char* out) {
+  return real_vfs->xGetLastError(real_vfs, n, out);
+}
+int x_current_time_int64(sqlite3_vfs*, sqlite3_int64* out) {
+  return real_vfs->xCurrentTimeInt64(real_vfs, out);
+}
+
+// The bytes of a file after the cut: as synced, with each later change dropped, made, or (a
+// write) torn: each 512-byte sector of the file it touches kept or not.
+std::string after_cut(const Node& n, std::mt19937_64& rng) {
+  std::string bytes = n.synced;
+  for (const Change& c : n.pending) {
+    const int fate = static_cast<int>(rng() % 3);
+    if (fate == 0) continue;
+    if (fate == 1 || c.truncate) {
+      apply(bytes, c);
+      continue;
+    }
+    for (int64_t at = c.offset; at < c.offset + static_cast<int64_t>(c.bytes.size());) {
+      const int64_t end = std::min<int64_t>((at / kSector + 1) * kSector,
+                                            c.offset + static_cast<int64_t>(c.bytes.size()));
+      if (rng() % 2)
+        apply(bytes, {at, c.bytes.substr(static_cast<size_t>(at - c.offset),
+                                         static_cast<size_t>(end - at))});
+      at = end;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void install() {
+  if (real_vfs) return;
+  sqlite3_initialize();
+  real_vfs = sqlite3_vfs_find(nullptr);
+  if (real_vfs == nullptr || real_vfs->iVersion < 2) std::abort();
+  vfs = {};
+  vfs.iVersion = 2;
+  vfs.szOsFile = static_cast<int>(sizeof(File)) + real_vfs->szOsFile;
+  vfs.mxPathname = real_vfs->mxPathname;
+  vfs.zName = "power";
+  vfs.xOpen = x_open;
+  vfs.xDelete = x_delete;
+  vfs.xAccess = x_access;
+  vfs.xFullPathname = x_full_pathname;
+  vfs.xDlOpen = x_dl_open;
+  vfs.xDlError = x_dl_error;
+  vfs.xDlSym = x_dl_sym;
+  vfs.xDlClose = x_dl_close;
+  vfs.xRandomness = x_randomness;
+  vfs.xSleep = x_sleep;
+  vfs.xCurrentTime = x_current_time;
+  vfs.xGetLastError = x_get_last_error;
+  vfs.xCurrentTimeInt64 = x_current_time_int64;
+  if (sqlite3_vfs_register(&vfs, 1) != SQLITE_OK) std::abort();
+}
+
+void cut_at(int64_t n) {
+  std::lock_guard lock(mutex);
+  counted = 0;
+  cut_on = n;
+  is_cut = false;
+}
+
+void cut_now() {
+  std::lock_guard lock(mutex);
+  is_cut = true;
+}
+
+bool cut() {
+  std::lock_guard lock(mutex);
+  return is_cut;
+}
+
+int64_t calls() {
+  std::lock_guard lock(mutex);
+  return counted;
+}
+
+void settle() {
+  std::lock_guard lock(mutex);
+  nodes.clear();
+  counted = 0;
+  cut_on = 0;
+  is_cut = false;
+}
+
+void materialize(std::mt19937_64& rng) {
+  std::lock_guard lock(mutex);
+  for (const auto& [path, n] : nodes) {
+    bool present = n.present;
+    std::string bytes;
+    if (n.entry_durable) {
+      if (present) bytes = after_cut(n, rng);
+    } else {
+      present = n.old_present;
+      bytes = n.old_bytes;
+    }
+    std::error_code ignored;
+    if (!present) {
+      std::filesystem::remove(path, ignored);
+      continue;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  nodes.clear();
+  counted = 0;
+  cut_on = 0;
+  is_cut = false;
+}
+
+}  // namespace power_vfs
