@@ -34,8 +34,10 @@
 //   36 "INVALID DATA FILE"       the data file is not a database of this program
 //   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
-//   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
-//                                different number of entries than the data file has records;
+//   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, holds a
+//                                different number of entries than the data file has records, or
+//                                it or the data file changed since they last agreed (their
+//                                change stamps, see store/schema.cpp);
 //                                read in key order or by key: the key file is damaged (an
 //                                entry without its record or with another key than its
 //                                record's), and it is marked so that the next open reports 46

@@ -128,6 +128,7 @@ void IndexedFile::Impl::finalize_statements() {
   drop_streams();
   for (auto& o : orders) o = OrderStatements{};
   for (auto& k : keys) k = KeyStatements{};
+  for (auto& a : agree_stmts) a.reset();
   by_pointer.reset();
   insert_record.reset();
   update_record.reset();
@@ -195,8 +196,14 @@ int IndexedFile::Impl::open_base() {
   int64_t pages = -1;
   if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
     return kFileNotFound;  // create() makes it afresh
-  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) {
+    if (e != kInvalidDataFile) return e;
+    if (int u = upgrade_data_file(); u != kOk) return u;
+  }
   rc = read_tally("main", "records", &data_tally);
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  int64_t changed = 0, agreed = 0;
+  data_agreed = read_stamp("main", 0, &changed) && read_stamp("", 0, &agreed) && changed == agreed;
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   rc = configure_schema("main");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
@@ -230,6 +237,12 @@ int IndexedFile::Impl::open_key(size_t k) {
   rc = read_tally(schema, "entries", &entries);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   if (entries != data_tally) return kRebuildKeys;
+  // The key file agrees with the data file as it is only when neither has changed since the
+  // program last saw them agree.
+  int64_t changed = 0, agreed = 0;
+  if (!data_agreed || !read_stamp(schema, 0, &changed) ||
+      !read_stamp("", static_cast<int>(k + 1), &agreed) || changed != agreed)
+    return kRebuildKeys;
   rc = configure_schema(schema);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   return kOk;
@@ -336,10 +349,15 @@ int IndexedFile::Impl::create_files() {
   rc = tx.begin();
   if (rc == SQLITE_OK) rc = create_schema("main", data_objects, data_stamp);
   if (rc == SQLITE_OK) rc = exec("INSERT INTO main.tally(records) VALUES (0)");
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  if (rc == SQLITE_OK) rc = agree(0);
   if (rc == SQLITE_OK && has_memo) rc = create_schema("memo", memo_objects, memo_stamp);
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
     rc = create_schema(key_schema(k), key_objects, key_stamps[k]);
     if (rc == SQLITE_OK) rc = exec("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (0)");
+    if (rc == SQLITE_OK)
+      rc = exec("INSERT INTO " + key_schema(k) + ".stamp(changed) VALUES (random())");
+    if (rc == SQLITE_OK) rc = agree(k + 1);
   }
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
@@ -405,6 +423,10 @@ int IndexedFile::Impl::fill_keys() {
   // The data tally is set right too, should it ever have drifted.
   if (rc == SQLITE_OK && data_tally != static_cast<int64_t>(n))
     rc = exec_with("UPDATE main.tally SET records = ?1", static_cast<int64_t>(n));
+  // So is the data file's stamp, should its row have been removed; the key files agree with it.
+  if (rc == SQLITE_OK) rc = exec("DELETE FROM main.stamp");
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  if (rc == SQLITE_OK) rc = agree(0);
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
   data_tally = static_cast<int64_t>(n);
@@ -477,9 +499,12 @@ int IndexedFile::Impl::fill_key(size_t k, const std::vector<uint8_t>& records,
   if (rc == SQLITE_OK)
     rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)",
                    static_cast<int64_t>(n));
+  if (rc == SQLITE_OK)
+    rc = exec("INSERT INTO " + key_schema(k) + ".stamp(changed) VALUES (random())");
   for (const SchemaObject& o : key_objects) {
     if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(key_schema(k)));
   }
+  if (rc == SQLITE_OK) rc = agree(k + 1);
   return rc;
 }
 

@@ -88,6 +88,17 @@ struct IndexedFile::Impl {
   int configure_schema(const std::string& schema);
   int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
                     int32_t file_stamp, bool triggers = true);
+  int create_objects(const std::string& schema, const std::vector<SchemaObject>& objects,
+                     bool triggers);
+  // A data file of the version before the change stamps is upgraded in place; kOk, 36 when the
+  // data file is not one of that version either, or the error of the write.
+  int upgrade_data_file();
+  // The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table
+  // "agreed" holds for file `file` (`schema` empty); false when there is none.
+  bool read_stamp(const std::string& schema, int file, int64_t* value);
+  // Records that file `file` (0 the data file, k + 1 key file k) agrees with the data as it is
+  // now, in the write transaction that is open.
+  int agree(size_t file);
 
   // ---- records and keys as bytes (codec.cpp) ------------------------------------------------
 
@@ -179,6 +190,9 @@ struct IndexedFile::Impl {
     // records that have one (see noted_rids).
     bool split = false;
     int64_t rows = 0;  // records read from this statement
+    // Key order: the statement began at an end of the order, and the rows it stepped to.
+    bool whole = false;
+    int64_t seen = 0;
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
@@ -310,7 +324,9 @@ struct IndexedFile::Impl {
   std::vector<size_t> key_width;
 
   std::vector<SchemaObject> data_objects, key_objects, memo_objects;
-  int32_t data_stamp = 0, memo_stamp = 0;
+  // The data file of the version before the change stamps, and what the change stamps add to it.
+  std::vector<SchemaObject> stampless_data_objects, stamp_objects;
+  int32_t data_stamp = 0, memo_stamp = 0, stampless_data_stamp = 0;
   std::vector<int32_t> key_stamps;
   std::vector<double> field_scale;  // per field: 10^places
   // Per field, what load_row needs of it, in one place.
@@ -332,9 +348,12 @@ struct IndexedFile::Impl {
   bool open = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
+  // At open: the data file's stamp is the one its key files last agreed with.
+  bool data_agreed = false;
 
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
+  std::vector<Stmt> agree_stmts;  // [0] data file, [k + 1] key file k
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
       count_records, begin_stmt, begin_read_stmt, noted_stmt, note_stmt, commit_stmt, rollback_stmt;
   // The rids that have a note, for split passes; Known only within one read transaction.

@@ -2,7 +2,8 @@
 //
 // A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
-// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open.
+// (90). Another copy of the program is kept out by flock() on NAME.DAT, held while open. Each
+// write also records, in the data file, the change stamps of the files it wrote (see schema.cpp).
 #include <sqlite3.h>
 
 #include <cstring>
@@ -151,8 +152,10 @@ int IndexedFile::Impl::add() {
   if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
     return write_error(SQLITE_FULL);
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+      return write_error(rc);
   if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   ++data_tally;
   after_write(rid);
@@ -205,10 +208,12 @@ int IndexedFile::Impl::change() {
     if (new_keys[k] == old_keys[k]) continue;
     if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
     if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = agree(k + 1)) != SQLITE_OK) return write_error(rc);
   }
   if (has_memo && std::memcmp(old_note.data(), memo, spec.memo_size) != 0 &&
       (rc = write_note(rid, true)) != SQLITE_OK)
     return write_error(rc);
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   after_write(rid);
   return kOk;
@@ -220,7 +225,8 @@ int IndexedFile::Impl::remove() {
   const int64_t rid = current;
   int rc = SQLITE_OK;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+      return write_error(rc);
   sqlite3_stmt* s = nullptr;
   rc = prepared(
       delete_record, [] { return std::string("DELETE FROM main.records WHERE rid = ?1"); }, &s);
@@ -234,6 +240,7 @@ int IndexedFile::Impl::remove() {
     sqlite3_bind_int64(s, 1, rid);
     if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
   }
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   --data_tally;
   current = 0;  // the position stays where the record was
