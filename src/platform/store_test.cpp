@@ -675,6 +675,28 @@ TEST_F(SmallFile, FilesOfTheVersionBeforeChangeStampsAreUpgradedAndTheirKeysRebu
   EXPECT_EQ(error_code(), 46);
 }
 
+TEST_F(SmallFile, ARebuildThatMeetsTwoRecordsWithOneUniqueKeyIsRefusedAndChangesNothing) {
+  create_with(kSomeRows);
+  file.close();
+  sql_on("SMALL.DAT", "UPDATE records SET QTY = 20 WHERE rid = 4");  // record 2's quantity
+  const auto before = snapshot();
+
+  file.open();
+  EXPECT_EQ(error_code(), 46);
+  file.rebuild_keys();
+  EXPECT_EQ(error_code(), 40);
+  EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
+  EXPECT_FALSE(file.is_open());
+  file.close();
+  EXPECT_EQ(changes(before, snapshot()), "");
+
+  // Once the tool has mended the record, the rebuild works.
+  sql_on("SMALL.DAT", "UPDATE records SET QTY = 40 WHERE rid = 4");
+  file.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(file, &rec, stored);
+}
+
 TEST_F(SmallFile, RebuildWorksOnAFileThatWasNeverOpened) {
   create_with(kSomeRows);
   file.close();

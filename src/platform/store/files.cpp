@@ -382,6 +382,9 @@ int IndexedFile::Impl::do_rebuild() {
       key_attached[k] = false;
     }
   }
+  // Records that would give a no-duplicates key two entries refuse the rebuild before any key
+  // file is touched.
+  if (int e = check_unique_keys(); e != kOk) return e;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = key_path(k);
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
@@ -430,6 +433,50 @@ int IndexedFile::Impl::fill_keys() {
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
   data_tally = static_cast<int64_t>(n);
+  return kOk;
+}
+
+// 40 when two records have the same value of a no-duplicates key, else kOk (or the error of
+// the read). Only the bytes of those keys are held, one entry per record.
+int IndexedFile::Impl::check_unique_keys() {
+  std::vector<size_t> unique;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (!spec.keys[k].duplicates) unique.push_back(k);
+  if (unique.empty()) return kOk;
+  std::vector<std::string> bytes(unique.size());
+  std::vector<uint8_t> scratch(spec.record_size, ' ');
+  const std::string sql = "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r";
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  std::string key;
+  while (rc == SQLITE_OK) {
+    const int step = sqlite3_step(s);
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    load_row(s, 2, scratch.data(), nullptr);
+    for (size_t u = 0; u < unique.size(); ++u) {
+      make_key(scratch.data(), unique[u], key);
+      bytes[u] += key;
+    }
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_OK) return read_error(rc);
+  for (size_t u = 0; u < unique.size(); ++u) {
+    const size_t w = key_width[unique[u]];
+    const size_t n = w ? bytes[u].size() / w : 0;
+    std::vector<uint32_t> index(n);
+    for (size_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+    const char* b = bytes[u].data();
+    std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(b + size_t(x) * w, b + size_t(y) * w, w) < 0;
+    });
+    for (size_t i = 1; i < n; ++i)
+      if (std::memcmp(b + size_t(index[i - 1]) * w, b + size_t(index[i]) * w, w) == 0)
+        return kDuplicateKey;
+  }
   return kOk;
 }
 

@@ -163,6 +163,8 @@ struct IndexedFile::Impl {
   void rollback() noexcept;
   int do_rebuild();
   int fill_keys();
+  // 40 when two records have the same value of a no-duplicates key, else kOk.
+  int check_unique_keys();
   int load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids);
   int fill_key(size_t k, const std::vector<uint8_t>& records, const std::vector<int64_t>& rids);
 
