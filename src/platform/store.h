@@ -225,10 +225,11 @@ class IndexedFile {
   // the largest value). Blank also blanks the note.
   void clear(Clear how = Clear::Blank);
 
-  // Performance hints; they have no visible effect.
+  // Performance hints; they have no visible effect. release_hints gives back the memory of the
+  // page caches that a pass filled (the pages are read again from the files when needed).
   void key_cache_hint(int /*key*/) {}
   void read_ahead_hint() {}
-  void release_hints() {}
+  void release_hints();
 
   // Number of records (for tests and the benchmark; the program counts with a pass).
   int64_t record_count();

@@ -40,6 +40,11 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
+constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
+
+// The SQL function of a connection that makes key bytes from fields (for the rebuild).
+constexpr const char* kKeyFunction = "hobbydex_key";
+
 // An SQL identifier in double quotes.
 std::string quoted(const char* identifier);
 
@@ -165,8 +170,9 @@ struct IndexedFile::Impl {
   int fill_keys();
   // 40 when two records have the same value of a no-duplicates key, else kOk.
   int check_unique_keys();
-  int load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids);
-  int fill_key(size_t k, const std::vector<uint8_t>& records, const std::vector<int64_t>& rids);
+  int fill_key(size_t k, int64_t* entries);
+  // The SQL function kKeyFunction(k, the key's fields...): the key bytes of key k.
+  static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 

@@ -40,7 +40,6 @@ constexpr int kStamplessVersion = 1;
 constexpr int kDataRole = 0;
 constexpr int kMemoRole = 255;
 constexpr int kMaxKeys = 9;  // with the note file: SQLite attaches at most 10 databases
-constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
 
 std::string quoted(const char* identifier) {
   std::string out = "\"";
