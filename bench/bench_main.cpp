@@ -7,6 +7,8 @@
 // (CLOCK_PROCESS_CPUTIME_ID): the keys of the browsers. Nothing here is asserted.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -194,6 +196,53 @@ void bare_rebuild(Figure& f) {
   f.bare.push_back(watch.elapsed().wall);
 }
 
+// In a process of its own (the benchmark's own memory would hide the program's): CARDFILE of
+// the collection in `dir` opened and its keys rebuilt, then a pass in record order and in
+// every key order, as a session of the program makes them. Prints the peak resident memory
+// after the rebuild and at the end, in KiB.
+int peak_rss_child(const char* dir) {
+  if (chdir(dir) != 0) return 2;
+  CARDFILE.open();
+  CARDFILE.rebuild_keys();
+  if (platform::error_code() != 0) return 3;
+  const long rebuild = proc_status_kib("VmHWM");
+  CARDFILE.set_record_order();
+  while (!CARDFILE.eof() && platform::error_code() == 0) CARDFILE.read_next();
+  CARDFILE.release_hints();
+  for (size_t k = 0; k < CARDFILE.spec().keys.size(); ++k) {
+    CARDFILE.set_start(static_cast<int>(k));
+    while (!CARDFILE.eof() && platform::error_code() == 0) CARDFILE.read_next();
+  }
+  CARDFILE.release_hints();
+  std::printf("%ld %ld\n", rebuild, proc_status_kib("VmHWM"));
+  return platform::error_code() == 0 ? 0 : 4;
+}
+
+// Runs peak_rss_child in a new process of this program; false when it failed.
+bool peak_rss_of_session(long* rebuild, long* session) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const std::string dir = collection().dir.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl("/proc/self/exe", "hobbydex_bench", "--peak-rss-child", dir.c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  char buf[64] = {};
+  size_t got = 0;
+  for (ssize_t n; got < sizeof buf - 1 && (n = read(out[0], buf + got, sizeof buf - 1 - got)) > 0;)
+    got += static_cast<size_t>(n);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(buf, "%ld %ld", rebuild, session) == 2;
+}
+
 void BM_RebuildKeys(benchmark::State& state) {
   Figure& f = figure("2");
   for (auto _ : state) {
@@ -205,6 +254,19 @@ void BM_RebuildKeys(benchmark::State& state) {
     iteration_time(state, t);
     bare_rebuild(f);
   }
+  CARDFILE.close();
+  long rebuild = 0, session = 0;
+  if (peak_rss_of_session(&rebuild, &session)) {
+    char note[160];
+    std::snprintf(note, sizeof note,
+                  "peak RSS of a process that rebuilds: %.1f MiB; after a pass in every order "
+                  "too: %.1f MiB (aim: < 30 MB)",
+                  rebuild / 1024.0, session / 1024.0);
+    f.note = note;
+  } else {
+    f.note = "peak RSS: the process that measures it failed";
+  }
+  CARDFILE.open();
 }
 
 // ---- 3. the whole-file pass in record order -----------------------------------------------
@@ -734,6 +796,8 @@ void register_benchmarks() {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak-rss-child") == 0)
+    return bench::peak_rss_child(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   platform::set_backend(&bench::backend());
@@ -747,14 +811,24 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bench::register_benchmarks();
+  // The peak resident memory of the whole session, above what the benchmark itself holds (its
+  // copy of the collection, the bare baseline's connection).
+  const long session_rss = bench::proc_status_kib("VmRSS");
+  const bool session_peak_reset = bench::reset_peak_rss();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  const long session_peak = bench::proc_status_kib("VmHWM");
 
   char heading[160];
   std::snprintf(heading, sizeof heading,
                 "HOBBYDEX benchmark: 99,999 cards, 99,999 teams; median of %d repetitions",
                 bench::kReps);
   bench::print_table(stdout, heading);
+  if (session_peak_reset)
+    std::printf(
+        "Peak resident memory of the whole session (every figure run): %ld KiB above the %ld KiB "
+        "the benchmark held before it.\n",
+        session_peak - session_rss, session_rss);
   std::fflush(stdout);
   bench::close_bare();
   bench::remove_collection();

@@ -66,6 +66,9 @@ void IndexedFile::create() {
 void IndexedFile::rebuild_keys() {
   guarded(*impl_, Kind::Write, [&] { return impl_->do_rebuild(); });
 }
+void IndexedFile::release_hints() {
+  if (impl_->db) sqlite3_db_release_memory(impl_->db);
+}
 void IndexedFile::close() {
   guarded(*impl_, Kind::Read, [&] {
     impl_->shutdown();

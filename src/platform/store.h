@@ -34,9 +34,11 @@
 //   36 "INVALID DATA FILE"       the data file is not a database of this program
 //   37 "FILE NOT OPEN"           an operation on a file that is not open
 //   40 "CREATES DUPLICATE KEY"   add/change would give a no-duplicates key a second entry
-//   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, or holds a
-//                                different number of entries than the data file has records,
-//                                or a record has a rowid of 0 or below (another tool wrote it);
+//   46 "KEY FILE MUST BE REBUILT" open: a key file is missing, damaged, foreign, holds a
+//                                different number of entries than the data file has records, or
+//                                it or the data file changed since they last agreed (their
+//                                change stamps, see store/schema.cpp), or a record has a rowid
+//                                of 0 or below (another tool wrote it);
 //                                read in key order or by key: the key file is damaged (an
 //                                entry without its record or with another key than its
 //                                record's), and it is marked so that the next open reports 46
@@ -237,10 +239,11 @@ class IndexedFile {
   // the largest value). Blank also blanks the note.
   void clear(Clear how = Clear::Blank);
 
-  // Performance hints; they have no visible effect.
+  // Performance hints; they have no visible effect. release_hints gives back the memory of the
+  // page caches that a pass filled (the pages are read again from the files when needed).
   void key_cache_hint(int /*key*/) {}
   void read_ahead_hint() {}
-  void release_hints() {}
+  void release_hints();
 
   // Number of records (for tests and the benchmark: it counts them, which takes a pass).
   int64_t record_count();

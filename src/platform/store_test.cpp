@@ -538,6 +538,48 @@ const std::vector<KeyDamage> kKeyDamages = {
        t.file.close();
        write_file("SMALL.K02", old);
      }},
+    // The changes below leave every file with as many entries as the data file has records.
+    {"RecordReplacedWithTheSqliteTool",
+     [](SmallFile& t) {
+       sql_on("SMALL.DAT",
+              "DELETE FROM records WHERE rid = 3;"
+              "INSERT INTO records(rid, NAME, QTY, PRICE) VALUES (3, 'ZULU', 33, 2.5)");
+       t.put({"ZULU", 33, 250, ""});
+       t.stored[3] = t.record_bytes();
+     }},
+    {"KeyFieldUpdatedWithTheSqliteTool",
+     [](SmallFile& t) {
+       sql_on("SMALL.DAT", "UPDATE records SET NAME = 'ECHO' WHERE rid = 2");
+       t.put({"ECHO", 20, 200, ""});
+       t.stored[2] = t.record_bytes();
+     }},
+    {"OlderDataFileBesideNewerKeys",
+     [](SmallFile& t) {
+       const std::string old = read_file("SMALL.DAT");
+       const auto old_stored = t.stored;
+       t.file.open();
+       t.file.read_by_pointer(1);
+       ASSERT_TRUE(t.rec.qty.set_scaled(11));
+       t.file.change();
+       ASSERT_EQ(error_code(), 0);
+       t.file.close();
+       write_file("SMALL.DAT", old);
+       t.stored = old_stored;
+     }},
+    {"OlderCopyOfAKeyFileWithAsManyEntries",
+     [](SmallFile& t) {
+       const std::string old = read_file("SMALL.K01");
+       t.file.open();
+       t.file.read_by_pointer(4);
+       t.rec.name = "BRAVO";
+       t.file.change();
+       ASSERT_EQ(error_code(), 0);
+       t.stored[4] = t.record_bytes();
+       t.file.close();
+       write_file("SMALL.K01", old);
+     }},
+    {"EntryKeyUpdatedWithTheSqliteTool",
+     [](SmallFile&) { sql_on("SMALL.K02", "UPDATE entries SET rid = 9 WHERE rid = 1"); }},
 };
 
 TEST_P(KeyFileDamage, OpenAsksForARebuildThatRestoresEveryKey) {
@@ -567,6 +609,93 @@ TEST_P(KeyFileDamage, OpenAsksForARebuildThatRestoresEveryKey) {
 
 INSTANTIATE_TEST_SUITE_P(Store, KeyFileDamage, ::testing::ValuesIn(kKeyDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the files of the version before the change stamps held: the same files without the
+// stamps and their triggers, with that version's number in the stamp of the file.
+void make_stampless(const char* file, const char* table) {
+  const std::string t = table;
+  sql_on(file, "DROP TRIGGER " + t + "_stamp_added; DROP TRIGGER " + t +
+                   "_stamp_changed; DROP TRIGGER " + t + "_stamp_removed; DROP TABLE stamp;" +
+                   (t == "records" ? "DROP TABLE agreed;" : ""));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file, &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  const int64_t version = (sqlite3_column_int64(s, 0) & 0xFFFFFF) | (1 << 24);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  sql_on(file, "PRAGMA user_version = " + std::to_string(version));
+}
+
+int64_t schema_objects_named(const char* file, const char* pattern) {
+  sqlite3* db = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE name LIKE ?1", -1, &s,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, pattern, -1, SQLITE_STATIC);
+      if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+TEST_F(SmallFile, FilesOfTheVersionBeforeChangeStampsAreUpgradedAndTheirKeysRebuiltOnce) {
+  create_with(kSomeRows);
+  file.close();
+  make_stampless("SMALL.DAT", "records");
+  make_stampless("SMALL.K01", "entries");
+  make_stampless("SMALL.K02", "entries");
+  const std::string memo = read_file("SMALL.MEM");
+
+  file.open();
+  EXPECT_EQ(error_code(), 46) << error_text();
+  file.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(file, &rec, stored);
+  for (const auto& [rid, bytes] : notes) {
+    file.read_by_pointer(static_cast<RecordPointer>(rid));
+    EXPECT_EQ(note_bytes(), bytes);
+  }
+  file.close();
+  EXPECT_EQ(read_file("SMALL.MEM"), memo);
+  EXPECT_EQ(schema_objects_named("SMALL.DAT", "records_stamp_%"), 3);
+  EXPECT_EQ(schema_objects_named("SMALL.K01", "entries_stamp_%"), 3);
+
+  file.open();
+  EXPECT_EQ(error_code(), 0) << error_text();
+  file.close();
+  // From now on a change by the sqlite3 tool is seen.
+  sql_on("SMALL.DAT", "UPDATE records SET QTY = 99 WHERE rid = 1");
+  file.open();
+  EXPECT_EQ(error_code(), 46);
+}
+
+TEST_F(SmallFile, ARebuildThatMeetsTwoRecordsWithOneUniqueKeyIsRefusedAndChangesNothing) {
+  create_with(kSomeRows);
+  file.close();
+  sql_on("SMALL.DAT", "UPDATE records SET QTY = 20 WHERE rid = 4");  // record 2's quantity
+  const auto before = snapshot();
+
+  file.open();
+  EXPECT_EQ(error_code(), 46);
+  file.rebuild_keys();
+  EXPECT_EQ(error_code(), 40);
+  EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
+  EXPECT_FALSE(file.is_open());
+  file.close();
+  EXPECT_EQ(changes(before, snapshot()), "");
+
+  // Once the tool has mended the record, the rebuild works.
+  sql_on("SMALL.DAT", "UPDATE records SET QTY = 40 WHERE rid = 4");
+  file.rebuild_keys();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  expect_keys_match(file, &rec, stored);
+}
 
 TEST_F(SmallFile, RebuildWorksOnAFileThatWasNeverOpened) {
   create_with(kSomeRows);
@@ -1373,7 +1502,10 @@ TEST_F(SmallFile, AfterAWriteOrCloseTheProgramHoldsNoLockOnItsFiles) {
   while (!file.eof()) file.read_next();
   file.close();
   sql_on("SMALL.DAT", "UPDATE records SET NAME = 'ECHO' WHERE rid = 3");
+  // The tool changed a key field: the keys no longer agree and are rebuilt.
   file.open();
+  EXPECT_EQ(error_code(), 46);
+  file.rebuild_keys();
   ASSERT_EQ(error_code(), 0) << error_text();
   file.read_by_pointer(3);
   EXPECT_EQ(rec.name.view(), "ECHO      ");

@@ -23,15 +23,26 @@ using testing_support::Scenario;
 
 constexpr int kFirstRow = 9, kNameCol = 7;  // NAMEVIEW's first list row and its last names
 
-// Points the name key's entry of record `rid` at a record that is not there, as a flipped
-// byte in the key file can; the file's tally stays as it was.
-void damage_name_key(int rid) {
+// Runs an update of the name key's entries as a flipped byte in the key file would change
+// them: the file's tally and its change stamp stay as they were, so the open cannot see it.
+void flip_in_name_key(const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open("CARDFILE.K06", &db), SQLITE_OK);
-  const std::string sql = "UPDATE entries SET rid = rid + 1000 WHERE rid = " + std::to_string(rid);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TEMP TABLE kept AS SELECT changed FROM stamp", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   EXPECT_EQ(sqlite3_changes(db), 1);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE stamp SET changed = (SELECT changed FROM kept)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
+}
+
+// Points the name key's entry of record `rid` at a record that is not there.
+void damage_name_key(int rid) {
+  flip_in_name_key("UPDATE entries SET rid = rid + 1000 WHERE rid = " + std::to_string(rid));
 }
 
 TEST(DamagedKey, AReadThatMeetsTheDamageLeavesTheBufferAndTellsIt) {
@@ -41,11 +52,7 @@ TEST(DamagedKey, AReadThatMeetsTheDamageLeavesTheBufferAndTellsIt) {
   add_card({.rn = 2, .last = "BRETT"});
   CARDFILE.close();
   // A wrong key: the name key's entry of AARON points at BRETT's record.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open("CARDFILE.K06", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET rid = 2 WHERE rid = 1", nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  flip_in_name_key("UPDATE entries SET rid = 2 WHERE rid = 1");
   CARDFILE.open();
   ASSERT_EQ(error_code(), 0);
 

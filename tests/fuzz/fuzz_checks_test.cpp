@@ -40,7 +40,8 @@ struct Watched {
   }
 };
 
-// A key entry changed behind the store's back (same number of entries, so the file opens):
+// A key entry changed behind the store's back as damage would (tally and change stamp as they
+// were, so the file opens):
 // the check finds the record away from its key.
 TEST(FuzzChecks, FindAKeyEntryThatDoesNotMatchItsRecord) {
   Scenario s;
@@ -53,10 +54,17 @@ TEST(FuzzChecks, FindAKeyEntryThatDoesNotMatchItsRecord) {
   ASSERT_EQ(
       sqlite3_open_v2((s.dir() / "CARDFILE.K06").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
       SQLITE_OK);
+  // As a flipped byte would change it: the file's change stamp stays as it was.
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TEMP TABLE kept AS SELECT changed FROM stamp", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, "UPDATE entries SET key = zeroblob(56) WHERE rid = 3", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(sqlite3_changes(db), 1);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE stamp SET changed = (SELECT changed FROM kept)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 
   CARDFILE.open();

@@ -195,6 +195,9 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     st.stmt = s;
     st.pending = false;
     st.split = split;
+    st.whole = order >= 0 &&
+               (way == Direction::Forward ? pos_key.empty() && pos_rid == 0 && next_incl
+                                          : pos_key.size() > key_width[order] && pos_rid == 0);
     if (order < 0 && has_memo) {
       sqlite3_stmt* n = nullptr;
       const int nrc = notes_statement(way, &n);
@@ -215,6 +218,13 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     }
     st.pending = true;
     st.row = rc == SQLITE_ROW;
+    if (st.row) ++st.seen;
+    // A pass over the whole order that met fewer entries than there are records: the key file
+    // holds entries its order cannot reach (a damaged page whose cells read as nothing).
+    if (!st.row && st.whole && st.seen != data_tally) {
+      drop_streams();
+      return key_damaged(static_cast<size_t>(order));
+    }
   }
   *row = st.row;
   return kOk;

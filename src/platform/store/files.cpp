@@ -17,7 +17,8 @@
 
 namespace platform::store {
 
-constexpr size_t kBatchRows = 128;  // key entries per INSERT while rebuilding
+constexpr int kRebuildCacheKiB = 1024;  // page cache of each key file in a rebuild
+constexpr int kRebuildSortKiB = 1024;   // the sorter's memory (the data file's cache then)
 
 StoreStepHook step_hook = nullptr;
 
@@ -178,7 +179,10 @@ int IndexedFile::Impl::open_connection(const std::string& file, const char* mode
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
-  return SQLITE_OK;
+  // Only this program's own statements may call it, never a trigger or view of a file.
+  return sqlite3_create_function_v2(db, kKeyFunction, -1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
+                                    key_function, nullptr, nullptr, nullptr);
 }
 
 int IndexedFile::Impl::take_lock() {
@@ -190,6 +194,7 @@ void IndexedFile::Impl::finalize_statements() {
   drop_streams();
   for (auto& o : orders) o = OrderStatements{};
   for (auto& k : keys) k = KeyStatements{};
+  for (auto& a : agree_stmts) a.reset();
   by_pointer.reset();
   insert_record.reset();
   update_record.reset();
@@ -257,7 +262,10 @@ int IndexedFile::Impl::open_base() {
   int64_t pages = -1;
   if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
     return kFileNotFound;  // create() makes it afresh
-  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) {
+    if (e != kInvalidDataFile) return e;
+    if (int u = upgrade_data_file(); u != kOk) return u;
+  }
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   int64_t lowest = 0;
@@ -265,6 +273,8 @@ int IndexedFile::Impl::open_base() {
   rc = query_int("SELECT rid FROM main.records ORDER BY rid LIMIT 1", &lowest, &any);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   low_rids = any && lowest <= 0;
+  int64_t changed = 0, agreed = 0;
+  data_agreed = read_stamp("main", 0, &changed) && read_stamp("", 0, &agreed) && changed == agreed;
   rc = configure_schema("main");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
 
@@ -297,6 +307,12 @@ int IndexedFile::Impl::open_key(size_t k) {
   rc = read_tally(schema, "entries", &entries);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   if (entries != data_tally) return kRebuildKeys;
+  // The key file agrees with the data file as it is only when neither has changed since the
+  // program last saw them agree.
+  int64_t changed = 0, agreed = 0;
+  if (!data_agreed || !read_stamp(schema, 0, &changed) ||
+      !read_stamp("", static_cast<int>(k + 1), &agreed) || changed != agreed)
+    return kRebuildKeys;
   rc = configure_schema(schema);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   return kOk;
@@ -423,10 +439,15 @@ int IndexedFile::Impl::create_files() {
   rc = tx.begin();
   if (rc == SQLITE_OK) rc = create_schema("main", data_objects, data_stamp);
   if (rc == SQLITE_OK) rc = exec("INSERT INTO main.tally(records) VALUES (0)");
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  if (rc == SQLITE_OK) rc = agree(0);
   if (rc == SQLITE_OK && has_memo) rc = create_schema("memo", memo_objects, memo_stamp);
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) {
     rc = create_schema(key_schema(k), key_objects, key_stamps[k]);
     if (rc == SQLITE_OK) rc = exec("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (0)");
+    if (rc == SQLITE_OK)
+      rc = exec("INSERT INTO " + key_schema(k) + ".stamp(changed) VALUES (random())");
+    if (rc == SQLITE_OK) rc = agree(k + 1);
   }
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
@@ -457,6 +478,9 @@ int IndexedFile::Impl::do_rebuild() {
       key_attached[k] = false;
     }
   }
+  // Records that would give a no-duplicates key two entries refuse the rebuild before any key
+  // file is touched.
+  if (int e = check_unique_keys(); e != kOk) return e;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = key_path(k);
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
@@ -470,14 +494,24 @@ int IndexedFile::Impl::do_rebuild() {
       key_attached[k] = true;
       rc = configure_schema(key_schema(k));
     }
-    // A key file is written in one go; keep its pages in memory until the commit.
-    if (rc == SQLITE_OK) rc = exec("PRAGMA " + key_schema(k) + ".cache_size=-65536");
+    // A key file is written in order, each page once: a small cache will do, and with every
+    // key file of a large collection in memory at once the rebuild would be the program's
+    // largest use of memory.
+    if (rc == SQLITE_OK)
+      rc = exec("PRAGMA " + key_schema(k) + ".cache_size=-" + std::to_string(kRebuildCacheKiB));
   }
+  // SQLite's sorter, which orders the entries, takes as much memory as the data file's cache
+  // before it goes on in temporary files: the records are read once per key, in no need of
+  // the large cache of the passes in key order.
+  if (rc == SQLITE_OK) rc = exec("PRAGMA main.cache_size=-" + std::to_string(kRebuildSortKiB));
+
   if (rc != SQLITE_OK) return write_error(rc);
 
   int e = fill_keys();
   for (size_t k = 0; k < spec.keys.size(); ++k)
     exec("PRAGMA " + key_schema(k) + ".cache_size=-2000");
+  exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
+  sqlite3_db_release_memory(db);
   if (e != kOk) return e;
   open = true;
   return kOk;
@@ -492,28 +526,34 @@ int IndexedFile::Impl::fill_keys() {
   if (int e = renumber_low_rids(); e != kOk) return e;
   low_rids = false;
 
-  std::vector<uint8_t> records;
-  std::vector<int64_t> rids;
-  if ((rc = load_all_records(records, rids)) != SQLITE_OK) return read_error(rc);
-  const size_t n = rids.size();
-  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) rc = fill_key(k, records, rids);
+  int64_t n = 0;
+  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) rc = fill_key(k, &n);
   // The data tally is set right too, should it ever have drifted.
-  if (rc == SQLITE_OK && data_tally != static_cast<int64_t>(n))
-    rc = exec_with("UPDATE main.tally SET records = ?1", static_cast<int64_t>(n));
+  if (rc == SQLITE_OK && spec.keys.empty()) rc = query_int("SELECT count(*) FROM main.records", &n);
+  if (rc == SQLITE_OK && data_tally != n) rc = exec_with("UPDATE main.tally SET records = ?1", n);
+  // So is the data file's stamp, should its row have been removed; the key files agree with it.
+  if (rc == SQLITE_OK) rc = exec("DELETE FROM main.stamp");
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  if (rc == SQLITE_OK) rc = agree(0);
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
-  data_tally = static_cast<int64_t>(n);
+  data_tally = n;
   return kOk;
 }
 
-// Every record once, in rid order, into one block of memory (without the notes).
-int IndexedFile::Impl::load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids) {
-  const size_t size = spec.record_size;
-  records.reserve(static_cast<size_t>(std::clamp<int64_t>(data_tally, 0, 1 << 20)) * size);
-  const std::string sql =
-      "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r ORDER BY r.rid";
+// 40 when two records have the same value of a no-duplicates key, else kOk (or the error of
+// the read). Only the bytes of those keys are held, one entry per record.
+int IndexedFile::Impl::check_unique_keys() {
+  std::vector<size_t> unique;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (!spec.keys[k].duplicates) unique.push_back(k);
+  if (unique.empty()) return kOk;
+  std::vector<std::string> bytes(unique.size());
+  std::vector<uint8_t> scratch(spec.record_size, ' ');
+  const std::string sql = "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r";
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  std::string key;
   while (rc == SQLITE_OK) {
     const int step = sqlite3_step(s);
     if (step == SQLITE_DONE) break;
@@ -521,60 +561,47 @@ int IndexedFile::Impl::load_all_records(std::vector<uint8_t>& records, std::vect
       rc = step;
       break;
     }
-    rids.push_back(sqlite3_column_int64(s, 1));
-    records.resize(records.size() + size, ' ');
-    load_row(s, 2, records.data() + records.size() - size, nullptr);  // no note column
+    load_row(s, 2, scratch.data(), nullptr);
+    for (size_t u = 0; u < unique.size(); ++u) {
+      make_key(scratch.data(), unique[u], key);
+      bytes[u] += key;
+    }
   }
   sqlite3_finalize(s);
-  return rc;
+  if (rc != SQLITE_OK) return read_error(rc);
+  for (size_t u = 0; u < unique.size(); ++u) {
+    const size_t w = key_width[unique[u]];
+    const size_t n = w ? bytes[u].size() / w : 0;
+    std::vector<uint32_t> index(n);
+    for (size_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
+    const char* b = bytes[u].data();
+    std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
+      return std::memcmp(b + size_t(x) * w, b + size_t(y) * w, w) < 0;
+    });
+    for (size_t i = 1; i < n; ++i)
+      if (std::memcmp(b + size_t(index[i - 1]) * w, b + size_t(index[i]) * w, w) == 0)
+        return kDuplicateKey;
+  }
+  return kOk;
 }
 
-// Key file k filled from the records of load_all_records (its table made, without triggers):
-// the entries in key order, its tally, then its triggers.
-int IndexedFile::Impl::fill_key(size_t k, const std::vector<uint8_t>& records,
-                                const std::vector<int64_t>& rids) {
-  const size_t size = spec.record_size;
-  const size_t n = rids.size();
-  const size_t w = key_width[k];
-  std::vector<uint8_t> bytes(n * w);
-  std::vector<uint32_t> order_index(n);
-  for (size_t i = 0; i < n; ++i) make_key(records.data() + i * size, k, bytes.data() + i * w);
-  for (size_t i = 0; i < n; ++i) order_index[i] = static_cast<uint32_t>(i);
-  // Records are in rid order, so equal keys stay in rid order by their index.
-  std::sort(order_index.begin(), order_index.end(), [&](uint32_t a, uint32_t b) {
-    const int c = std::memcmp(bytes.data() + size_t(a) * w, bytes.data() + size_t(b) * w, w);
-    return c != 0 ? c < 0 : a < b;
-  });
-  // In batches of rows: run once per entry, the statement would cost more than the insert.
-  const auto insert_sql = [&](size_t rows) {
-    std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
-    for (size_t j = 0; j < rows; ++j)
-      sql +=
-          (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) + ")";
-    return sql;
-  };
-  int rc = SQLITE_OK;
-  for (size_t i = 0; rc == SQLITE_OK && i < n;) {
-    const size_t rows = std::min(kBatchRows, n - i);
-    sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, insert_sql(rows).c_str(), -1, &s, nullptr);
-    for (; rc == SQLITE_OK && n - i >= rows; i += rows) {
-      for (size_t j = 0; j < rows; ++j) {
-        const uint32_t r = order_index[i + j];
-        sqlite3_bind_blob(s, static_cast<int>(2 * j + 1), bytes.data() + size_t(r) * w,
-                          static_cast<int>(w), SQLITE_STATIC);
-        sqlite3_bind_int64(s, static_cast<int>(2 * j + 2), rids[r]);
-      }
-      rc = run(s);
-    }
-    sqlite3_finalize(s);
-  }
+// Key file k filled from the records (its table made, without triggers): the entries in key
+// order, its tally, its change stamp, then its triggers. SQLite orders the entries, in bounded
+// memory; `entries` is how many there are.
+int IndexedFile::Impl::fill_key(size_t k, int64_t* entries) {
+  std::string args = std::to_string(k);
+  for (int fi : spec.keys[k].fields) args += ", r." + quoted(spec.fields[fi].name);
+  int rc = exec("INSERT INTO " + key_schema(k) + ".entries(key, rid) SELECT " + kKeyFunction + "(" +
+                args + "), r.rid FROM main.records AS r ORDER BY 1, 2");
+  if (rc != SQLITE_OK) return rc;
+  *entries = sqlite3_changes64(db);
+  rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)", *entries);
   if (rc == SQLITE_OK)
-    rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)",
-                   static_cast<int64_t>(n));
+    rc = exec("INSERT INTO " + key_schema(k) + ".stamp(changed) VALUES (random())");
   for (const SchemaObject& o : key_objects) {
     if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(key_schema(k)));
   }
+  if (rc == SQLITE_OK) rc = agree(k + 1);
   return rc;
 }
 

@@ -44,6 +44,11 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
+constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
+
+// The SQL function of a connection that makes key bytes from fields (for the rebuild).
+constexpr const char* kKeyFunction = "hobbydex_key";
+
 // An SQL identifier in double quotes.
 std::string quoted(const char* identifier);
 
@@ -92,6 +97,17 @@ struct IndexedFile::Impl {
   int configure_schema(const std::string& schema);
   int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
                     int32_t file_stamp, bool triggers = true);
+  int create_objects(const std::string& schema, const std::vector<SchemaObject>& objects,
+                     bool triggers);
+  // A data file of the version before the change stamps is upgraded in place; kOk, 36 when the
+  // data file is not one of that version either, or the error of the write.
+  int upgrade_data_file();
+  // The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table
+  // "agreed" holds for file `file` (`schema` empty); false when there is none.
+  bool read_stamp(const std::string& schema, int file, int64_t* value);
+  // Records that file `file` (0 the data file, k + 1 key file k) agrees with the data as it is
+  // now, in the write transaction that is open.
+  int agree(size_t file);
 
   // ---- records and keys as bytes (codec.cpp) ------------------------------------------------
 
@@ -159,8 +175,11 @@ struct IndexedFile::Impl {
   void rollback() noexcept;
   int do_rebuild();
   int fill_keys();
-  int load_all_records(std::vector<uint8_t>& records, std::vector<int64_t>& rids);
-  int fill_key(size_t k, const std::vector<uint8_t>& records, const std::vector<int64_t>& rids);
+  // 40 when two records have the same value of a no-duplicates key, else kOk.
+  int check_unique_keys();
+  int fill_key(size_t k, int64_t* entries);
+  // The SQL function kKeyFunction(k, the key's fields...): the key bytes of key k.
+  static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
@@ -186,6 +205,9 @@ struct IndexedFile::Impl {
     // records that have one (see noted_rids).
     bool split = false;
     int64_t rows = 0;  // records read from this statement
+    // Key order: the statement began at an end of the order, and the rows it stepped to.
+    bool whole = false;
+    int64_t seen = 0;
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
@@ -322,7 +344,9 @@ struct IndexedFile::Impl {
   std::vector<size_t> key_width;
 
   std::vector<SchemaObject> data_objects, key_objects, memo_objects;
-  int32_t data_stamp = 0, memo_stamp = 0;
+  // The data file of the version before the change stamps, and what the change stamps add to it.
+  std::vector<SchemaObject> stampless_data_objects, stamp_objects;
+  int32_t data_stamp = 0, memo_stamp = 0, stampless_data_stamp = 0;
   std::vector<int32_t> key_stamps;
   std::vector<double> field_scale;  // per field: 10^places
   // Per field, what load_row needs of it, in one place.
@@ -345,9 +369,12 @@ struct IndexedFile::Impl {
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
   bool low_rids = false;  // the data file holds a record whose rid is 0 or below
+  // At open: the data file's stamp is the one its key files last agreed with.
+  bool data_agreed = false;
 
   std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
   std::vector<KeyStatements> keys;
+  std::vector<Stmt> agree_stmts;  // [0] data file, [k + 1] key file k
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
       count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
       note_stmt, commit_stmt, rollback_stmt;

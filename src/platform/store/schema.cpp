@@ -8,6 +8,17 @@
 // triggers of the file itself maintain (also for changes made with the sqlite3 tool); open
 // compares the key tallies with the data tally instead of counting the rows, which would read
 // every page of every file.
+//
+// Change stamps tell exactly whether a key file agrees with the data file, also after edits with
+// the sqlite3 tool and after a file was restored from a copy. The data file and every key file
+// keep a one-row table "stamp" that triggers of the file set to a new random 64-bit value on
+// every insert, update and delete of its rows (whoever makes them). The data file's table
+// "agreed" holds, for the data file itself (file 0) and for each key file (file k), the stamp
+// with which it last agreed; every write of the program brings the rows of the files it wrote up
+// to date in the same transaction. At open a key file agrees when the data file's stamp is the one
+// agreed for file 0 and its own stamp is the one agreed for it: a change made behind the
+// program's back, or a file older or newer than the others, shows as a stamp that differs, and
+// the keys are rebuilt. The check reads three rows per key file, whatever the size.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,11 +32,14 @@
 namespace platform::store {
 
 constexpr int32_t kApplicationId = 0x48444558;  // "HDEX"
-constexpr int kSchemaVersion = 1;
+// Version 2 added the change stamps to the data and key files; the note file is still as in
+// version 1. A data file of version 1 is upgraded in place at open (its keys are rebuilt then,
+// since key files of version 1 are no longer this version's).
+constexpr int kSchemaVersion = 2;
+constexpr int kStamplessVersion = 1;
 constexpr int kDataRole = 0;
 constexpr int kMemoRole = 255;
 constexpr int kMaxKeys = 9;  // with the note file: SQLite attaches at most 10 databases
-constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
 
 std::string quoted(const char* identifier) {
   std::string out = "\"";
@@ -60,10 +74,10 @@ uint32_t fnv1a(std::string_view text) {
   return h;
 }
 
-int32_t stamp(int role, const std::string& description) {
+int32_t stamp(int role, const std::string& description, int version = kSchemaVersion) {
   const uint32_t h = fnv1a(description);
   const uint32_t folded = (h ^ (h >> 16)) & 0xFFFF;
-  return static_cast<int32_t>((static_cast<uint32_t>(kSchemaVersion) << 24) |
+  return static_cast<int32_t>((static_cast<uint32_t>(version) << 24) |
                               (static_cast<uint32_t>(role) << 16) | folded);
 }
 
@@ -84,6 +98,23 @@ std::vector<SchemaObject> tally_objects(const char* table, const char* column) {
        t + "_removed AFTER DELETE ON " + t + " BEGIN UPDATE tally SET " + c + " = " + c +
            " - 1; END"},
   };
+}
+
+// The change stamp of a file whose rows are in `table`, and the triggers that renew it.
+std::vector<SchemaObject> change_stamp_objects(const char* table) {
+  const std::string t = table;
+  const std::string renew = " ON " + t + " BEGIN UPDATE stamp SET changed = random(); END";
+  return {
+      {"table", "stamp", "stamp(changed INTEGER NOT NULL)"},
+      {"trigger", t + "_stamp_added", t + "_stamp_added AFTER INSERT" + renew},
+      {"trigger", t + "_stamp_changed", t + "_stamp_changed AFTER UPDATE" + renew},
+      {"trigger", t + "_stamp_removed", t + "_stamp_removed AFTER DELETE" + renew},
+  };
+}
+
+void sort_by_name(std::vector<SchemaObject>& objects) {
+  std::sort(objects.begin(), objects.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
 }
 
 }  // namespace platform::store
@@ -109,6 +140,7 @@ IndexedFile::Impl::Impl(const FileSpec& s, void* rec, void* note)
   }
   orders.resize(spec.keys.size() + 1);
   keys.resize(spec.keys.size());
+  agree_stmts.resize(spec.keys.size() + 1);
   key_attached.assign(spec.keys.size(), false);
   new_keys.resize(spec.keys.size());
   old_keys.resize(spec.keys.size());
@@ -179,15 +211,21 @@ void IndexedFile::Impl::build_schemas() {
   data_objects = {{"table", "records", cols},
                   {"table", "sqlite_sequence", "sqlite_sequence(name,seq)"}};
   for (auto& o : tally_objects("records", "records")) data_objects.push_back(o);
-  std::sort(data_objects.begin(), data_objects.end(),
-            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  stampless_data_objects = data_objects;
+  sort_by_name(stampless_data_objects);
+  stampless_data_stamp = stamp(kDataRole, data_desc, kStamplessVersion);
+  stamp_objects = change_stamp_objects("records");
+  stamp_objects.push_back(
+      {"table", "agreed", "agreed(file INTEGER PRIMARY KEY, stamp INTEGER NOT NULL)"});
+  for (auto& o : stamp_objects) data_objects.push_back(o);
+  sort_by_name(data_objects);
   data_stamp = stamp(kDataRole, data_desc);
 
   key_objects = {
       {"table", "entries", "entries(key BLOB, rid INTEGER, PRIMARY KEY(key, rid)) WITHOUT ROWID"}};
   for (auto& o : tally_objects("entries", "entries")) key_objects.push_back(o);
-  std::sort(key_objects.begin(), key_objects.end(),
-            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  for (auto& o : change_stamp_objects("entries")) key_objects.push_back(o);
+  sort_by_name(key_objects);
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const KeySpec& key = spec.keys[k];
     std::string desc = std::string(spec.name) + "|" + std::to_string(k + 1) + "|" +
@@ -197,7 +235,8 @@ void IndexedFile::Impl::build_schemas() {
   }
 
   memo_objects = {{"table", "notes", "notes(rid INTEGER PRIMARY KEY, note TEXT)"}};
-  memo_stamp = stamp(kMemoRole, std::string(spec.name) + "|" + std::to_string(spec.memo_size));
+  memo_stamp = stamp(kMemoRole, std::string(spec.name) + "|" + std::to_string(spec.memo_size),
+                     kStamplessVersion);
 
   field_columns.clear();
   for (const FieldSpec& f : spec.fields) field_columns += ", r." + quoted(f.name);
@@ -289,6 +328,13 @@ int IndexedFile::Impl::create_schema(const std::string& schema,
   int rc = exec("PRAGMA " + schema + ".application_id=" + std::to_string(kApplicationId));
   if (rc == SQLITE_OK)
     rc = exec("PRAGMA " + schema + ".user_version=" + std::to_string(file_stamp));
+  if (rc == SQLITE_OK) rc = create_objects(schema, objects, triggers);
+  return rc;
+}
+
+int IndexedFile::Impl::create_objects(const std::string& schema,
+                                      const std::vector<SchemaObject>& objects, bool triggers) {
+  int rc = SQLITE_OK;
   // Tables first, then the triggers on them.
   for (const char* type : {"table", "trigger"}) {
     for (const SchemaObject& o : objects) {
@@ -299,6 +345,48 @@ int IndexedFile::Impl::create_schema(const std::string& schema,
     }
   }
   return rc;
+}
+
+// A data file of the version before the change stamps, checked as such: its stamp and its
+// tables are added in one transaction. The stamp agreed for it is left unset, so that every key
+// file is rebuilt once.
+int IndexedFile::Impl::upgrade_data_file() {
+  if (check_file("main", stampless_data_stamp, stampless_data_objects, kInvalidDataFile) != kOk)
+    return kInvalidDataFile;
+  int rc = configure_schema("main");
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  WriteTransaction tx(*this);
+  rc = tx.begin();
+  if (rc == SQLITE_OK) rc = create_objects("main", stamp_objects, true);
+  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  if (rc == SQLITE_OK) rc = exec("PRAGMA main.user_version=" + std::to_string(data_stamp));
+  if (rc == SQLITE_OK) rc = tx.commit();
+  return rc == SQLITE_OK ? kOk : write_error(rc);
+}
+
+// The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table
+// "agreed" holds for file `file` (`schema` empty); false when there is none.
+bool IndexedFile::Impl::read_stamp(const std::string& schema, int file, int64_t* value) {
+  bool found = false;
+  const std::string sql = schema.empty()
+                              ? "SELECT stamp FROM main.agreed WHERE file = " + std::to_string(file)
+                              : "SELECT changed FROM " + schema + ".stamp";
+  return query_int(sql, value, &found) == SQLITE_OK && found;
+}
+
+// Records in the data file that file `file` (0 the data file, k + 1 key file k) agrees with
+// the data as it is now: its present stamp becomes the agreed one.
+int IndexedFile::Impl::agree(size_t file) {
+  sqlite3_stmt* s = nullptr;
+  const int rc = prepared(
+      agree_stmts[file],
+      [&] {
+        const std::string schema = file == 0 ? "main" : key_schema(file - 1);
+        return "INSERT OR REPLACE INTO main.agreed(file, stamp) SELECT " + std::to_string(file) +
+               ", changed FROM " + schema + ".stamp";
+      },
+      &s);
+  return rc == SQLITE_OK ? run(s) : rc;
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 //
 // A write that fails is rolled back whole (ROLLBACK, or SQLite's own rollback of a failed
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
-// (90). Another copy of the program is kept out by the collection lock (files.cpp).
+// (90). Another copy of the program is kept out by the collection lock (files.cpp). Each write
+// also records, in the data file, the change stamps of the files it wrote (see schema.cpp).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -241,8 +242,10 @@ int IndexedFile::Impl::add() {
   const int64_t rid = sqlite3_last_insert_rowid(db);
   if (rid <= 0) return kNoPointerLeft;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+      return write_error(rc);
   if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   ++data_tally;
   after_write(rid);
@@ -295,10 +298,12 @@ int IndexedFile::Impl::change() {
     if (new_keys[k] == old_keys[k]) continue;
     if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
     if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = agree(k + 1)) != SQLITE_OK) return write_error(rc);
   }
   if (has_memo && std::memcmp(old_note.data(), memo, spec.memo_size) != 0 &&
       (rc = write_note(rid, true)) != SQLITE_OK)
     return write_error(rc);
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   after_write(rid);
   return kOk;
@@ -310,7 +315,8 @@ int IndexedFile::Impl::remove() {
   const int64_t rid = current;
   int rc = SQLITE_OK;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+      return write_error(rc);
   sqlite3_stmt* s = nullptr;
   rc = prepared(
       delete_record, [] { return std::string("DELETE FROM main.records WHERE rid = ?1"); }, &s);
@@ -324,6 +330,7 @@ int IndexedFile::Impl::remove() {
     sqlite3_bind_int64(s, 1, rid);
     if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
   }
+  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   --data_tally;
   current = 0;  // the position stays where the record was
