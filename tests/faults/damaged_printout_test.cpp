@@ -35,14 +35,21 @@ std::vector<Card> three_cards() {
 }
 
 // Points the entry of record `rid` in a key file at a record that is not there, as a flipped
-// byte can; the open does not see it, the read that meets it does.
+// byte can (the file's tally and change stamp stay as they were); the open does not see it, the
+// read that meets it does.
 void damage_key(const std::string& key_file, int rid) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(key_file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TEMP TABLE kept AS SELECT changed FROM stamp", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   const std::string sql = "UPDATE entries SET rid = rid + 1000 WHERE rid = " + std::to_string(rid);
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
       << sqlite3_errmsg(db);
   EXPECT_EQ(sqlite3_changes(db), 1);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE stamp SET changed = (SELECT changed FROM kept)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 }
 
