@@ -1,23 +1,18 @@
-// hobbydex: the catalogue of a sports trading card collection, kept in the current directory.
-#include <cstdio>
-
+// hobbydex: the catalogue of a sports trading card collection.
 #include "platform/program_end.h"
 #include "platform/terminal.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr,
-                 "usage: %s\n"
-                 "Start HOBBYDEX without arguments in the directory that holds the collection.\n",
-                 argv[0]);
-    return 2;
-  }
+namespace {
+
+// The screen program on the collection in the current directory.
+int interactive() {
   auto terminal = platform::make_terminal_backend();
-  if (!terminal) return 1;  // the reason has been printed
+  if (!terminal) return shell::kFailure;  // the reason has been printed
   platform::set_backend(terminal.get());
 
-  int exit_code = 0;
+  int exit_code = shell::kSuccess;
   try {
     HOBBYDEX();
   } catch (const platform::ProgramEnd& end) {
@@ -25,4 +20,10 @@ int main(int argc, char** argv) {
   }
   platform::restore_terminal();
   return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return shell::run_command_line(argc, argv, interactive);
 }

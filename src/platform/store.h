@@ -63,10 +63,14 @@
 //   store/cursor.cpp    positions, reads in an order, by key and by pointer; the read
 //                       transaction; damaged key files found while reading
 //   store/write.cpp     add, change, delete, each in one write transaction
+//   store/snapshot.cpp  opening for reading only beside a running program; one read
+//                       transaction over every file; a whole pass in one order
+//   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +113,9 @@ void set_store_error(StoreError::Number number);
 // Sets the error state to a number and a text as given (to restore a state saved before; tests
 // that simulate failures).
 void set_store_error(int number, std::string text);
+
+// The version of the SQLite library the store runs on, e.g. "3.40.1".
+const char* store_library_version();
 
 enum class FieldKind : uint8_t { Text, Decimal };
 
@@ -227,6 +234,23 @@ class IndexedFile {
   void key_cache_hint(int /*key*/) {}
   void read_ahead_hint() {}
   void release_hints() {}
+
+  // Opens the files of the current directory for reading only, without the lock, so that it
+  // works while the program has them open (export, backup). Never creates or changes a file.
+  // Every key file must be sound (46 otherwise). Only reads work on a file opened so.
+  void open_read_only();
+  // Holds one read transaction over the data, note and key files from now until the next
+  // write or close(): every read sees the same moment of all of them. A writer elsewhere waits
+  // for it to end.
+  void hold_snapshot();
+  // A pass over every record in the order of key `key` (-1: record order) under the snapshot:
+  // each record (and note) in turn into the buffers, then `each` is called; it returns false
+  // to stop. Memory does not grow with the file.
+  void scan(int key, const std::function<bool()>& each);
+  // Copies the data file and the note file, as one moment of both, into directory `dir` under
+  // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are
+  // not copied: opening the copy rebuilds them (46).
+  void backup_to(const std::string& dir);
 
   // Number of records (for tests and the benchmark; the program counts with a pass).
   int64_t record_count();

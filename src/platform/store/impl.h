@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -252,6 +253,15 @@ struct IndexedFile::Impl {
   // read starts afresh (a missing record, a read past the end and a file not open do not).
   int finish_read(int e);
   int64_t count();
+
+  // ---- reading beside a running program, copies (snapshot.cpp, backup.cpp) ------------------
+
+  int open_read_only();
+  // The schemas in the order writers lock them: data, note, keys.
+  std::vector<std::string> schemas_in_lock_order() const;
+  int hold_snapshot();
+  int scan(int k, const std::function<bool()>& each);
+  int backup_to(const std::string& dir);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
