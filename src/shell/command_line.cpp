@@ -37,7 +37,9 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 0> kSubcommands{};
+constexpr std::array<Subcommand, 1> kSubcommands{{
+    {"export", export_command},
+}};
 
 std::string& start_directory() {
   static std::string dir;
