@@ -237,7 +237,8 @@ class IndexedFile {
 
   // Opens the files of the current directory for reading only, without the lock, so that it
   // works while the program has them open (export, backup). Never creates or changes a file.
-  // Every key file must be sound (46 otherwise). Only reads work on a file opened so.
+  // Key files that are missing or unsound are left out (see scan). Only hold_snapshot, scan,
+  // backup_to and close work on a file opened so.
   void open_read_only();
   // Holds one read transaction over the data, note and key files from now until the next
   // write or close(): every read sees the same moment of all of them. A writer elsewhere waits
@@ -245,7 +246,8 @@ class IndexedFile {
   void hold_snapshot();
   // A pass over every record in the order of key `key` (-1: record order) under the snapshot:
   // each record (and note) in turn into the buffers, then `each` is called; it returns false
-  // to stop. Memory does not grow with the file.
+  // to stop. Memory does not grow with the file, but where the key file was left out: then
+  // the records are sorted by their keys first (an order of numbers alone by SQLite).
   void scan(int key, const std::function<bool()>& each);
   // Copies the data file and the note file, as one moment of both, into directory `dir` under
   // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are

@@ -37,8 +37,9 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 1> kSubcommands{{
+constexpr std::array<Subcommand, 2> kSubcommands{{
     {"export", export_command},
+    {"backup", backup_command},
 }};
 
 std::string& start_directory() {

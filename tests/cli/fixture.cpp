@@ -112,6 +112,7 @@ std::vector<Card> read_cards(const fs::path& dir) {
   reset_globals();
   std::vector<Card> out;
   CARDFILE.open();
+  if (platform::error_code() == platform::StoreError::kRebuildKeys) CARDFILE.rebuild_keys();
   EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
   if (platform::error_code() != 0) return out;
   CARDFILE.set_start(SCF::RIN);

@@ -261,6 +261,8 @@ struct IndexedFile::Impl {
   std::vector<std::string> schemas_in_lock_order() const;
   int hold_snapshot();
   int scan(int k, const std::function<bool()>& each);
+  // A pass in order k without its key file: the keys made from the records and sorted.
+  int scan_sorted(int k, const std::function<bool()>& each);
   int backup_to(const std::string& dir);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/store/impl.h"
@@ -46,18 +47,20 @@ int IndexedFile::Impl::open_read_only() {
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
     if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
   }
+  // A key file that is missing or unsound is left out: a pass in its order then sorts the
+  // records themselves where it can (see scan).
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = key_path(k);
-    if (stat(file.c_str(), &st) != 0) return errno == ENOENT ? kRebuildKeys : kAccessDenied;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const std::string schema = key_schema(k);
-    rc = attach(file, schema, "ro");
-    if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
-    key_attached[k] = true;
-    if (int e = check_file(schema, key_stamps[k], key_objects, kRebuildKeys); e != kOk) return e;
-    int64_t entries = 0;
-    rc = read_tally(schema, "entries", &entries);
-    if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
-    if (entries != data_tally) return kRebuildKeys;
+    if (attach(file, schema, "ro") != SQLITE_OK) continue;
+    int64_t entries = -1;
+    if (check_file(schema, key_stamps[k], key_objects, kRebuildKeys) == kOk &&
+        read_tally(schema, "entries", &entries) == SQLITE_OK && entries == data_tally) {
+      key_attached[k] = true;
+      continue;
+    }
+    exec("DETACH DATABASE " + schema);
   }
   open = true;
   return kOk;
@@ -92,8 +95,20 @@ int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
   if (k < -1 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
   if (int e = hold_snapshot(); e != kOk) return e;
   drop_streams();
-  const std::string sql = "SELECT r.rid" + record_columns + order_from(k) +
-                          (k < 0 ? " ORDER BY r.rid" : " ORDER BY e.key, e.rid");
+  std::string sql;
+  if (k >= 0 && !key_attached[k]) {
+    // Without its key file an order of numbers alone is the records sorted by those columns;
+    // an order with texts (whose key bytes SQLite cannot sort by) is sorted here.
+    std::string by;
+    for (int fi : spec.keys[k].fields) {
+      if (spec.fields[fi].kind != FieldKind::Decimal) return scan_sorted(k, each);
+      by += "r." + quoted(spec.fields[fi].name) + ", ";
+    }
+    sql = "SELECT r.rid" + record_columns + order_from(-1) + " ORDER BY " + by + "r.rid";
+  } else {
+    sql = "SELECT r.rid" + record_columns + order_from(k) +
+          (k < 0 ? " ORDER BY r.rid" : " ORDER BY e.key, e.rid");
+  }
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
   Stmt s(raw);
@@ -105,6 +120,27 @@ int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
     if (!each()) return kOk;
   }
   return rc == SQLITE_DONE ? kOk : read_error(rc);
+}
+
+int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
+  std::vector<std::pair<std::string, int64_t>> entries;
+  int e = scan(-1, [&] {
+    std::string key;
+    make_key(record, static_cast<size_t>(k), key);
+    entries.emplace_back(std::move(key), current);
+    return true;
+  });
+  if (e != kOk) return e;
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [key, rid] : entries) {
+    bool found = false;
+    if (e = select_by_pointer(static_cast<RecordPointer>(rid), record, memo, &found); e != kOk)
+      return e;
+    if (!found) return kReadError;  // the snapshot holds every record it listed
+    current = static_cast<RecordPointer>(rid);
+    if (!each()) break;
+  }
+  return kOk;
 }
 
 void IndexedFile::open_read_only() {
