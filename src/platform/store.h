@@ -65,6 +65,7 @@
 //   store/write.cpp     add, change, delete, each in one write transaction
 //   store/snapshot.cpp  opening for reading only beside a running program; one read
 //                       transaction over every file; a whole pass in one order
+//   store/bulk.cpp      many records added in one transaction
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 #pragma once
 
@@ -219,6 +220,10 @@ class IndexedFile {
 
   // Writes the buffer (and note) as a new record, which becomes the current record.
   void add();
+  // Adds many records in one transaction: `next` puts each into the buffers and returns true,
+  // or returns false when there are no more. Either every record is added or none (40 when one
+  // would give a no-duplicates key a second entry). Afterwards there is no current record.
+  void add_all(const std::function<bool()>& next);
   // Rewrites the current record from the buffer (and note).
   void change();
   // Deletes the current record; afterwards there is no current record, and read_next and

@@ -37,8 +37,9 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 2> kSubcommands{{
+constexpr std::array<Subcommand, 3> kSubcommands{{
     {"export", export_command},
+    {"import", import_command},
     {"backup", backup_command},
 }};
 

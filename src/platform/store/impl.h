@@ -303,6 +303,10 @@ struct IndexedFile::Impl {
   void compute_new_keys();
   void after_write(int64_t rid);
   int add();
+  int insert_buffer(int64_t* rid);
+  // Adds the records `next` puts into the buffers, until it returns false, in one transaction
+  // (bulk.cpp).
+  int add_all(const std::function<bool()>& next);
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.
