@@ -28,14 +28,16 @@ constexpr int64_t kHighestRecordNumber = 99999;
 
 enum class AddLookups : bool { No, Yes };
 
-std::string bytes_of(const columns::Column& c) { return std::string(c.text, c.width); }
+std::string bytes_of(const columns::Column& c) {
+  return std::string(c.text, c.width);
+}
 
 // A lookup table as the import sees it: the entries it has and the ones to add.
 struct Table {
   const columns::LookupTable* spec;
-  bool exists;                        // its files are there
-  std::set<std::string> added_keys;   // key values of the records to add
-  std::vector<std::string> to_add;    // whole records to add, in order
+  bool exists;                       // its files are there
+  std::set<std::string> added_keys;  // key values of the records to add
+  std::vector<std::string> to_add;   // whole records to add, in order
   std::set<std::string> added_records;
 
   bool holds(const std::string& key) {
@@ -274,8 +276,7 @@ class Import {
       std::string shown = columns::value_text(c);
       problem(r.line, std::string(c.name),
               (blank ? std::string("blank") : "\"" + shown + "\"") + " is not in " +
-                  t.spec->file->name() +
-                  (blank ? "" : " (--add-lookups adds it)"));
+                  t.spec->file->name() + (blank ? "" : " (--add-lookups adds it)"));
       good = false;
     }
     if (!good) return;

@@ -11,7 +11,7 @@ namespace shell {
 struct ImportRecord {
   int line = 0;
   std::vector<std::pair<std::string, std::string>> values;  // column name, text (UTF-8)
-  std::vector<bool> null;                                    // JSON null: a blank value
+  std::vector<bool> null;                                   // JSON null: a blank value
 };
 
 struct ImportFile {
