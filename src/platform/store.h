@@ -65,6 +65,7 @@
 //   store/write.cpp     add, change, delete, each in one write transaction
 //   store/snapshot.cpp  opening for reading only beside a running program; one read
 //                       transaction over every file; a whole pass in one order
+//   store/check.cpp     the check of every file, and its repair
 //   store/bulk.cpp      many records added in one transaction
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 #pragma once
@@ -142,6 +143,14 @@ struct FileSpec {
   std::vector<KeySpec> keys;
   size_t memo_size = 0;   // bytes of the note; 0 = the file has no note
 };
+
+// One finding of a check: its text (the name of the file it concerns first), and whether a
+// repair mends it (a key file rebuilt, a note without its record removed).
+struct CheckFinding {
+  std::string text;
+  bool repairable = false;
+};
+enum class Repair : bool { No, Yes };
 
 enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
 
@@ -258,6 +267,15 @@ class IndexedFile {
   // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are
   // not copied: opening the copy rebuilds them (46).
   void backup_to(const std::string& dir);
+
+  // Checks the files of the current directory under the lock (32 while another copy has them
+  // open): SQLite's integrity check of every file, every key file against the records, records
+  // sharing the value of a no-duplicates key, notes without their record; each finding is
+  // appended. With Repair::Yes the key files are rebuilt when any is unsound and notes without
+  // their record are removed; records are never changed. Afterwards the file is open for
+  // reading (reads by a key file left unsound as scan tells). An error is set only when the
+  // check itself could not be made (the data or note file cannot be opened, a repair failed).
+  void check(std::vector<CheckFinding>& findings, Repair repair);
 
   // Number of records (for tests and the benchmark; the program counts with a pass).
   int64_t record_count();

@@ -37,10 +37,11 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 3> kSubcommands{{
+constexpr std::array<Subcommand, 4> kSubcommands{{
     {"export", export_command},
     {"import", import_command},
     {"backup", backup_command},
+    {"check", check_command},
 }};
 
 std::string& start_directory() {

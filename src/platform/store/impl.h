@@ -265,6 +265,13 @@ struct IndexedFile::Impl {
   int scan_sorted(int k, const std::function<bool()>& each);
   int backup_to(const std::string& dir);
 
+  // ---- the check (check.cpp) ----------------------------------------------------------------
+
+  int integrity(const std::string& schema, const std::string& file,
+                std::vector<CheckFinding>& findings);
+  bool key_agrees(size_t k, std::string& why);
+  int check(std::vector<CheckFinding>& findings, bool repair);
+
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
   // The write transaction of an add, change, delete, create or key rebuild (BEGIN IMMEDIATE):

@@ -1,0 +1,208 @@
+// The check of a logical file: SQLite's integrity check of each of its files, every key file
+// compared with the records it must hold, records that share the value of a no-duplicates key,
+// and notes without their record; with repair, the key files rebuilt and such notes removed.
+// The records themselves are never changed.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/store/impl.h"
+
+namespace platform {
+
+using namespace store;
+
+namespace {
+
+std::string text_of(sqlite3_stmt* s, int col) {
+  const unsigned char* t = sqlite3_column_text(s, col);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+}  // namespace
+
+// SQLite's own check of a file's pages; each problem it names is a finding.
+int IndexedFile::Impl::integrity(const std::string& schema, const std::string& file,
+                                 std::vector<CheckFinding>& findings) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".integrity_check(10)").c_str(), -1, &raw,
+                              nullptr);
+  Stmt s(raw);
+  if (rc != SQLITE_OK) {
+    findings.push_back({file + ": " + sqlite3_errstr(rc), false});
+    return kOk;
+  }
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const std::string said = text_of(s.get(), 0);
+    if (said != "ok") findings.push_back({file + ": " + said, false});
+  }
+  if (rc != SQLITE_DONE) findings.push_back({file + ": " + sqlite3_errstr(rc), false});
+  return kOk;
+}
+
+// Every record has its entry in key file k, and the file holds no other entry.
+bool IndexedFile::Impl::key_agrees(size_t k, std::string& why) {
+  const std::string schema = key_schema(k);
+  int64_t entries = 0, records = 0, tally = -1;
+  if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK ||
+      query_int("SELECT count(*) FROM main.records", &records) != SQLITE_OK) {
+    why = "cannot be read";
+    return false;
+  }
+  if (read_tally(schema, "entries", &tally) != SQLITE_OK || tally != entries) {
+    why = "its count of entries is wrong";
+    return false;
+  }
+  if (entries != records) {
+    why =
+        "holds " + std::to_string(entries) + " entries for " + std::to_string(records) + " records";
+    return false;
+  }
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, ("SELECT r.rid" + field_columns + order_from(-1, false)).c_str(), -1,
+                         &raw, nullptr) != SQLITE_OK) {
+    why = "cannot be read";
+    return false;
+  }
+  Stmt all(raw);
+  raw = nullptr;
+  if (sqlite3_prepare_v2(
+          db, ("SELECT 1 FROM " + schema + ".entries WHERE key = ?1 AND rid = ?2").c_str(), -1,
+          &raw, nullptr) != SQLITE_OK) {
+    why = "cannot be read";
+    return false;
+  }
+  Stmt probe(raw);
+  std::string key;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    const int64_t rid = sqlite3_column_int64(all.get(), 0);
+    load_row(all.get(), 1, old_record.data(), nullptr);
+    make_key(old_record.data(), k, key);
+    sqlite3_bind_blob(probe.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(probe.get(), 2, rid);
+    const int found = sqlite3_step(probe.get());
+    sqlite3_reset(probe.get());
+    if (found != SQLITE_ROW) {
+      why = "has no right entry for record pointer " + std::to_string(rid);
+      return false;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    why = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
+  shutdown();
+  if (int e = open_base(); e != kOk) {
+    shutdown();
+    return e;
+  }
+  integrity("main", data_name, findings);
+  if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
+
+  bool keys_sound = true;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string file = spec.name + key_suffix(k);
+    struct stat st;
+    std::string why;
+    if (stat(key_path(k).c_str(), &st) != 0) {
+      why = "missing";
+    } else if (attach(key_path(k), key_schema(k), "rw") != SQLITE_OK) {
+      why = "cannot be opened";
+    } else {
+      key_attached[k] = true;
+      if (check_file(key_schema(k), key_stamps[k], key_objects, kRebuildKeys) != kOk) {
+        why = "is not this file's key file";
+      } else {
+        const size_t before = findings.size();
+        integrity(key_schema(k), file, findings);
+        if (findings.size() != before) {
+          for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
+          keys_sound = false;
+          continue;
+        }
+        key_agrees(k, why);
+      }
+    }
+    if (!why.empty()) {
+      findings.push_back({file + ": " + why, true});
+      keys_sound = false;
+    }
+  }
+
+  // Records that share the value of a key without duplicates.
+  for (const KeySpec& key : spec.keys) {
+    if (key.duplicates) continue;
+    std::string cols;
+    for (int fi : key.fields) cols += (cols.empty() ? "" : ", ") + quoted(spec.fields[fi].name);
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql =
+        "SELECT " + cols + ", count(*) FROM main.records GROUP BY " + cols + " HAVING count(*) > 1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) continue;
+    Stmt s(raw);
+    const int n = static_cast<int>(key.fields.size());
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+      std::string value;
+      for (int i = 0; i < n; ++i)
+        value += std::string(i ? ", " : "") + spec.fields[key.fields[i]].name + " " +
+                 text_of(s.get(), i);
+      findings.push_back({data_name + ": " + value + " is held by " +
+                              std::to_string(sqlite3_column_int64(s.get(), n)) + " records",
+                          false});
+    }
+  }
+
+  // Notes without their record.
+  int64_t orphans = 0;
+  if (has_memo &&
+      query_int("SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)",
+                &orphans) == SQLITE_OK &&
+      orphans > 0)
+    findings.push_back({spec.name + std::string(".MEM: ") + std::to_string(orphans) +
+                            (orphans == 1 ? " note has" : " notes have") + " no record",
+                        true});
+
+  if (repair) {
+    if (orphans > 0) {
+      WriteTransaction tx(*this);
+      int rc = tx.begin();
+      if (rc == SQLITE_OK)
+        rc = exec("DELETE FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)");
+      if (rc == SQLITE_OK) rc = tx.commit();
+      if (rc != SQLITE_OK) return write_error(rc);
+    }
+    if (!keys_sound) {
+      if (int e = do_rebuild(); e != kOk) return e;
+      keys_sound = true;
+    }
+  }
+  if (!keys_sound) {
+    // Reads go on without the unsound key files (see scan).
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      if (!key_attached[k]) continue;
+      std::string why;
+      if (!key_agrees(k, why)) {
+        exec("DETACH DATABASE " + key_schema(k));
+        key_attached[k] = false;
+      }
+    }
+  }
+  open = true;
+  return kOk;
+}
+
+void IndexedFile::check(std::vector<CheckFinding>& findings, Repair repair) {
+  try {
+    store::report(impl_->check(findings, repair == Repair::Yes));
+  } catch (...) {
+    impl_->rollback();
+    store::report(kReadError);
+  }
+}
+
+}  // namespace platform
