@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bare.h"
+#include "commands.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/open_files.h"
@@ -780,6 +781,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   platform::set_backend(&bench::backend());
   bench::declare_figures();
+  bench::declare_command_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -789,6 +791,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bench::register_benchmarks();
+  bench::register_command_benchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

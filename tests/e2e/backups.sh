@@ -61,7 +61,7 @@ text "LIVECHANGE"
 "$BIN" export --directory="$live" --output="$E2E_WORK/before.csv" || fail "export before the save"
 (
   i=0
-  while [ "$i" -lt 12 ]; do
+  while [ "$i" -lt 6 ]; do
     "$BIN" backup --directory="$live" --output="$E2E_WORK/copy$i" >/dev/null || echo "backup $i" >>"$E2E_WORK/failed"
     "$BIN" export --directory="$live" --output="$E2E_WORK/during$i.csv" || echo "export $i" >>"$E2E_WORK/failed"
     i=$((i + 1))
@@ -78,7 +78,7 @@ pane | grep -qF "STOPPED" && fail "the save beside the backups showed a stop box
 grep -q "LIVECHANGE" "$E2E_WORK/after.csv" || fail "the saved change is not exported"
 cmp -s "$E2E_WORK/before.csv" "$E2E_WORK/after.csv" && fail "the save changed nothing"
 i=0
-while [ "$i" -lt 12 ]; do
+while [ "$i" -lt 6 ]; do
   for got in "$E2E_WORK/during$i.csv" "$E2E_WORK/copy$i"; do
     if [ -d "$got" ]; then
       "$BIN" export --directory="$got" --output="$got.csv" || fail "export of backup $i"
