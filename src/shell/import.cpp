@@ -39,15 +39,19 @@ struct Table {
   std::set<std::string> added_keys;  // key values of the records to add
   std::vector<std::string> to_add;   // whole records to add, in order
   std::set<std::string> added_records;
+  // What the table was asked already: most cards share a few values.
+  std::set<std::string> found_keys, missing_keys;
 
   bool holds(const std::string& key) {
-    if (added_keys.count(key)) return true;
-    if (!exists) return false;
+    if (added_keys.count(key) || found_keys.count(key)) return true;
+    if (!exists || missing_keys.count(key)) return false;
     spec->file->clear();
     const columns::Column& k = spec->fields[spec->key_field];
     std::memcpy(k.text, key.data(), k.width);
     spec->file->read_by_key(spec->key);
-    return platform::error_code() == platform::StoreError::kOk;
+    const bool found = platform::error_code() == platform::StoreError::kOk;
+    (found ? found_keys : missing_keys).insert(key);
+    return found;
   }
   // Is a record with exactly these bytes in the table?
   bool holds_record(const std::string& record) {
