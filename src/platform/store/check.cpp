@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/store/impl.h"
 
@@ -41,12 +43,14 @@ int IndexedFile::Impl::integrity(const std::string& schema, const std::string& f
   return kOk;
 }
 
-// Every record has its entry in key file k, and the file holds no other entry.
-bool IndexedFile::Impl::key_agrees(size_t k, std::string& why) {
+// Key file k holds exactly the entries of the records: their keys, made from the records and
+// sorted (`made`, one run of key bytes per record, and `rids`), against the file's entries
+// read in their order.
+bool IndexedFile::Impl::key_agrees(size_t k, const std::vector<uint8_t>& made,
+                                   const std::vector<int64_t>& rids, std::string& why) {
   const std::string schema = key_schema(k);
-  int64_t entries = 0, records = 0, tally = -1;
-  if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK ||
-      query_int("SELECT count(*) FROM main.records", &records) != SQLITE_OK) {
+  int64_t entries = 0, tally = -1;
+  if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK) {
     why = "cannot be read";
     return false;
   }
@@ -54,46 +58,73 @@ bool IndexedFile::Impl::key_agrees(size_t k, std::string& why) {
     why = "its count of entries is wrong";
     return false;
   }
-  if (entries != records) {
-    why =
-        "holds " + std::to_string(entries) + " entries for " + std::to_string(records) + " records";
+  const size_t n = rids.size();
+  if (entries != static_cast<int64_t>(n)) {
+    why = "holds " + std::to_string(entries) + " entries for " + std::to_string(n) + " records";
     return false;
   }
+  const size_t w = key_width[k];
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = std::memcmp(made.data() + size_t(a) * w, made.data() + size_t(b) * w, w);
+    return c != 0 ? c < 0 : rids[a] < rids[b];
+  });
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, ("SELECT r.rid" + field_columns + order_from(-1, false)).c_str(), -1,
-                         &raw, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db,
+                         ("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid").c_str(),
+                         -1, &raw, nullptr) != SQLITE_OK) {
     why = "cannot be read";
     return false;
   }
-  Stmt all(raw);
-  raw = nullptr;
-  if (sqlite3_prepare_v2(
-          db, ("SELECT 1 FROM " + schema + ".entries WHERE key = ?1 AND rid = ?2").c_str(), -1,
-          &raw, nullptr) != SQLITE_OK) {
-    why = "cannot be read";
-    return false;
-  }
-  Stmt probe(raw);
-  std::string key;
+  Stmt s(raw);
+  size_t i = 0;
   int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
-    const int64_t rid = sqlite3_column_int64(all.get(), 0);
-    load_row(all.get(), 1, old_record.data(), nullptr);
-    make_key(old_record.data(), k, key);
-    sqlite3_bind_blob(probe.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(probe.get(), 2, rid);
-    const int found = sqlite3_step(probe.get());
-    sqlite3_reset(probe.get());
-    if (found != SQLITE_ROW) {
-      why = "has no right entry for record pointer " + std::to_string(rid);
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const void* key = sqlite3_column_blob(s.get(), 0);
+    const int bytes = sqlite3_column_bytes(s.get(), 0);
+    const int64_t rid = sqlite3_column_int64(s.get(), 1);
+    int c = 1;  // the entry against the record key due here: <0 it is not a record's
+    if (i < n) {
+      const uint8_t* due = made.data() + size_t(order[i]) * w;
+      c = bytes == 0 ? -1 : std::memcmp(key, due, std::min(w, static_cast<size_t>(bytes)));
+      if (c == 0) c = bytes < static_cast<int>(w) ? -1 : bytes > static_cast<int>(w) ? 1 : 0;
+      if (c == 0) c = rid < rids[order[i]] ? -1 : rid > rids[order[i]] ? 1 : 0;
+    }
+    if (c != 0) {
+      // An entry before the key due is one with a wrong key; after it, the record due has none.
+      why = "has no right entry for record pointer " +
+            std::to_string(c < 0 || i >= n ? rid : rids[order[i]]);
       return false;
     }
+    ++i;
   }
   if (rc != SQLITE_DONE) {
     why = "cannot be read";
     return false;
   }
   return true;
+}
+
+// The keys of every record, one run of key bytes per key, and the records' pointers.
+int IndexedFile::Impl::make_all_keys(std::vector<std::vector<uint8_t>>& made,
+                                     std::vector<int64_t>& rids) {
+  made.assign(spec.keys.size(), {});
+  rids.clear();
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("SELECT r.rid" + field_columns + order_from(-1, false)).c_str(),
+                              -1, &raw, nullptr);
+  Stmt all(raw);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    rids.push_back(sqlite3_column_int64(all.get(), 0));
+    load_row(all.get(), 1, old_record.data(), nullptr);
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      made[k].resize(made[k].size() + key_width[k]);
+      make_key(old_record.data(), k, made[k].data() + made[k].size() - key_width[k]);
+    }
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
@@ -105,6 +136,9 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   integrity("main", data_name, findings);
   if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
 
+  std::vector<std::vector<uint8_t>> made;
+  std::vector<int64_t> rids;
+  if (int rc = make_all_keys(made, rids); rc != SQLITE_OK) return read_error(rc);
   bool keys_sound = true;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = spec.name + key_suffix(k);
@@ -126,7 +160,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
           keys_sound = false;
           continue;
         }
-        key_agrees(k, why);
+        key_agrees(k, made[k], rids, why);
       }
     }
     if (!why.empty()) {
@@ -186,7 +220,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       if (!key_attached[k]) continue;
       std::string why;
-      if (!key_agrees(k, why)) {
+      if (!key_agrees(k, made[k], rids, why)) {
         exec("DETACH DATABASE " + key_schema(k));
         key_attached[k] = false;
       }

@@ -269,7 +269,9 @@ struct IndexedFile::Impl {
 
   int integrity(const std::string& schema, const std::string& file,
                 std::vector<CheckFinding>& findings);
-  bool key_agrees(size_t k, std::string& why);
+  bool key_agrees(size_t k, const std::vector<uint8_t>& made, const std::vector<int64_t>& rids,
+                  std::string& why);
+  int make_all_keys(std::vector<std::vector<uint8_t>>& made, std::vector<int64_t>& rids);
   int check(std::vector<CheckFinding>& findings, bool repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
