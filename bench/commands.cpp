@@ -58,7 +58,9 @@ Run hobbydex(const std::vector<std::string>& args) {
 
 std::string memory_note(const Run& r) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "peak memory %.1f MiB", static_cast<double>(r.peak_kib) / 1024);
+  // The kernel's peak counts the benchmark's own memory too, which the child has until exec:
+  // an upper bound of the command's.
+  std::snprintf(buf, sizeof buf, "peak memory <= %.1f MiB", static_cast<double>(r.peak_kib) / 1024);
   return buf;
 }
 
