@@ -20,6 +20,7 @@
 
 #include "bare.h"
 #include "cards/cards.h"
+#include "commands.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/open_files.h"
@@ -802,6 +803,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   platform::set_backend(&bench::backend());
   bench::declare_figures();
+  bench::declare_command_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -811,6 +813,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bench::register_benchmarks();
+  bench::register_command_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

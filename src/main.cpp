@@ -1,28 +1,20 @@
-// hobbydex: the catalogue of a sports trading card collection, kept in the current directory.
+// hobbydex: the catalogue of a sports trading card collection.
 #include <signal.h>
-
-#include <cstdio>
 
 #include "platform/program_end.h"
 #include "platform/terminal.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
-int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fprintf(stderr,
-                 "usage: %s\n"
-                 "Start HOBBYDEX without arguments in the directory that holds the collection.\n",
-                 argv[0]);
-    return 2;
-  }
-  // A write beyond the file-size limit is an ordinary error (told like a full disk), never the
-  // end of the program. Print commands start with the default action again.
-  signal(SIGXFSZ, SIG_IGN);
+namespace {
+
+// The screen program on the collection in the current directory.
+int interactive() {
   auto terminal = platform::make_terminal_backend();
-  if (!terminal) return 1;  // the reason has been printed
+  if (!terminal) return shell::kFailure;  // the reason has been printed
   platform::set_backend(terminal.get());
 
-  int exit_code = 0;
+  int exit_code = shell::kSuccess;
   try {
     HOBBYDEX();
   } catch (const platform::ProgramEnd& end) {
@@ -30,4 +22,14 @@ int main(int argc, char** argv) {
   }
   platform::restore_terminal();
   return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write beyond the file-size limit is an ordinary error (told like a full disk), never the
+  // end of the program, in the screen program and in every command. Print commands start with
+  // the default action again.
+  signal(SIGXFSZ, SIG_IGN);
+  return shell::run_command_line(argc, argv, interactive);
 }

@@ -239,11 +239,16 @@ std::string NumberEntry::edit_text() const {
   return out;
 }
 
+bool NumberEntry::convert(std::string_view text, int places, int64_t max,
+                          std::string_view picture, int64_t& scaled) {
+  if (!parse(text, places, scaled)) return false;
+  if (scaled > max || scaled < -max) return false;
+  return format_number(scaled, places, picture).find('*') == std::string::npos;
+}
+
 bool NumberEntry::store(std::string_view text) {
   int64_t scaled = 0;
-  if (!parse(text, places_, scaled)) return false;
-  if (scaled > max_ || scaled < -max_) return false;
-  if (format_number(scaled, places_, picture_).find('*') != std::string::npos) return false;
+  if (!convert(text, places_, max_, picture_, scaled)) return false;
   packed_encode(scaled, bytes_, size_);
   return true;
 }

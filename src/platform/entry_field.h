@@ -129,6 +129,10 @@ class NumberEntry : public EntryField {
   // Reads a number as typed or as shown ("", "-12", "1987", "12345.6", "12,345.60") as a scaled
   // value; false when it is not a number or has more decimals than `places`.
   static bool parse(std::string_view text, int places, int64_t& scaled);
+  // What a completed field of this kind stores: the text parsed, within the field's range
+  // (`max` scaled) and shown by the picture without overflow; false when it is refused.
+  static bool convert(std::string_view text, int places, int64_t max, std::string_view picture,
+                      int64_t& scaled);
 
  protected:
   std::string shown_text() const override;

@@ -69,10 +69,16 @@
 //   store/cursor.cpp    positions, reads in an order, by key and by pointer; the read
 //                       transaction; damaged key files found while reading
 //   store/write.cpp     add, change, delete, each in one write transaction
+//   store/snapshot.cpp  opening for reading only beside a running program; one read
+//                       transaction over every file; a whole pass in one order
+//   store/check.cpp     the check of every file, and its repair
+//   store/bulk.cpp      many records added in one transaction
+//   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +129,8 @@ void set_store_error(int number, std::string text);
 // Null, the default, calls nothing.
 using StoreStepHook = void (*)(const char* step);
 void set_store_step_hook(StoreStepHook hook);
+// The version of the SQLite library the store runs on, e.g. "3.40.1".
+const char* store_library_version();
 
 enum class FieldKind : uint8_t { Text, Decimal };
 
@@ -148,6 +156,14 @@ struct FileSpec {
   std::vector<KeySpec> keys;
   size_t memo_size = 0;   // bytes of the note; 0 = the file has no note
 };
+
+// One finding of a check: its text (the name of the file it concerns first), and whether a
+// repair mends it (a key file rebuilt, a note without its record removed).
+struct CheckFinding {
+  std::string text;
+  bool repairable = false;
+};
+enum class Repair : bool { No, Yes };
 
 enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
 
@@ -228,6 +244,10 @@ class IndexedFile {
 
   // Writes the buffer (and note) as a new record, which becomes the current record.
   void add();
+  // Adds many records in one transaction: `next` puts each into the buffers and returns true,
+  // or returns false when there are no more. Either every record is added or none (40 when one
+  // would give a no-duplicates key a second entry). Afterwards there is no current record.
+  void add_all(const std::function<bool()>& next);
   // Rewrites the current record from the buffer (and note).
   void change();
   // Deletes the current record; afterwards there is no current record, and read_next and
@@ -244,6 +264,34 @@ class IndexedFile {
   void key_cache_hint(int /*key*/) {}
   void read_ahead_hint() {}
   void release_hints();
+
+  // Opens the files of the current directory for reading only, without the lock, so that it
+  // works while the program has them open (export, backup). Never creates or changes a file.
+  // Key files that are missing or unsound are left out (see scan). Only hold_snapshot, scan,
+  // backup_to and close work on a file opened so.
+  void open_read_only();
+  // Holds one read transaction over the data, note and key files from now until the next
+  // write or close(): every read sees the same moment of all of them. A writer elsewhere waits
+  // for it to end.
+  void hold_snapshot();
+  // A pass over every record in the order of key `key` (-1: record order) under the snapshot:
+  // each record (and note) in turn into the buffers, then `each` is called; it returns false
+  // to stop. Memory does not grow with the file, but where the key file was left out: then
+  // the records are sorted by their keys first (an order of numbers alone by SQLite).
+  void scan(int key, const std::function<bool()>& each);
+  // Copies the data file and the note file, as one moment of both, into directory `dir` under
+  // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are
+  // not copied: opening the copy rebuilds them (46).
+  void backup_to(const std::string& dir);
+
+  // Checks the files of the current directory under the lock (32 while another copy has them
+  // open): SQLite's integrity check of every file, every key file against the records, records
+  // sharing the value of a no-duplicates key, notes without their record; each finding is
+  // appended. With Repair::Yes the key files are rebuilt when any is unsound and notes without
+  // their record are removed; records are never changed. Afterwards the file is open for
+  // reading (reads by a key file left unsound as scan tells). An error is set only when the
+  // check itself could not be made (the data or note file cannot be opened, a repair failed).
+  void check(std::vector<CheckFinding>& findings, Repair repair);
 
   // Number of records (for tests and the benchmark: it counts them, which takes a pass).
   int64_t record_count();

@@ -7,6 +7,7 @@ void HOBBYDEX() {
   s.set_colours(0x07);  // white on black
   s.clear();
   G_OPENFILES();
+  DAILYBACKUP();
   s.cancel_colours();  // every window draws in its own colours from here on
   START();
 }

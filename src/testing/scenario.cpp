@@ -20,6 +20,9 @@ Scenario::Scenario() {
   reset_globals();
   platform::screen().reset();
   platform::set_backend(&backend_);
+  // A scenario that runs the whole program looks at the files of its collection: no backup
+  // directory of the start's daily backup among them.
+  setenv("HOBBYDEX_BACKUPS", "0", 1);
 }
 
 Scenario::~Scenario() {

@@ -1,6 +1,9 @@
 # Shared helpers for the end-to-end tests: the real program in an 80 x 25 tmux pane.
 # Each test sources this file with the program's path in $BIN.
 set -eu
+# The tests look at the files of their collections: no daily backup among them (a test of the
+# backups sets its own number).
+export HOBBYDEX_BACKUPS=0
 
 E2E_BASE="hobbydex-e2e-$$"
 E2E_PANES=0
@@ -31,7 +34,7 @@ start_pane() {
   tm kill-server 2>/dev/null || true
   E2E_PANES=$((E2E_PANES + 1))
   E2E_SOCKET="$E2E_BASE-$E2E_PANES"
-  tm -f /dev/null new-session -d -x 80 -y 25 -c "$1" "env PS1='$ ' sh"
+  tm -f /dev/null new-session -d -x 80 -y 25 -c "$1" "env PS1='$ ' HOBBYDEX_BACKUPS=0 sh"
   tm set-option -g escape-time 0 >/dev/null
 }
 

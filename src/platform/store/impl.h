@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -283,6 +284,26 @@ struct IndexedFile::Impl {
   int64_t count();
   int64_t tally();
 
+  // ---- reading beside a running program, copies (snapshot.cpp, backup.cpp) ------------------
+
+  int open_read_only();
+  // The schemas in the order writers lock them: data, note, keys.
+  std::vector<std::string> schemas_in_lock_order() const;
+  int hold_snapshot();
+  int scan(int k, const std::function<bool()>& each);
+  // A pass in order k without its key file: the keys made from the records and sorted.
+  int scan_sorted(int k, const std::function<bool()>& each);
+  int backup_to(const std::string& dir);
+
+  // ---- the check (check.cpp) ----------------------------------------------------------------
+
+  int integrity(const std::string& schema, const std::string& file,
+                std::vector<CheckFinding>& findings);
+  bool key_agrees(size_t k, const std::vector<uint8_t>& made, const std::vector<int64_t>& rids,
+                  std::string& why);
+  int make_all_keys(std::vector<std::vector<uint8_t>>& made, std::vector<int64_t>& rids);
+  int check(std::vector<CheckFinding>& findings, bool repair);
+
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
   // The write transaction of an add, change, delete, create or key rebuild (BEGIN IMMEDIATE):
@@ -325,6 +346,10 @@ struct IndexedFile::Impl {
   int new_rid(int64_t* rid, bool always = false);
   int renumber_low_rids();
   int add();
+  int insert_buffer(int64_t* rid);
+  // Adds the records `next` puts into the buffers, until it returns false, in one transaction
+  // (bulk.cpp).
+  int add_all(const std::function<bool()>& next);
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.

@@ -211,12 +211,24 @@ int IndexedFile::Impl::renumber_low_rids() {
 int IndexedFile::Impl::add() {
   if (!open) return kFileNotOpen;
   end_read();
-  compute_new_keys();
   WriteTransaction tx(*this);
   int rc = tx.begin();
   if (rc != SQLITE_OK) return write_error(rc);
+  int64_t rid = 0;
+  if (int e = insert_buffer(&rid); e != kOk) return e;
+  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
+  ++data_tally;
+  after_write(rid);
+  return kOk;
+}
+
+// Inserts the buffer (and note) as a new record with its key entries, inside the write
+// transaction that is open.
+int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
+  compute_new_keys();
   bool dup = false;
-  if ((rc = check_duplicates(0, &dup)) != SQLITE_OK) return write_error(rc);
+  int rc = check_duplicates(0, &dup);
+  if (rc != SQLITE_OK) return write_error(rc);
   if (dup) return kDuplicateKey;
 
   sqlite3_stmt* s = nullptr;
@@ -246,9 +258,7 @@ int IndexedFile::Impl::add() {
       return write_error(rc);
   if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
   if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
-  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
-  ++data_tally;
-  after_write(rid);
+  *rid_out = rid;
   return kOk;
 }
 

@@ -1,0 +1,11 @@
+// The command line's work at 99,999 cards: export, import, backup and check, each run as the
+// user runs it (the built program started in the collection's directory), timed on the wall
+// clock with the peak memory of the run.
+#pragma once
+
+namespace bench {
+
+void declare_command_figures();
+void register_command_benchmarks();
+
+}  // namespace bench

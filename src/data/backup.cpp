@@ -1,0 +1,137 @@
+#include "data/backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "data/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file of the collection opened for reading on buffers of its own, so that a backup does
+// not touch the program's record buffers or positions.
+struct Source {
+  explicit Source(const platform::FileSpec& spec)
+      : record(spec.record_size, ' '),
+        note(spec.memo_size ? spec.memo_size : 1, ' '),
+        file(spec, record.data(), spec.memo_size ? note.data() : nullptr) {}
+  std::vector<char> record, note;
+  platform::IndexedFile file;
+};
+
+bool sync_directory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool sync_files(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) return false;
+  }
+  return !ec && sync_directory(dir);
+}
+
+}  // namespace
+
+std::string backup_name(const std::tm& t) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/%04d-%02d-%02d-%02d%02d%02d", kBackupDirectory,
+                t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return name;
+}
+
+bool is_backup_name(const std::string& name) {
+  static constexpr std::string_view kForm = "0000-00-00-000000";
+  if (name.size() != kForm.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (kForm[i] == '-' ? name[i] != '-' : !digit) return false;
+  }
+  return true;
+}
+
+bool backup_collection(const std::string& dest, std::string& error) {
+  // Every file is opened first, so that nothing is made for a directory without a collection.
+  std::vector<std::unique_ptr<Source>> sources;
+  for (const platform::FileSpec* spec :
+       {&cardfile_spec(), &grades_spec(), &cardcomp_spec(), &teams_spec(), &category_spec()}) {
+    sources.push_back(std::make_unique<Source>(*spec));
+    platform::IndexedFile& file = sources.back()->file;
+    file.open_read_only();
+    if (platform::error_code() != platform::StoreError::kOk) {
+      const bool none =
+          spec == &cardfile_spec() && platform::error_code() == platform::StoreError::kFileNotFound;
+      error = none ? "no collection here" : file.name() + ": " + platform::error_text();
+      return false;
+    }
+  }
+  struct stat st;
+  if (lstat(dest.c_str(), &st) == 0) {
+    error = dest + ": already exists";
+    return false;
+  }
+  const fs::path target(dest);
+  fs::path parent = target.parent_path();
+  if (parent.empty()) parent = ".";
+  if (parent == kBackupDirectory) ::mkdir(kBackupDirectory, 0777);
+  std::string temp = (parent / (target.filename().string() + ".partial-XXXXXX")).string();
+  if (!mkdtemp(temp.data())) {
+    error = dest + ": " + std::strerror(errno);
+    return false;
+  }
+  ::chmod(temp.c_str(), 0755);
+  std::error_code ec;
+  for (auto& source : sources) {
+    source->file.backup_to(temp);
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = source->file.name() + ": " + platform::error_text();
+      fs::remove_all(temp, ec);
+      return false;
+    }
+    source->file.close();
+  }
+  if (!sync_files(temp) || std::rename(temp.c_str(), dest.c_str()) != 0) {
+    error = dest + ": " + std::strerror(errno);
+    fs::remove_all(temp, ec);
+    return false;
+  }
+  sync_directory(parent.string());
+  return true;
+}
+
+std::vector<std::string> dated_backups() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kBackupDirectory, ec)) {
+    const std::string name = e.path().filename().string();
+    if (is_backup_name(name) && e.is_directory(ec)) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void prune_backups(size_t keep) {
+  const std::vector<std::string> all = dated_backups();
+  for (size_t i = 0; i + keep < all.size(); ++i) {
+    std::error_code ec;
+    fs::remove_all(fs::path(kBackupDirectory) / all[i], ec);
+  }
+}

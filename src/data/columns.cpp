@@ -1,0 +1,241 @@
+#include "data/columns.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/files.h"
+#include "platform/cp437.h"
+#include "platform/entry_field.h"
+#include "platform/picture.h"
+
+namespace columns {
+
+namespace {
+
+template <size_t N>
+Column text(std::string_view name, platform::String<N>& field, bool required = false) {
+  Column c{name, Kind::Text};
+  c.text = field.bytes;
+  c.width = N;
+  c.required = required;
+  return c;
+}
+
+template <int D, int P>
+Column number(std::string_view name, platform::Decimal<D, P>& field, std::string_view picture,
+              bool required = false) {
+  Column c{name, Kind::Number};
+  c.number = field.bytes;
+  c.bytes = platform::Decimal<D, P>::kBytes;
+  c.places = P;
+  c.max = platform::Decimal<D, P>::kMax;
+  c.picture = picture;
+  c.required = required;
+  return c;
+}
+
+std::string_view trim_right(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Decodes one UTF-8 sequence at s[i]; false when it is malformed.
+bool next_code_point(std::string_view s, size_t& i, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  int extra = 0;
+  if (b < 0x80) {
+    cp = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    cp = b & 0x1F, extra = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    cp = b & 0x0F, extra = 2;
+  } else if ((b & 0xF8) == 0xF0) {
+    cp = b & 0x07, extra = 3;
+  } else {
+    return false;
+  }
+  if (i + extra >= s.size()) return false;  // cut short
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += extra + 1;
+  return true;
+}
+
+// A text as the form's upper-case, left-justified entry field keeps it.
+std::string as_typed(std::string cp437, bool upper) {
+  if (upper)
+    for (char& ch : cp437)
+      ch = static_cast<char>(platform::to_upper_cp437(static_cast<uint8_t>(ch)));
+  const size_t first = cp437.find_first_not_of(' ');
+  cp437.erase(0, first == std::string::npos ? cp437.size() : first);
+  return std::string(trim_right(cp437));
+}
+
+std::string set_note(const Column& c, std::string_view utf8) {
+  std::string lines[kNoteLines];
+  int n = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t end = utf8.find('\n', start);
+    std::string_view line = utf8.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (n == kNoteLines) {
+      if (!trim_right(line).empty() || end != std::string_view::npos)
+        return "more than " + std::to_string(kNoteLines) + " lines";
+      break;
+    }
+    std::string cp437, reason;
+    if (!to_cp437(line, cp437, reason)) return reason;
+    // Each line of the box is its own entry text: upper case, trailing blanks dropped.
+    if (c.upper)
+      for (char& ch : cp437)
+        ch = static_cast<char>(platform::to_upper_cp437(static_cast<uint8_t>(ch)));
+    cp437 = std::string(trim_right(cp437));
+    if (cp437.size() > static_cast<size_t>(kNoteLineWidth))
+      return "line " + std::to_string(n + 1) + " longer than " + std::to_string(kNoteLineWidth) +
+             " characters";
+    lines[n++] = cp437;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::memset(c.text, ' ', c.width);
+  for (int i = 0; i < n; ++i)
+    std::memcpy(c.text + i * kNoteLineWidth, lines[i].data(), lines[i].size());
+  return "";
+}
+
+}  // namespace
+
+bool to_cp437(std::string_view utf8, std::string& out, std::string& reason) {
+  out.clear();
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    if (!next_code_point(utf8, i, cp)) {
+      reason = "not UTF-8 text";
+      return false;
+    }
+    const std::optional<uint8_t> b = platform::unicode_to_cp437(cp);
+    if (!b) {
+      char name[32];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+      reason = std::string("character ") + name + " is not in code page 437";
+      return false;
+    }
+    out += static_cast<char>(*b);
+  }
+  return true;
+}
+
+const std::vector<Column>& card_columns() {
+  using platform::pictures::kMoney;
+  using platform::pictures::kRecordNumber;
+  using platform::pictures::kYear;
+  static const std::vector<Column> table = [] {
+    std::vector<Column> t{
+        number("RECORDNUMBER", SCF::RECORDNUMBER, kRecordNumber),
+        text("CATEGORY", SCF::CATEGORY),
+        number("ISSUEYEAR", SCF::ISSUEYEAR, kYear, true),
+        text("ISSUECOMPANY", SCF::ISSUECOMPANY),
+        text("CARDNUMBER", SCF::CARDNUMBER, true),
+        text("LASTNAME", SCF::LASTNAME, true),
+        text("FIRSTNAME", SCF::FIRSTNAME, true),
+        text("CARDTEAM", SCF::CARDTEAM),
+        text("CARDGRADE", SCF::CARDGRADE),
+        number("YEARBOUGHT", SCF::YEARBOUGHT, kYear),
+        number("COST", SCF::COST, kMoney),
+        text("LOCATION", SCF::LOCATION),
+        number("VALUE", SCF::VALUE, kMoney),
+        text("NOTES", NOTES),
+    };
+    t.back().kind = Kind::Note;
+    return t;
+  }();
+  return table;
+}
+
+int64_t number_of(const Column& c) {
+  return platform::packed_decode(c.number, c.bytes);
+}
+
+std::string value_text(const Column& c) {
+  switch (c.kind) {
+    case Kind::Text:
+      return platform::cp437_to_utf8(trim_right({c.text, c.width}));
+    case Kind::Number: {
+      const int64_t v = number_of(c);
+      if (c.places == 0) return std::to_string(v);
+      int64_t unit = 1;
+      for (int i = 0; i < c.places; ++i) unit *= 10;
+      const int64_t a = v < 0 ? -v : v;
+      std::string frac = std::to_string(a % unit);
+      frac.insert(0, static_cast<size_t>(c.places) - frac.size(), '0');
+      return (v < 0 ? "-" : "") + std::to_string(a / unit) + "." + frac;
+    }
+    case Kind::Note: {
+      std::string out;
+      size_t kept = 0;  // the length without the blank lines at the end
+      for (size_t i = 0; i * kNoteLineWidth < c.width; ++i) {
+        if (i > 0) out += '\n';
+        out += platform::cp437_to_utf8(trim_right({c.text + i * kNoteLineWidth, kNoteLineWidth}));
+        if (!trim_right({c.text + i * kNoteLineWidth, kNoteLineWidth}).empty()) kept = out.size();
+      }
+      return out.substr(0, kept);
+    }
+  }
+  return "";
+}
+
+std::string set_value(const Column& c, std::string_view utf8) {
+  switch (c.kind) {
+    case Kind::Note:
+      return set_note(c, utf8);
+    case Kind::Text: {
+      std::string cp437, reason;
+      if (!to_cp437(utf8, cp437, reason)) return reason;
+      cp437 = as_typed(cp437, c.upper);
+      if (cp437.size() > c.width)
+        return "longer than " + std::to_string(c.width) +
+               (c.width == 1 ? " character" : " characters");
+      if (c.required && cp437.empty()) return "required";
+      std::memset(c.text, ' ', c.width);
+      std::memcpy(c.text, cp437.data(), cp437.size());
+      return "";
+    }
+    case Kind::Number: {
+      int64_t scaled = 0;
+      if (!platform::NumberEntry::convert(utf8, c.places, c.max, c.picture, scaled))
+        return "not a number of the form " + std::string(c.picture);
+      if (c.required && scaled == 0) return "required";
+      platform::packed_encode(scaled, c.number, c.bytes);
+      return "";
+    }
+  }
+  return "";
+}
+
+const std::vector<LookupTable>& lookup_tables() {
+  static const std::vector<LookupTable> table{
+      {"categories",
+       &CATEGORY,
+       CAT::SPORTCAT,
+       1,
+       {text("CATEGORIES", CAT::CATEGORIES), text("CATCODE", CAT::CATCODE)},
+       1},
+      {"companies", &CARDCOMP, COS::COMPANIES, 3, {text("CARDCOMPANY", COS::CARDCOMPANY)}, 0},
+      {"teams", &TEAMS, TMS::TEAMKEY, 7, {text("TEAMS", TMS::TEAMS)}, 0},
+      {"grades",
+       &GRADES,
+       GRA::CODES,
+       8,
+       {text("GRADING", GRA::GRADING), text("GRADECODE", GRA::GRADECODE)},
+       1},
+  };
+  return table;
+}
+
+}  // namespace columns

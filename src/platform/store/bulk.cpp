@@ -1,0 +1,183 @@
+// Many records added in one write transaction (an import): all of them, or none.
+//
+// Adding them one by one would insert every key entry where its key falls, each with the
+// trigger that counts it. Instead, inside the one transaction, the counting triggers are set
+// aside, the records and notes are inserted, and then each key's new entries are sorted and
+// inserted in their order; the counts are raised once and the triggers put back, so that the
+// files afterwards are as single adds would have left them.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/store/codec.h"
+#include "platform/store/impl.h"
+
+namespace platform {
+
+using namespace store;
+
+namespace {
+
+constexpr size_t kBulkRows = 128;  // key entries per INSERT
+
+bool is_counting_trigger(const SchemaObject& o) {
+  return o.type == "trigger" && o.name.size() > 6 &&
+         o.name.compare(o.name.size() - 6, 6, "_added") == 0;
+}
+
+}  // namespace
+
+int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
+  if (!open) return kFileNotOpen;
+  end_read();
+  finalize_statements();  // the schema changes below would make them prepare again
+  // The pages a long transaction changes stay in memory until its commit: a cache that
+  // overflowed would write them out early, syncing the journal each time.
+  const std::vector<std::string> schemas = schemas_in_lock_order();
+  for (const std::string& schema : schemas) exec("PRAGMA " + schema + ".cache_size=-65536");
+  struct Restore {
+    Impl& file;
+    const std::vector<std::string>& schemas;
+    ~Restore() {
+      for (const std::string& schema : schemas)
+        file.exec("PRAGMA " + schema + ".cache_size=" + (schema == "main" ? "-16384" : "-2000"));
+    }
+  } restore{*this, schemas};
+
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  if (rc != SQLITE_OK) return write_error(rc);
+  auto each_trigger = [&](auto&& f) {
+    for (const SchemaObject& o : data_objects)
+      if (is_counting_trigger(o) && (rc = f("main", o)) != SQLITE_OK) return;
+    for (size_t k = 0; k < spec.keys.size(); ++k)
+      for (const SchemaObject& o : key_objects)
+        if (is_counting_trigger(o) && (rc = f(key_schema(k), o)) != SQLITE_OK) return;
+  };
+  each_trigger([&](const std::string& s, const SchemaObject& o) {
+    return exec("DROP TRIGGER " + s + "." + o.name);
+  });
+  if (rc != SQLITE_OK) return write_error(rc);
+
+  int64_t first = 0;
+  if ((rc = query_int("SELECT coalesce(max(rid), 0) + 1 FROM main.records", &first)) != SQLITE_OK)
+    return write_error(rc);
+  int64_t added = 0;
+  sqlite3_stmt* s = nullptr;
+  while (next()) {
+    rc = prepared(
+        insert_record,
+        [&] {
+          std::string cols, values;
+          for (size_t i = 0; i < spec.fields.size(); ++i) {
+            cols += (i ? ", " : "") + quoted(spec.fields[i].name);
+            values += (i ? ", ?" : "?") + std::to_string(i + 1);
+          }
+          return "INSERT INTO main.records(" + cols + ") VALUES (" + values + ")";
+        },
+        &s);
+    if (rc == SQLITE_OK) rc = bind_fields(s, record);
+    if (rc == SQLITE_OK) rc = run(s);
+    if (rc != SQLITE_OK) return write_error(rc);
+    const int64_t rid = sqlite3_last_insert_rowid(db);
+    if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
+      return write_error(SQLITE_FULL);
+    if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+    ++added;
+  }
+
+  // Every key of the new records, read back once: one run of key bytes per key.
+  std::vector<std::vector<uint8_t>> keys_of(spec.keys.size());
+  std::vector<int64_t> rids;
+  {
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(
+        db, ("SELECT r.rid" + field_columns + order_from(-1, false) + " WHERE r.rid >= ?1").c_str(),
+        -1, &raw, nullptr);
+    Stmt rows(raw);
+    if (rc != SQLITE_OK) return write_error(rc);
+    sqlite3_bind_int64(rows.get(), 1, first);
+    for (size_t k = 0; k < spec.keys.size(); ++k)
+      keys_of[k].reserve(static_cast<size_t>(added) * key_width[k]);
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+      load_row(rows.get(), 1, old_record.data(), nullptr);
+      rids.push_back(sqlite3_column_int64(rows.get(), 0));
+      for (size_t k = 0; k < spec.keys.size(); ++k) {
+        keys_of[k].resize(keys_of[k].size() + key_width[k]);
+        make_key(old_record.data(), k, keys_of[k].data() + keys_of[k].size() - key_width[k]);
+      }
+    }
+    if (rc != SQLITE_DONE) return write_error(rc);
+  }
+  const size_t n = rids.size();
+  std::vector<uint32_t> order(n);
+  std::string key;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const size_t w = key_width[k];
+    const uint8_t* bytes = keys_of[k].data();
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const int c = std::memcmp(bytes + size_t(a) * w, bytes + size_t(b) * w, w);
+      return c != 0 ? c < 0 : a < b;
+    });
+    for (size_t i = 0; i < n && !spec.keys[k].duplicates; ++i) {
+      const uint8_t* at = bytes + size_t(order[i]) * w;
+      if (i > 0 && std::memcmp(at, bytes + size_t(order[i - 1]) * w, w) == 0) return kDuplicateKey;
+      key.assign(reinterpret_cast<const char*>(at), w);
+      bool dup = false;
+      if ((rc = duplicate(k, key, rids[order[i]], &dup)) != SQLITE_OK) return write_error(rc);
+      if (dup) return kDuplicateKey;
+    }
+    // In batches of rows: run once per entry, the statement would cost more than the insert.
+    for (size_t i = 0; i < n;) {
+      const size_t rows = std::min(kBulkRows, n - i);
+      std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
+      for (size_t j = 0; j < rows; ++j)
+        sql += (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) +
+               ")";
+      sqlite3_stmt* raw = nullptr;
+      rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+      Stmt batch(raw);
+      for (; rc == SQLITE_OK && n - i >= rows; i += rows) {
+        for (size_t j = 0; j < rows; ++j) {
+          const uint32_t r = order[i + j];
+          sqlite3_bind_blob(batch.get(), static_cast<int>(2 * j + 1), bytes + size_t(r) * w,
+                            static_cast<int>(w), SQLITE_STATIC);
+          sqlite3_bind_int64(batch.get(), static_cast<int>(2 * j + 2), rids[r]);
+        }
+        rc = run(batch.get());
+      }
+      if (rc != SQLITE_OK) return write_error(rc);
+    }
+    rc = exec_with("UPDATE " + key_schema(k) + ".tally SET entries = entries + ?1", added);
+    if (rc != SQLITE_OK) return write_error(rc);
+    std::vector<uint8_t>().swap(keys_of[k]);
+  }
+  rc = exec_with("UPDATE main.tally SET records = records + ?1", added);
+  if (rc != SQLITE_OK) return write_error(rc);
+  each_trigger(
+      [&](const std::string& schema, const SchemaObject& o) { return exec(o.create_in(schema)); });
+  if (rc != SQLITE_OK) return write_error(rc);
+  // Every file was written: each key file agrees with the data file as the transaction leaves it.
+  for (size_t k = 0; k <= spec.keys.size(); ++k)
+    if ((rc = agree(k == spec.keys.size() ? 0 : k + 1)) != SQLITE_OK) return write_error(rc);
+  finalize_statements();
+  if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
+  data_tally += added;
+  current = 0;
+  to_start();
+  return kOk;
+}
+
+void IndexedFile::add_all(const std::function<bool()>& next) {
+  try {
+    store::report(impl_->add_all(next));
+  } catch (...) {
+    impl_->rollback();
+    store::report(kWriteError);
+  }
+}
+
+}  // namespace platform

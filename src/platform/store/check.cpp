@@ -1,0 +1,242 @@
+// The check of a logical file: SQLite's integrity check of each of its files, every key file
+// compared with the records it must hold, records that share the value of a no-duplicates key,
+// and notes without their record; with repair, the key files rebuilt and such notes removed.
+// The records themselves are never changed.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/store/impl.h"
+
+namespace platform {
+
+using namespace store;
+
+namespace {
+
+std::string text_of(sqlite3_stmt* s, int col) {
+  const unsigned char* t = sqlite3_column_text(s, col);
+  return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+}  // namespace
+
+// SQLite's own check of a file's pages; each problem it names is a finding.
+int IndexedFile::Impl::integrity(const std::string& schema, const std::string& file,
+                                 std::vector<CheckFinding>& findings) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".integrity_check(10)").c_str(), -1, &raw,
+                              nullptr);
+  Stmt s(raw);
+  if (rc != SQLITE_OK) {
+    findings.push_back({file + ": " + sqlite3_errstr(rc), false});
+    return kOk;
+  }
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const std::string said = text_of(s.get(), 0);
+    if (said != "ok") findings.push_back({file + ": " + said, false});
+  }
+  if (rc != SQLITE_DONE) findings.push_back({file + ": " + sqlite3_errstr(rc), false});
+  return kOk;
+}
+
+// Key file k holds exactly the entries of the records: their keys, made from the records and
+// sorted (`made`, one run of key bytes per record, and `rids`), against the file's entries
+// read in their order.
+bool IndexedFile::Impl::key_agrees(size_t k, const std::vector<uint8_t>& made,
+                                   const std::vector<int64_t>& rids, std::string& why) {
+  const std::string schema = key_schema(k);
+  int64_t entries = 0, tally = -1;
+  if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK) {
+    why = "cannot be read";
+    return false;
+  }
+  if (read_tally(schema, "entries", &tally) != SQLITE_OK || tally != entries) {
+    why = "its count of entries is wrong";
+    return false;
+  }
+  const size_t n = rids.size();
+  if (entries != static_cast<int64_t>(n)) {
+    why = "holds " + std::to_string(entries) + " entries for " + std::to_string(n) + " records";
+    return false;
+  }
+  const size_t w = key_width[k];
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = std::memcmp(made.data() + size_t(a) * w, made.data() + size_t(b) * w, w);
+    return c != 0 ? c < 0 : rids[a] < rids[b];
+  });
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         ("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid").c_str(),
+                         -1, &raw, nullptr) != SQLITE_OK) {
+    why = "cannot be read";
+    return false;
+  }
+  Stmt s(raw);
+  size_t i = 0;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const void* key = sqlite3_column_blob(s.get(), 0);
+    const int bytes = sqlite3_column_bytes(s.get(), 0);
+    const int64_t rid = sqlite3_column_int64(s.get(), 1);
+    int c = 1;  // the entry against the record key due here: <0 it is not a record's
+    if (i < n) {
+      const uint8_t* due = made.data() + size_t(order[i]) * w;
+      c = bytes == 0 ? -1 : std::memcmp(key, due, std::min(w, static_cast<size_t>(bytes)));
+      if (c == 0) c = bytes < static_cast<int>(w) ? -1 : bytes > static_cast<int>(w) ? 1 : 0;
+      if (c == 0) c = rid < rids[order[i]] ? -1 : rid > rids[order[i]] ? 1 : 0;
+    }
+    if (c != 0) {
+      // An entry before the key due is one with a wrong key; after it, the record due has none.
+      why = "has no right entry for record pointer " +
+            std::to_string(c < 0 || i >= n ? rid : rids[order[i]]);
+      return false;
+    }
+    ++i;
+  }
+  if (rc != SQLITE_DONE) {
+    why = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+// The keys of every record, one run of key bytes per key, and the records' pointers.
+int IndexedFile::Impl::make_all_keys(std::vector<std::vector<uint8_t>>& made,
+                                     std::vector<int64_t>& rids) {
+  made.assign(spec.keys.size(), {});
+  rids.clear();
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("SELECT r.rid" + field_columns + order_from(-1, false)).c_str(),
+                              -1, &raw, nullptr);
+  Stmt all(raw);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
+    rids.push_back(sqlite3_column_int64(all.get(), 0));
+    load_row(all.get(), 1, old_record.data(), nullptr);
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      made[k].resize(made[k].size() + key_width[k]);
+      make_key(old_record.data(), k, made[k].data() + made[k].size() - key_width[k]);
+    }
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
+  shutdown();
+  if (int e = open_base(); e != kOk) {
+    shutdown();
+    return e;
+  }
+  integrity("main", data_name, findings);
+  if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
+
+  std::vector<std::vector<uint8_t>> made;
+  std::vector<int64_t> rids;
+  if (int rc = make_all_keys(made, rids); rc != SQLITE_OK) return read_error(rc);
+  bool keys_sound = true;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string file = spec.name + key_suffix(k);
+    struct stat st;
+    std::string why;
+    if (stat(key_path(k).c_str(), &st) != 0) {
+      why = "missing";
+    } else if (attach(key_path(k), key_schema(k), "rw") != SQLITE_OK) {
+      why = "cannot be opened";
+    } else {
+      key_attached[k] = true;
+      if (check_file(key_schema(k), key_stamps[k], key_objects, kRebuildKeys) != kOk) {
+        why = "is not this file's key file";
+      } else {
+        const size_t before = findings.size();
+        integrity(key_schema(k), file, findings);
+        if (findings.size() != before) {
+          for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
+          keys_sound = false;
+          continue;
+        }
+        key_agrees(k, made[k], rids, why);
+      }
+    }
+    if (!why.empty()) {
+      findings.push_back({file + ": " + why, true});
+      keys_sound = false;
+    }
+  }
+
+  // Records that share the value of a key without duplicates.
+  for (const KeySpec& key : spec.keys) {
+    if (key.duplicates) continue;
+    std::string cols;
+    for (int fi : key.fields) cols += (cols.empty() ? "" : ", ") + quoted(spec.fields[fi].name);
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql =
+        "SELECT " + cols + ", count(*) FROM main.records GROUP BY " + cols + " HAVING count(*) > 1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) continue;
+    Stmt s(raw);
+    const int n = static_cast<int>(key.fields.size());
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+      std::string value;
+      for (int i = 0; i < n; ++i)
+        value += std::string(i ? ", " : "") + spec.fields[key.fields[i]].name + " " +
+                 text_of(s.get(), i);
+      findings.push_back({data_name + ": " + value + " is held by " +
+                              std::to_string(sqlite3_column_int64(s.get(), n)) + " records",
+                          false});
+    }
+  }
+
+  // Notes without their record.
+  int64_t orphans = 0;
+  if (has_memo &&
+      query_int("SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)",
+                &orphans) == SQLITE_OK &&
+      orphans > 0)
+    findings.push_back({spec.name + std::string(".MEM: ") + std::to_string(orphans) +
+                            (orphans == 1 ? " note has" : " notes have") + " no record",
+                        true});
+
+  if (repair) {
+    if (orphans > 0) {
+      WriteTransaction tx(*this);
+      int rc = tx.begin();
+      if (rc == SQLITE_OK)
+        rc = exec("DELETE FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)");
+      if (rc == SQLITE_OK) rc = tx.commit();
+      if (rc != SQLITE_OK) return write_error(rc);
+    }
+    if (!keys_sound) {
+      if (int e = do_rebuild(); e != kOk) return e;
+      keys_sound = true;
+    }
+  }
+  if (!keys_sound) {
+    // Reads go on without the unsound key files (see scan).
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      if (!key_attached[k]) continue;
+      std::string why;
+      if (!key_agrees(k, made[k], rids, why)) {
+        exec("DETACH DATABASE " + key_schema(k));
+        key_attached[k] = false;
+      }
+    }
+  }
+  open = true;
+  return kOk;
+}
+
+void IndexedFile::check(std::vector<CheckFinding>& findings, Repair repair) {
+  try {
+    store::report(impl_->check(findings, repair == Repair::Yes));
+  } catch (...) {
+    impl_->rollback();
+    store::report(kReadError);
+  }
+}
+
+}  // namespace platform

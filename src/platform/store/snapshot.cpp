@@ -1,0 +1,172 @@
+// Reading a logical file while another program has it open: opening for reading only, without
+// the lock; one read transaction held over all its files, so that every read sees the same
+// moment of the records, their notes and their keys; a whole pass in one order.
+//
+// Writers lock the files of a transaction in the order they are attached (data, note, keys)
+// and a snapshot takes its shared locks in that same order, so that neither waits for the other
+// in a circle: a save in the program meanwhile waits for the snapshot to end (its busy
+// timeout), and then succeeds.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/store/impl.h"
+
+namespace platform {
+
+using namespace store;
+
+const char* store_library_version() {
+  return sqlite3_libversion();
+}
+
+int IndexedFile::Impl::open_read_only() {
+  shutdown();
+  if (!valid_spec) return kInvalidDataFile;
+  if (!take_directory()) return kAccessDenied;
+  struct stat st;
+  const std::string data = data_path();
+  if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
+  if (!S_ISREG(st.st_mode)) return kInvalidDataFile;
+  if (access(data.c_str(), R_OK) != 0) return errno_error(errno);
+  int rc = open_connection(data, "ro");
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  rc = read_tally("main", "records", &data_tally);
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  rc = exec("PRAGMA main.cache_size=-" + std::to_string(16 * 1024));
+  if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
+  if (has_memo) {
+    const std::string mem = memo_path();
+    if (stat(mem.c_str(), &st) != 0) return errno == ENOENT ? kMemoNotFound : kAccessDenied;
+    if (!S_ISREG(st.st_mode)) return kInvalidMemo;
+    rc = attach(mem, "memo", "ro");
+    if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
+    if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
+  }
+  // A key file that is missing or unsound is left out: a pass in its order then sorts the
+  // records themselves where it can (see scan).
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    const std::string file = key_path(k);
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string schema = key_schema(k);
+    if (attach(file, schema, "ro") != SQLITE_OK) continue;
+    int64_t entries = -1;
+    if (check_file(schema, key_stamps[k], key_objects, kRebuildKeys) == kOk &&
+        read_tally(schema, "entries", &entries) == SQLITE_OK && entries == data_tally) {
+      key_attached[k] = true;
+      continue;
+    }
+    exec("DETACH DATABASE " + schema);
+  }
+  open = true;
+  return kOk;
+}
+
+std::vector<std::string> IndexedFile::Impl::schemas_in_lock_order() const {
+  std::vector<std::string> out{"main"};
+  if (has_memo) out.push_back("memo");
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (key_attached[k]) out.push_back(key_schema(k));
+  return out;
+}
+
+int IndexedFile::Impl::hold_snapshot() {
+  if (!open) return kFileNotOpen;
+  int rc = begin_read();
+  // A read of each file takes its shared lock, which the transaction keeps until it ends.
+  for (const std::string& schema : schemas_in_lock_order()) {
+    if (rc != SQLITE_OK) break;
+    int64_t n = 0;
+    rc = query_int("SELECT count(*) FROM " + schema + ".sqlite_schema", &n);
+  }
+  if (rc != SQLITE_OK) {
+    end_read();
+    return read_error(rc);
+  }
+  return kOk;
+}
+
+int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
+  if (!open) return kFileNotOpen;
+  if (k < -1 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
+  if (int e = hold_snapshot(); e != kOk) return e;
+  drop_streams();
+  std::string sql;
+  if (k >= 0 && !key_attached[k]) {
+    // Without its key file an order of numbers alone is the records sorted by those columns;
+    // an order with texts (whose key bytes SQLite cannot sort by) is sorted here.
+    std::string by;
+    for (int fi : spec.keys[k].fields) {
+      if (spec.fields[fi].kind != FieldKind::Decimal) return scan_sorted(k, each);
+      by += "r." + quoted(spec.fields[fi].name) + ", ";
+    }
+    sql = "SELECT r.rid" + record_columns + order_from(-1) + " ORDER BY " + by + "r.rid";
+  } else {
+    sql = "SELECT r.rid" + record_columns + order_from(k) +
+          (k < 0 ? " ORDER BY r.rid" : " ORDER BY e.key, e.rid");
+  }
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  Stmt s(raw);
+  if (rc != SQLITE_OK) return read_error(rc);
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) return kRebuildKeys;  // entry, no record
+    load_row(s.get(), 1, record, memo);
+    current = static_cast<RecordPointer>(sqlite3_column_int64(s.get(), 0));
+    if (!each()) return kOk;
+  }
+  return rc == SQLITE_DONE ? kOk : read_error(rc);
+}
+
+int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
+  std::vector<std::pair<std::string, int64_t>> entries;
+  int e = scan(-1, [&] {
+    std::string key;
+    make_key(record, static_cast<size_t>(k), key);
+    entries.emplace_back(std::move(key), current);
+    return true;
+  });
+  if (e != kOk) return e;
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [key, rid] : entries) {
+    bool found = false;
+    if (e = select_by_pointer(static_cast<RecordPointer>(rid), record, memo, &found); e != kOk)
+      return e;
+    if (!found) return kReadError;  // the snapshot holds every record it listed
+    current = static_cast<RecordPointer>(rid);
+    if (!each()) break;
+  }
+  return kOk;
+}
+
+void IndexedFile::open_read_only() {
+  try {
+    store::report(impl_->open_read_only());
+    if (store_error().number != kOk) impl_->shutdown();
+  } catch (...) {
+    impl_->shutdown();
+    store::report(kReadError);
+  }
+}
+
+void IndexedFile::hold_snapshot() {
+  try {
+    store::report(impl_->hold_snapshot());
+  } catch (...) {
+    store::report(kReadError);
+  }
+}
+
+void IndexedFile::scan(int key, const std::function<bool()>& each) {
+  try {
+    store::report(impl_->scan(key, each));
+  } catch (...) {
+    store::report(kReadError);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// hobbydex check: SQLite's integrity check of every file, every key file against the records,
+// duplicate record numbers, notes without a card, and (as warnings) card values missing from
+// their lookup tables. One line per finding on standard output; exit 1 when there is a problem
+// (warnings alone: 0). --repair rebuilds the key files and removes notes without a card; it
+// never changes a card. Refused while the program runs on the collection.
+#include <getopt.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/files.h"
+#include "shell/collection.h"
+#include "shell/command_line.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsageLine = "usage: hobbydex check [--repair] [--directory=DIR]";
+
+// The cards whose category, company, team or grade is not in its table.
+std::vector<std::string> lookup_warnings() {
+  std::vector<std::string> out;
+  const auto& tables = columns::lookup_tables();
+  std::vector<std::set<std::string>> values(tables.size());
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const columns::Column& key = tables[t].fields[tables[t].key_field];
+    tables[t].file->scan(-1, [&] {
+      values[t].insert(std::string(key.text, key.width));
+      return true;
+    });
+  }
+  const auto& cols = columns::card_columns();
+  CARDFILE.scan(SCF::RIN, [&] {
+    for (size_t t = 0; t < tables.size(); ++t) {
+      const columns::Column& c = cols[tables[t].card_column];
+      if (values[t].count(std::string(c.text, c.width))) continue;
+      out.push_back("warning: " + CARDFILE.name() + ": card " +
+                    std::to_string(SCF::RECORDNUMBER.value()) + ": " + std::string(c.name) + " \"" +
+                    columns::value_text(c) + "\" is not in " + tables[t].file->name());
+    }
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+int check_command(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"repair", no_argument, nullptr, 'r'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  platform::Repair repair = platform::Repair::No;
+  std::string dir = ".";
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'r':
+        repair = platform::Repair::Yes;
+        break;
+      case 'd':
+        dir = optarg;
+        break;
+      case 'h':
+        std::puts(kUsageLine);
+        return kSuccess;
+      default:
+        return usage_error(
+            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
+    }
+  }
+  if (optind < argc)
+    return usage_error("unexpected argument '" + std::string(argv[optind]) + "'", kUsageLine);
+  if (!enter_directory(dir)) return kFailure;
+
+  std::vector<platform::CheckFinding> findings;
+  bool readable = true;
+  for (platform::IndexedFile* f : collection_files()) {
+    f->check(findings, repair);
+    const int e = platform::error_code();
+    if (e == platform::StoreError::kOk) continue;
+    if (f == &CARDFILE && e == platform::StoreError::kFileNotFound) {
+      close_collection();
+      return failure("no collection in " + dir);
+    }
+    if (e == platform::StoreError::kFileInUse) {
+      const std::string said = f->name() + ": " + platform::error_text();
+      close_collection();
+      return failure(said);
+    }
+    findings.push_back({f->name() + ": " + platform::error_text(), false});
+    readable = false;
+  }
+  bool problem = false;
+  for (const platform::CheckFinding& f : findings) {
+    const bool mended = f.repairable && repair == platform::Repair::Yes;
+    std::printf("%s%s\n", f.text.c_str(), mended ? " (repaired)" : "");
+    problem = problem || !mended;
+  }
+  if (readable)
+    for (const std::string& w : lookup_warnings()) std::printf("%s\n", w.c_str());
+  close_collection();
+  std::fflush(stdout);
+  return problem ? kFailure : kSuccess;
+}
+
+}  // namespace shell

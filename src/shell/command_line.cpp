@@ -1,0 +1,138 @@
+// The command line: its options, the subcommands, the directory of the collection.
+#include "shell/command_line.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/store.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hobbydex [DIR]                      run the program on the collection in DIR "
+    "(default: .)\n"
+    "       hobbydex --help | -h                usage on standard output, exit 0\n"
+    "       hobbydex --version | -V             \"hobbydex 1.0\" and the SQLite version, exit 0\n"
+    "       hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
+    "       hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+    "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
+    "       hobbydex check [--repair] [--directory=DIR]\n";
+
+constexpr const char* kUsageLine =
+    "usage: hobbydex [DIR] | --help | --version | export|import|backup|check [OPTION]...";
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(int argc, char** argv);
+};
+
+constexpr std::array<Subcommand, 4> kSubcommands{{
+    {"export", export_command},
+    {"import", import_command},
+    {"backup", backup_command},
+    {"check", check_command},
+}};
+
+std::string& start_directory() {
+  static std::string dir;
+  return dir;
+}
+
+// HOBBYDEX_PRINTER names a file or device, or a command after '|'; a relative file name is
+// made absolute before the program works in another directory.
+void anchor_printer() {
+  const char* setting = std::getenv("HOBBYDEX_PRINTER");
+  if (!setting || !*setting || *setting == '|' || *setting == '/') return;
+  setenv("HOBBYDEX_PRINTER", from_start_directory(setting).c_str(), 1);
+}
+
+}  // namespace
+
+int usage_error(const std::string& message, const char* usage_line) {
+  std::fprintf(stderr, "hobbydex: %s\n%s\n", message.c_str(), usage_line);
+  return kUsageError;
+}
+
+int failure(const std::string& message) {
+  std::fprintf(stderr, "hobbydex: %s\n", message.c_str());
+  return kFailure;
+}
+
+std::string from_start_directory(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  const std::string& dir = start_directory();
+  if (dir.empty()) return path;
+  return dir == "/" ? "/" + path : dir + "/" + path;
+}
+
+bool enter_directory(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) {
+    failure(dir + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    failure(dir + ": not a directory");
+    return false;
+  }
+  anchor_printer();
+  if (chdir(dir.c_str()) != 0) {
+    failure(dir + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+int run_command_line(int argc, char** argv, int (*interactive)()) {
+  char cwd[PATH_MAX];
+  start_directory() = getcwd(cwd, sizeof cwd) ? cwd : "";
+
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  optind = 0;  // a fresh scan (glibc)
+  for (;;) {
+    // '+': the options end at the first word, which may be a subcommand with options of its own.
+    const int c = getopt_long(argc, argv, "+hV", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return kSuccess;
+      case 'V':
+        std::printf("hobbydex 1.0\nSQLite %s\n", platform::store_library_version());
+        return kSuccess;
+      default:
+        return usage_error(std::string("unknown option '") + argv[optind - 1] + "'", kUsageLine);
+    }
+  }
+  const int words = argc - optind;
+  if (words == 0) return interactive();
+  for (const Subcommand& s : kSubcommands) {
+    if (s.name == argv[optind]) {
+      char** sub = argv + optind;
+      const int sub_argc = words;
+      optind = 0;
+      return s.run(sub_argc, sub);
+    }
+  }
+  if (words > 1) return usage_error("too many arguments", kUsageLine);
+  if (!enter_directory(argv[optind])) return kFailure;
+  return interactive();
+}
+
+}  // namespace shell

@@ -1,0 +1,198 @@
+// hobbydex export: every card in record-number order with its note, as CSV or JSON (the JSON
+// with the four lookup tables too). It only reads, from one snapshot of the cards and their
+// notes, so it works while the program runs on the collection.
+#include <getopt.h>
+
+#include <cstdio>
+#include <string>
+
+#include "data/columns.h"
+#include "data/files.h"
+#include "shell/collection.h"
+#include "shell/command_line.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "usage: hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]";
+
+enum class Format { Csv, Json };
+
+std::string csv_field(const std::string& value) {
+  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string json_string(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char u[8];
+          std::snprintf(u, sizeof u, "\\u%04x", c);
+          out += u;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// One record's columns as a JSON object on one line.
+std::string json_object(const std::vector<columns::Column>& cols) {
+  std::string out = "{";
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += json_string(std::string(cols[i].name)) + ": ";
+    const std::string v = columns::value_text(cols[i]);
+    out += cols[i].kind == columns::Kind::Number ? v : json_string(v);
+  }
+  return out + "}";
+}
+
+constexpr size_t kFlushBytes = 1 << 16;
+
+// The cards, in the order of SCF::RIN.
+bool write_cards(Output& out, Format format, std::string& error) {
+  const auto& cols = columns::card_columns();
+  std::string buf;
+  bool first = true;
+  CARDFILE.scan(SCF::RIN, [&] {
+    if (format == Format::Csv) {
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (i > 0) buf += ',';
+        buf += csv_field(columns::value_text(cols[i]));
+      }
+      buf += "\r\n";
+    } else {
+      buf += first ? "\n    " : ",\n    ";
+      buf += json_object(cols);
+    }
+    first = false;
+    if (buf.size() >= kFlushBytes) {
+      out.write(buf);
+      buf.clear();
+    }
+    return out.ok();
+  });
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = CARDFILE.name() + ": " + platform::error_text();
+    return false;
+  }
+  if (format == Format::Json) buf += first ? "]" : "\n  ]";
+  out.write(buf);
+  return true;
+}
+
+bool write_lookups(Output& out, std::string& error) {
+  for (const columns::LookupTable& t : columns::lookup_tables()) {
+    std::string buf = ",\n  " + json_string(std::string(t.json_name)) + ": [";
+    bool first = true;
+    t.file->scan(t.key, [&] {
+      buf += first ? "\n    " : ",\n    ";
+      buf += json_object(t.fields);
+      first = false;
+      return true;
+    });
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = t.file->name() + ": " + platform::error_text();
+      return false;
+    }
+    buf += first ? "]" : "\n  ]";
+    out.write(buf);
+  }
+  return true;
+}
+
+}  // namespace
+
+int export_command(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"format", required_argument, nullptr, 'f'},
+      {"output", required_argument, nullptr, 'o'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Format format = Format::Csv;
+  std::string output, dir = ".";
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'f':
+        if (std::string(optarg) == "csv") {
+          format = Format::Csv;
+        } else if (std::string(optarg) == "json") {
+          format = Format::Json;
+        } else {
+          return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
+        }
+        break;
+      case 'o':
+        output = from_start_directory(optarg);
+        break;
+      case 'd':
+        dir = optarg;
+        break;
+      case 'h':
+        std::puts(kUsageLine);
+        return kSuccess;
+      default:
+        return usage_error(
+            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
+    }
+  }
+  if (optind < argc)
+    return usage_error("unexpected argument '" + std::string(argv[optind]) + "'", kUsageLine);
+  if (!enter_directory(dir)) return kFailure;
+  std::string error;
+  if (!open_for_reading(dir, error)) return failure(error);
+
+  Output out(output);
+  if (!out.ok()) {
+    close_collection();
+    return failure(out.error());
+  }
+  bool done = false;
+  if (format == Format::Csv) {
+    std::string header;
+    for (const columns::Column& c : columns::card_columns())
+      header += (header.empty() ? "" : ",") + std::string(c.name);
+    out.write(header + "\r\n");
+    done = write_cards(out, format, error);
+  } else {
+    out.write("{\n  \"cards\": [");
+    done = write_cards(out, format, error) && write_lookups(out, error);
+    out.write("\n}\n");
+  }
+  close_collection();
+  if (!done) return failure(error);
+  if (!out.commit()) return failure(out.error());
+  return kSuccess;
+}
+
+}  // namespace shell

@@ -1,0 +1,366 @@
+// hobbydex import: cards (and, from a JSON file, lookup entries) added to a collection, every
+// value checked as the card form checks it. Nothing is written unless every record is good:
+// the whole file is checked first, then the new lookup entries are added, then every card in
+// one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/files.h"
+#include "shell/collection.h"
+#include "shell/command_line.h"
+#include "shell/import_reader.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsageLine = "usage: hobbydex import [--add-lookups] [--directory=DIR] FILE";
+constexpr int64_t kHighestRecordNumber = 99999;
+
+enum class AddLookups : bool { No, Yes };
+
+std::string bytes_of(const columns::Column& c) {
+  return std::string(c.text, c.width);
+}
+
+// A lookup table as the import sees it: the entries it has and the ones to add.
+struct Table {
+  const columns::LookupTable* spec;
+  bool exists;                       // its files are there
+  std::set<std::string> added_keys;  // key values of the records to add
+  std::vector<std::string> to_add;   // whole records to add, in order
+  std::set<std::string> added_records;
+  // What the table was asked already: most cards share a few values.
+  std::set<std::string> found_keys, missing_keys;
+
+  bool holds(const std::string& key) {
+    if (added_keys.count(key) || found_keys.count(key)) return true;
+    if (!exists || missing_keys.count(key)) return false;
+    spec->file->clear();
+    const columns::Column& k = spec->fields[spec->key_field];
+    std::memcpy(k.text, key.data(), k.width);
+    spec->file->read_by_key(spec->key);
+    const bool found = platform::error_code() == platform::StoreError::kOk;
+    (found ? found_keys : missing_keys).insert(key);
+    return found;
+  }
+  // Is a record with exactly these bytes in the table?
+  bool holds_record(const std::string& record) {
+    if (added_records.count(record)) return true;
+    if (!exists) return false;
+    const size_t size = spec->file->spec().record_size;
+    auto* buffer = static_cast<char*>(spec->file->record_buffer());
+    std::memcpy(buffer, record.data(), size);
+    spec->file->set_at_value(spec->key);
+    const std::string key = bytes_of(spec->fields[spec->key_field]);
+    while (!spec->file->eof()) {
+      spec->file->read_next();
+      if (platform::error_code() != platform::StoreError::kOk) break;
+      if (bytes_of(spec->fields[spec->key_field]) != key) break;
+      if (std::string(buffer, size) == record) return true;
+    }
+    return false;
+  }
+  void add(const std::string& record) {
+    const size_t size = spec->file->spec().record_size;
+    auto* buffer = static_cast<char*>(spec->file->record_buffer());
+    std::memcpy(buffer, record.data(), size);
+    added_keys.insert(bytes_of(spec->fields[spec->key_field]));
+    added_records.insert(record);
+    to_add.push_back(record);
+  }
+};
+
+class Import {
+ public:
+  Import(std::string name, AddLookups add) : name_(std::move(name)), add_lookups_(add) {}
+
+  void problem(int line, const std::string& column, const std::string& reason) {
+    problems_.push_back({line, column, reason});
+  }
+
+  bool open(std::string& error) {
+    for (platform::IndexedFile* f : collection_files()) {
+      f->open();
+      if (platform::error_code() == platform::StoreError::kRebuildKeys) f->rebuild_keys();
+      if (platform::error_code() == platform::StoreError::kFileNotFound) {
+        absent_.push_back(f);
+        continue;
+      }
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = f->name() + ": " + platform::error_text();
+        return false;
+      }
+    }
+    for (const columns::LookupTable& t : columns::lookup_tables())
+      tables_.push_back({&t, std::find(absent_.begin(), absent_.end(), t.file) == absent_.end()});
+    return true;
+  }
+
+  void check(const ImportFile& in) {
+    for (const auto& [table, records] : in.lookups) check_lookups(table, records);
+    if (in.csv) check_header(in.header);
+    if (cardfile_exists()) {
+      CARDFILE.scan(-1, [&] {
+        const int64_t n = SCF::RECORDNUMBER.value();
+        if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
+        highest_ = std::max(highest_, n);
+        return true;
+      });
+    }
+    for (const ImportRecord& r : in.cards) check_card(r, in.csv);
+    // The cards without a number get the next ones after the highest of the file and the import.
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      if (!unnumbered_[i]) continue;
+      if (highest_ >= kHighestRecordNumber) {
+        problem(card_lines_[i], "RECORDNUMBER", "no record number is left");
+        continue;
+      }
+      SCF::Record& rec = *reinterpret_cast<SCF::Record*>(cards_[i].data());
+      (void)rec.RECORDNUMBER.set_scaled(++highest_);
+    }
+  }
+
+  bool report() {
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
+    for (const ReadProblem& p : problems_) {
+      if (p.column.empty())
+        std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), p.line, p.reason.c_str());
+      else
+        std::fprintf(stderr, "%s:%d: %s: %s\n", name_.c_str(), p.line, p.column.c_str(),
+                     p.reason.c_str());
+    }
+    return problems_.empty();
+  }
+
+  bool write(std::string& error) {
+    for (platform::IndexedFile* f : absent_) {
+      f->create();
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = f->name() + ": " + platform::error_text();
+        return false;
+      }
+    }
+    for (Table& t : tables_) {
+      for (const std::string& record : t.to_add) {
+        std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
+        t.spec->file->add();
+        if (platform::error_code() != platform::StoreError::kOk) {
+          error = t.spec->file->name() + ": " + platform::error_text();
+          return false;
+        }
+      }
+    }
+    size_t next = 0;
+    CARDFILE.add_all([&] {
+      if (next == cards_.size()) return false;
+      std::memcpy(&SCF::RECORD, cards_[next].data(), sizeof SCF::RECORD);
+      std::memcpy(NOTES.bytes, cards_[next].data() + sizeof SCF::RECORD, sizeof NOTES.bytes);
+      ++next;
+      return true;
+    });
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = CARDFILE.name() + ": " + platform::error_text();
+      return false;
+    }
+    return true;
+  }
+
+  size_t cards() const { return cards_.size(); }
+  std::vector<ReadProblem>& problems() { return problems_; }
+
+ private:
+  bool cardfile_exists() const {
+    return std::find(absent_.begin(), absent_.end(), &CARDFILE) == absent_.end();
+  }
+
+  void check_header(const std::vector<std::string>& header) {
+    std::set<std::string> seen;
+    for (const std::string& h : header) {
+      if (!known(h)) problem(1, h, "unknown column");
+      if (!seen.insert(h).second) problem(1, h, "named twice");
+    }
+  }
+
+  static bool known(const std::string& name) {
+    for (const columns::Column& c : columns::card_columns())
+      if (c.name == name) return true;
+    return false;
+  }
+
+  void check_lookups(const std::string& table_name, const std::vector<ImportRecord>& records) {
+    Table* table = nullptr;
+    for (Table& t : tables_)
+      if (t.spec->json_name == table_name) table = &t;
+    if (!table) return;
+    const size_t size = table->spec->file->spec().record_size;
+    for (const ImportRecord& r : records) {
+      table->spec->file->clear();
+      bool good = true;
+      for (size_t i = 0; i < r.values.size(); ++i) {
+        const auto& [name, value] = r.values[i];
+        const columns::Column* field = nullptr;
+        for (const columns::Column& c : table->spec->fields)
+          if (c.name == name) field = &c;
+        if (!field) {
+          problem(r.line, name, "unknown column");
+          good = false;
+        } else if (std::string why = columns::set_value(*field, r.null[i] ? "" : value);
+                   !why.empty()) {
+          problem(r.line, name, why);
+          good = false;
+        }
+      }
+      if (!good) continue;
+      const auto* buffer = static_cast<const char*>(table->spec->file->record_buffer());
+      const std::string record(buffer, size);
+      if (!table->holds_record(record)) table->add(record);
+    }
+  }
+
+  void check_card(const ImportRecord& r, bool csv) {
+    CARDFILE.clear();
+    bool good = true;
+    const auto& cols = columns::card_columns();
+    bool numbered = false;
+    for (size_t ci = 0; ci < cols.size(); ++ci) {
+      std::string value;
+      for (size_t i = 0; i < r.values.size(); ++i)
+        if (r.values[i].first == cols[ci].name && !r.null[i]) value = r.values[i].second;
+      if (ci == columns::kRecordNumberColumn) {
+        numbered = value.find_first_not_of(" ") != std::string::npos;
+        if (!numbered) continue;
+      }
+      if (std::string why = columns::set_value(cols[ci], value); !why.empty()) {
+        problem(r.line, std::string(cols[ci].name), why);
+        good = false;
+      }
+    }
+    if (!csv) {
+      for (const auto& [name, value] : r.values)
+        if (!known(name)) problem(r.line, name, "unknown column"), good = false;
+    }
+    if (numbered && good) {
+      const int64_t n = SCF::RECORDNUMBER.value();
+      if (n < 1) {
+        problem(r.line, "RECORDNUMBER", "not a record number (1 to 99,999)");
+        good = false;
+      } else if (used_[static_cast<size_t>(n)]) {
+        problem(r.line, "RECORDNUMBER", std::to_string(n) + " is taken");
+        good = false;
+      } else {
+        used_[static_cast<size_t>(n)] = true;
+        highest_ = std::max(highest_, n);
+      }
+    }
+    for (Table& t : tables_) {
+      const columns::Column& c = cols[t.spec->card_column];
+      const std::string key = bytes_of(c);
+      if (t.holds(key)) continue;
+      const bool blank = key.find_first_not_of(' ') == std::string::npos;
+      if (add_lookups_ == AddLookups::Yes && !blank) {
+        // A new entry: its key is the card's value, and a category or grade is named by it.
+        t.spec->file->clear();
+        for (const columns::Column& f : t.spec->fields)
+          std::memcpy(f.text, key.data(), std::min(f.width, key.size()));
+        t.add(std::string(static_cast<const char*>(t.spec->file->record_buffer()),
+                          t.spec->file->spec().record_size));
+        continue;
+      }
+      std::string shown = columns::value_text(c);
+      problem(r.line, std::string(c.name),
+              (blank ? std::string("blank") : "\"" + shown + "\"") + " is not in " +
+                  t.spec->file->name() + (blank ? "" : " (--add-lookups adds it)"));
+      good = false;
+    }
+    if (!good) return;
+    std::string stored(sizeof SCF::RECORD + sizeof NOTES.bytes, ' ');
+    std::memcpy(stored.data(), &SCF::RECORD, sizeof SCF::RECORD);
+    std::memcpy(stored.data() + sizeof SCF::RECORD, NOTES.bytes, sizeof NOTES.bytes);
+    cards_.push_back(std::move(stored));
+    card_lines_.push_back(r.line);
+    unnumbered_.push_back(!numbered);
+  }
+
+  std::string name_;
+  AddLookups add_lookups_;
+  std::vector<platform::IndexedFile*> absent_;
+  std::vector<Table> tables_;
+  std::vector<ReadProblem> problems_;
+  std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
+  int64_t highest_ = 0;
+  std::vector<std::string> cards_;  // record and note bytes of each good card
+  std::vector<int> card_lines_;
+  std::vector<bool> unnumbered_;
+};
+
+}  // namespace
+
+int import_command(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"add-lookups", no_argument, nullptr, 'a'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  AddLookups add = AddLookups::No;
+  std::string dir = ".";
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'a':
+        add = AddLookups::Yes;
+        break;
+      case 'd':
+        dir = optarg;
+        break;
+      case 'h':
+        std::puts(kUsageLine);
+        return kSuccess;
+      default:
+        return usage_error(
+            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
+    }
+  }
+  if (optind == argc) return usage_error("no file to import", kUsageLine);
+  if (optind + 1 < argc)
+    return usage_error("unexpected argument '" + std::string(argv[optind + 1]) + "'", kUsageLine);
+  const std::string shown_name = argv[optind];
+  const std::string path = from_start_directory(shown_name);
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failure(shown_name + ": " + std::strerror(errno));
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return failure(shown_name + ": " + std::strerror(errno));
+  if (!enter_directory(dir)) return kFailure;
+
+  Import import(shown_name, add);
+  std::string error;
+  if (!import.open(error)) {
+    close_collection();
+    return failure(error);
+  }
+  const ImportFile file = read_import(bytes, import.problems());
+  import.check(file);
+  if (!import.report()) {
+    close_collection();
+    return kFailure;
+  }
+  const bool written = import.write(error);
+  close_collection();
+  if (!written) return failure(error);
+  std::printf("%zu cards imported\n", import.cards());
+  return kSuccess;
+}
+
+}  // namespace shell

@@ -1,0 +1,166 @@
+// hobbydex check: a sound collection, each kind of finding with its line and exit status, and
+// a repair that mends the key files and the notes without a card but never a card.
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+#include "data/files.h"
+#include "fixture.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli::CommandTest;
+
+// Runs SQL on one file of a collection, as the sqlite3 tool would.
+void sql(const fs::path& file, const std::string& statements) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+class CheckTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    coll_ = base_ / "coll";
+    fs::create_directory(coll_);
+    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
+  }
+  fs::path coll_;
+};
+
+TEST_F(CheckTest, ASoundCollectionHasNoFinding) {
+  const cli::Result r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+struct Damage {
+  const char* what;
+  void (*damage)(const fs::path& coll);
+  std::string found;  // standard output of the check, whole
+  bool repaired;      // --repair mends it
+};
+
+TEST_F(CheckTest, EachKindOfFindingIsOneLineAndARepairNeverChangesACard) {
+  const Damage cases[] = {
+      {"missing key file", [](const fs::path& c) { fs::remove(c / "CARDFILE.K03"); },
+       "CARDFILE.K03: missing\n", true},
+      {"key file of another key",
+       [](const fs::path& c) {
+         fs::copy_file(c / "CARDFILE.K02", c / "CARDFILE.K05",
+                       fs::copy_options::overwrite_existing);
+       },
+       "CARDFILE.K05: is not this file's key file\n", true},
+      {"entry missing",
+       [](const fs::path& c) { sql(c / "CARDFILE.K06", "DELETE FROM entries WHERE rid = 2"); },
+       "CARDFILE.K06: holds 3 entries for 4 records\n", true},
+      {"entry with a wrong key",
+       [](const fs::path& c) {
+         sql(c / "CARDFILE.K07", "UPDATE entries SET key = x'00' || key WHERE rid = 3");
+       },
+       "CARDFILE.K07: has no right entry for record pointer 3\n", true},
+      {"note without a card",
+       [](const fs::path& c) {
+         sql(c / "CARDFILE.MEM", "INSERT INTO notes(rid, note) VALUES (77, 'LOST')");
+       },
+       "CARDFILE.MEM: 1 note has no record\n", true},
+  };
+  const std::string before = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(coll_);
+    fs::create_directory(coll_);
+    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
+    c.damage(coll_);
+    const cli::Result found = hobbydex({"check", "--directory=coll"});
+    EXPECT_EQ(found.status, 1);
+    if (!c.found.empty()) EXPECT_EQ(found.out, c.found);
+    if (!c.repaired) continue;
+    const cli::Result mended = hobbydex({"check", "--repair", "--directory=coll"});
+    EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+    EXPECT_EQ(mended.out, c.found.substr(0, c.found.size() - 1) + " (repaired)\n");
+    const cli::Result after = hobbydex({"check", "--directory=coll"});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out, before);
+  }
+}
+
+TEST_F(CheckTest, DuplicateRecordNumbersAreAProblemNoRepairMends) {
+  // A second card with number 1, as an edit with the sqlite3 tool could make it.
+  sql(coll_ / "CARDFILE.DAT",
+      "INSERT INTO records(RECORDNUMBER, CATEGORY, ISSUEYEAR, ISSUECOMPANY, CARDNUMBER, LASTNAME,"
+      " FIRSTNAME, CARDTEAM, CARDGRADE, YEARBOUGHT, COST, LOCATION, VALUE)"
+      " SELECT RECORDNUMBER, CATEGORY, ISSUEYEAR, ISSUECOMPANY, CARDNUMBER, LASTNAME, FIRSTNAME,"
+      " CARDTEAM, CARDGRADE, YEARBOUGHT, COST, LOCATION, VALUE FROM records WHERE RECORDNUMBER = "
+      "1");
+  const cli::Result r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("CARDFILE.DAT: RECORDNUMBER 1 is held by 2 records\n"), std::string::npos)
+      << r.out;
+  const cli::Result repaired = hobbydex({"check", "--repair", "--directory=coll"});
+  EXPECT_EQ(repaired.status, 1) << repaired.out;
+  EXPECT_NE(repaired.out.find("CARDFILE.DAT: RECORDNUMBER 1 is held by 2 records\n"),
+            std::string::npos);
+  EXPECT_EQ(cli::read_file(coll_ / "CARDFILE.DAT").empty(), false);
+}
+
+TEST_F(CheckTest, ADamagedPageIsFoundBySqlitesIntegrityCheck) {
+  // Garbage over every page of a key file but the first (which holds its schema).
+  {
+    const size_t size = fs::file_size(coll_ / "CARDFILE.K06");
+    ASSERT_GT(size, 4096u);
+    std::fstream f(coll_ / "CARDFILE.K06", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    const std::string junk(size - 4096, '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const cli::Result r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("CARDFILE.K06: ", 0), 0u) << r.out;
+  const cli::Result repaired = hobbydex({"check", "--repair", "--directory=coll"});
+  EXPECT_EQ(repaired.status, 0) << repaired.out;
+  EXPECT_EQ(hobbydex({"check", "--directory=coll"}).out, "");
+}
+
+TEST_F(CheckTest, CardValuesMissingFromTheirTablesAreWarnings) {
+  sql(coll_ / "TEAMS.DAT", "DELETE FROM records WHERE TEAMS = 'CANYON HAWKS'");
+  fs::remove(coll_ / "TEAMS.K01");
+  hobbydex({"check", "--repair", "--directory=coll"});
+  const cli::Result r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << "warnings alone";
+  EXPECT_EQ(r.out,
+            "warning: CARDFILE.DAT: card 2: CARDTEAM \"CANYON HAWKS\" is not in TEAMS.DAT\n"
+            "warning: CARDFILE.DAT: card 10: CARDTEAM \"CANYON HAWKS\" is not in TEAMS.DAT\n");
+}
+
+TEST_F(CheckTest, CheckIsRefusedWhileTheProgramRunsAndNeedsACollection) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(coll_);
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), 0);
+  fs::current_path(previous);
+  cli::Result r = hobbydex({"check", "--repair", "--directory=coll"});
+  CARDFILE.close();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
+
+  fs::create_directory(base_ / "empty");
+  r = hobbydex({"check", "--directory=empty"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: no collection in empty\n");
+  EXPECT_TRUE(names_in(base_ / "empty").empty());
+  r = hobbydex({"check", "--fix"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Small collections for the command tests, made through the record store in a directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A card as the user would type it (texts in code page 437 bytes, money in hundredths).
+struct Card {
+  int64_t number;
+  std::string category;
+  int64_t year;
+  std::string company;
+  std::string card_number, last, first, team, grade;
+  int64_t bought, cost;
+  std::string location;
+  int64_t value;
+  std::string note;  // 150 characters at most, three lines of 50
+};
+
+struct Lookups {
+  std::vector<std::pair<std::string, std::string>> categories;  // name, code
+  std::vector<std::string> companies, teams;
+  std::vector<std::pair<std::string, std::string>> grades;  // description, code
+};
+
+// The lookups every fixture card uses.
+Lookups standard_lookups();
+// Cards with notes of every shape and texts with quotes, commas and code page 437 letters.
+std::vector<Card> varied_cards();
+
+// Creates a collection in `dir` (which must exist) with these records; the files are closed
+// afterwards.
+void make_collection(const std::filesystem::path& dir, const Lookups& lookups,
+                     const std::vector<Card>& cards);
+
+// Every card of the collection in `dir` in record-number order, read through the store.
+std::vector<Card> read_cards(const std::filesystem::path& dir);
+
+bool operator==(const Card& a, const Card& b);
+
+}  // namespace cli
