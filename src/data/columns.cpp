@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/files.h"
+#include "data/pictures.h"
 #include "platform/cp437.h"
 #include "platform/entry_field.h"
 #include "platform/picture.h"
@@ -132,9 +133,9 @@ bool to_cp437(std::string_view utf8, std::string& out, std::string& reason) {
 }
 
 const std::vector<Column>& card_columns() {
-  using platform::pictures::kMoney;
-  using platform::pictures::kRecordNumber;
-  using platform::pictures::kYear;
+  using pictures::kMoney;
+  using pictures::kRecordNumber;
+  using pictures::kYear;
   static const std::vector<Column> table = [] {
     std::vector<Column> t{
         number("RECORDNUMBER", SCF::RECORDNUMBER, kRecordNumber),

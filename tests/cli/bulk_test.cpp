@@ -54,7 +54,9 @@ TEST_F(CommandTest, AddingManyCardsIsAllOrNoneAndLeavesEveryKeyInStep) {
   while (!CARDFILE.eof()) {
     CARDFILE.read_next();
     names.emplace_back(SCF::LASTNAME.trimmed());
-    if (SCF::LASTNAME.trimmed() == "ALPHA") EXPECT_EQ(NOTES.trimmed(), "NOTE OF ALPHA");
+    if (SCF::LASTNAME.trimmed() == "ALPHA") {
+      EXPECT_EQ(NOTES.trimmed(), "NOTE OF ALPHA");
+    }
   }
   EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "LEE", "M\x9ALLER",
                                              "O'NEIL, JR.", "SMITH"}));

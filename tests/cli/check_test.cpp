@@ -83,7 +83,9 @@ TEST_F(CheckTest, EachKindOfFindingIsOneLineAndARepairNeverChangesACard) {
     c.damage(coll_);
     const cli::Result found = hobbydex({"check", "--directory=coll"});
     EXPECT_EQ(found.status, 1);
-    if (!c.found.empty()) EXPECT_EQ(found.out, c.found);
+    if (!c.found.empty()) {
+      EXPECT_EQ(found.out, c.found);
+    }
     if (!c.repaired) continue;
     const cli::Result mended = hobbydex({"check", "--repair", "--directory=coll"});
     EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
