@@ -610,6 +610,90 @@ TEST_P(KeyFileDamage, OpenAsksForARebuildThatRestoresEveryKey) {
 INSTANTIATE_TEST_SUITE_P(Store, KeyFileDamage, ::testing::ValuesIn(kKeyDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Runs SQL on a key file as a flipped byte would change it: the file's tally and its change
+// stamp stay as they were, so the open cannot see it.
+void flip_in_key_file(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  for (const std::string& step : {"CREATE TEMP TABLE kept AS SELECT changed FROM stamp"s, sql,
+                                  "UPDATE stamp SET changed = (SELECT changed FROM kept)"s}) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, step.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << step << ": " << (message ? message : "");
+    sqlite3_free(message);
+  }
+  sqlite3_close(db);
+}
+
+struct UnseenKeyDamage {
+  const char* name;
+  const char* sql;       // run on the name key's file
+  bool told_going_back;  // a pass from the end tells it too
+};
+void PrintTo(const UnseenKeyDamage& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyDamageTheOpenCannotSee : public SmallFile,
+                                  public ::testing::WithParamInterface<UnseenKeyDamage> {};
+
+const std::vector<UnseenKeyDamage> kUnseenKeyDamages = {
+    {"EntryNamesRidZero", "UPDATE entries SET rid = 0 WHERE rid = 2", true},
+    {"EntryNamesARidBelowZero", "UPDATE entries SET rid = -5 WHERE rid = 2", true},
+    {"EntryNamesARecordThatIsNotThere", "UPDATE entries SET rid = 99 WHERE rid = 2", true},
+    // A text sorts below every blob: a pass from the start never meets the entry, only the
+    // count of the entries it met tells. From the end the entry reads as its record.
+    {"EntryAPassFromTheStartCannotReach",
+     "UPDATE entries SET key = CAST(key AS TEXT) WHERE rid = 2", false},
+    // A key above the end of the order: from the end only the count tells; from the start the
+    // entry is met and its key is not its record's.
+    {"EntryAPassFromTheEndCannotReach",
+     "UPDATE entries SET key = x'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF' WHERE rid = 2", true},
+};
+
+TEST_P(KeyDamageTheOpenCannotSee, APassOverTheOrderTellsItAndTheNextOpenRebuildsTheKey) {
+  create_with(kSomeRows);
+  file.close();
+  flip_in_key_file("SMALL.K01", GetParam().sql);
+  const auto damaged = snapshot();
+
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "from the start" : "from the end");
+    for (const auto& [name, bytes] : damaged) write_file(name, bytes);
+    file.open();
+    ASSERT_EQ(error_code(), 0) << "the damage is not one the open can see";
+    forward ? file.set_start(kByName) : file.set_end(kByName);
+    size_t read = 0;
+    for (;;) {
+      forward ? file.read_next() : file.read_previous();
+      if (error_code() != 0) break;
+      ++read;
+      EXPECT_EQ(record_bytes(), stored.at(file.pointer()));
+    }
+    if (forward || GetParam().told_going_back) {
+      EXPECT_EQ(error_code(), 46);
+      EXPECT_EQ(error_text(), "KEY FILE MUST BE REBUILT");
+      EXPECT_LT(read, stored.size());
+      file.close();
+      file.open();
+      EXPECT_EQ(error_code(), 46) << "the next open must ask for the rebuild";
+      file.rebuild_keys();
+      ASSERT_EQ(error_code(), 0) << error_text();
+      expect_keys_match(file, &rec, stored);
+      file.close();
+      file.open();
+      EXPECT_EQ(error_code(), 0) << error_text();
+    } else {
+      EXPECT_EQ(error_code(), 33);
+      EXPECT_EQ(read, stored.size());
+    }
+    file.close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, KeyDamageTheOpenCannotSee, ::testing::ValuesIn(kUnseenKeyDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What the files of the version before the change stamps held: the same files without the
 // stamps and their triggers, with that version's number in the stamp of the file.
 void make_stampless(const char* file, const char* table) {

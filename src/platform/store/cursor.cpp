@@ -175,6 +175,15 @@ void IndexedFile::Impl::to_end() {
   prev_incl = order < 0;
 }
 
+bool IndexedFile::Impl::at_start() const {
+  return pos_key.empty() && pos_rid == kLowestRid && next_incl;
+}
+
+bool IndexedFile::Impl::at_end() const {
+  if (order < 0) return pos_rid == kHighestRid && prev_incl;
+  return pos_key.size() > key_width[order] && pos_rid == kHighestRid;
+}
+
 void IndexedFile::Impl::on_record(const std::string* key, int64_t rid) {
   if (order >= 0) pos_key = *key;
   pos_rid = rid;
@@ -195,9 +204,7 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     st.stmt = s;
     st.pending = false;
     st.split = split;
-    st.whole = order >= 0 &&
-               (way == Direction::Forward ? pos_key.empty() && pos_rid == 0 && next_incl
-                                          : pos_key.size() > key_width[order] && pos_rid == 0);
+    st.whole = order >= 0 && (way == Direction::Forward ? at_start() : at_end());
     if (order < 0 && has_memo) {
       sqlite3_stmt* n = nullptr;
       const int nrc = notes_statement(way, &n);

@@ -227,6 +227,9 @@ struct IndexedFile::Impl {
   void drop_streams();
   void to_start();
   void to_end();
+  // Whether the point is the one to_start (to_end) puts it at.
+  bool at_start() const;
+  bool at_end() const;
   void on_record(const std::string* key, int64_t rid);
   // Steps the stream of a direction ahead if it has not been; `row` tells whether it found one.
   int peek(Direction way, bool* row);
