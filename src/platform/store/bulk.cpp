@@ -1,10 +1,10 @@
 // Many records added in one write transaction (an import): all of them, or none.
 //
 // Adding them one by one would insert every key entry where its key falls, each with the
-// trigger that counts it. Instead, inside the one transaction, the counting triggers are set
-// aside, the records and notes are inserted, and then each key's new entries are sorted and
-// inserted in their order; the counts are raised once and the triggers put back, so that the
-// files afterwards are as single adds would have left them.
+// trigger that counts it and the one that renews the file's change stamp. Instead, inside the
+// one transaction, those triggers are set aside, the records and notes are inserted, and then each
+// key's new entries are sorted and inserted in their order; the counts are raised once and the
+// triggers put back, so that the files afterwards are as single adds would have left them.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +22,8 @@ namespace {
 
 constexpr size_t kBulkRows = 128;  // key entries per INSERT
 
+// The triggers that fire on every insert: the one that counts the row and the one that renews
+// the file's change stamp (both named "..._added").
 bool is_counting_trigger(const SchemaObject& o) {
   return o.type == "trigger" && o.name.size() > 6 &&
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
@@ -160,6 +162,13 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   each_trigger(
       [&](const std::string& schema, const SchemaObject& o) { return exec(o.create_in(schema)); });
   if (rc != SQLITE_OK) return write_error(rc);
+  // The stamp triggers were set aside with the counting ones: each file written gets a new
+  // stamp once, as the first of its single adds would have given it.
+  for (size_t k = 0; k <= spec.keys.size() && added > 0; ++k) {
+    const std::string schema = k == spec.keys.size() ? "main" : key_schema(k);
+    if ((rc = exec("UPDATE " + schema + ".stamp SET changed = random()")) != SQLITE_OK)
+      return write_error(rc);
+  }
   // Every file was written: each key file agrees with the data file as the transaction leaves it.
   for (size_t k = 0; k <= spec.keys.size(); ++k)
     if ((rc = agree(k == spec.keys.size() ? 0 : k + 1)) != SQLITE_OK) return write_error(rc);
