@@ -151,14 +151,19 @@ class Import {
         return false;
       }
     }
+    // The new entries of each lookup table in one transaction, not one commit each.
     for (Table& t : tables_) {
-      for (const std::string& record : t.to_add) {
+      if (t.to_add.empty()) continue;
+      size_t entry = 0;
+      t.spec->file->add_all([&] {
+        if (entry == t.to_add.size()) return false;
+        const std::string& record = t.to_add[entry++];
         std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-        t.spec->file->add();
-        if (platform::error_code() != platform::StoreError::kOk) {
-          error = t.spec->file->name() + ": " + platform::error_text();
-          return false;
-        }
+        return true;
+      });
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = t.spec->file->name() + ": " + platform::error_text();
+        return false;
       }
     }
     size_t next = 0;
