@@ -121,9 +121,15 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
       return c != 0 ? c < 0 : a.at < b.at;
     });
     for (size_t i = 0; i < n; ++i) order[i] = sortable[i].at;
+    // A key file that held no entries before can only clash within the new ones.
+    int64_t held = 1;
+    if (!spec.keys[k].duplicates &&
+        (rc = query_int("SELECT entries FROM " + key_schema(k) + ".tally", &held)) != SQLITE_OK)
+      return write_error(rc);
     for (size_t i = 0; i < n && !spec.keys[k].duplicates; ++i) {
       const uint8_t* at = bytes + size_t(order[i]) * w;
       if (i > 0 && std::memcmp(at, bytes + size_t(order[i - 1]) * w, w) == 0) return kDuplicateKey;
+      if (held == 0) continue;
       key.assign(reinterpret_cast<const char*>(at), w);
       bool dup = false;
       if ((rc = duplicate(k, key, rids[order[i]], &dup)) != SQLITE_OK) return write_error(rc);
