@@ -3,8 +3,9 @@
 // Adding them one by one would insert every key entry where its key falls, each with the
 // trigger that counts it and the one that renews the file's change stamp. Instead, inside the
 // one transaction, those triggers are set aside, the records and notes are inserted, and then each
-// key's new entries are sorted and inserted in their order; the counts are raised once and the
-// triggers put back, so that the files afterwards are as single adds would have left them.
+// key's new entries are sorted and inserted in their order; the counts are raised and the stamps
+// renewed once and the triggers put back, so that the files afterwards are as single adds would
+// have left them.
 #include <sqlite3.h>
 
 #include <algorithm>
