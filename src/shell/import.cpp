@@ -151,14 +151,19 @@ class Import {
         return false;
       }
     }
+    // The new entries of each lookup table in one transaction, not one commit each.
     for (Table& t : tables_) {
-      for (const std::string& record : t.to_add) {
+      if (t.to_add.empty()) continue;
+      size_t entry = 0;
+      t.spec->file->add_all([&] {
+        if (entry == t.to_add.size()) return false;
+        const std::string& record = t.to_add[entry++];
         std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-        t.spec->file->add();
-        if (platform::error_code() != platform::StoreError::kOk) {
-          error = t.spec->file->name() + ": " + platform::error_text();
-          return false;
-        }
+        return true;
+      });
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = t.spec->file->name() + ": " + platform::error_text();
+        return false;
       }
     }
     size_t next = 0;
@@ -228,15 +233,34 @@ class Import {
     }
   }
 
+  // For each card column, the places of the record's values named so, in their order. The
+  // records of a file mostly name the same columns in the same order: the places are found once
+  // for each such run.
+  const std::vector<std::vector<size_t>>& columns_named(const ImportRecord& r) {
+    bool same = named_for_.size() == r.values.size();
+    for (size_t i = 0; same && i < r.values.size(); ++i) same = named_for_[i] == r.values[i].first;
+    if (same && !named_.empty()) return named_;
+    const auto& cols = columns::card_columns();
+    named_.assign(cols.size(), {});
+    named_for_.clear();
+    for (size_t i = 0; i < r.values.size(); ++i) {
+      named_for_.push_back(r.values[i].first);
+      for (size_t ci = 0; ci < cols.size(); ++ci)
+        if (r.values[i].first == cols[ci].name) named_[ci].push_back(i);
+    }
+    return named_;
+  }
+
   void check_card(const ImportRecord& r, bool csv) {
     CARDFILE.clear();
     bool good = true;
     const auto& cols = columns::card_columns();
     bool numbered = false;
+    const std::vector<std::vector<size_t>>& named = columns_named(r);
     for (size_t ci = 0; ci < cols.size(); ++ci) {
       std::string value;
-      for (size_t i = 0; i < r.values.size(); ++i)
-        if (r.values[i].first == cols[ci].name && !r.null[i]) value = r.values[i].second;
+      for (size_t i : named[ci])
+        if (!r.null[i]) value = r.values[i].second;
       if (ci == columns::kRecordNumberColumn) {
         numbered = value.find_first_not_of(" ") != std::string::npos;
         if (!numbered) continue;
@@ -297,6 +321,8 @@ class Import {
   std::vector<platform::IndexedFile*> absent_;
   std::vector<Table> tables_;
   std::vector<ReadProblem> problems_;
+  std::vector<std::string> named_for_;      // the value names columns_named last saw
+  std::vector<std::vector<size_t>> named_;  // and the places it found for them
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
   std::vector<std::string> cards_;  // record and note bytes of each good card

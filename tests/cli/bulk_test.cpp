@@ -1,6 +1,7 @@
 // Many cards added in one transaction (what import writes with): all or none, and afterwards
 // every key file agrees with the records, as single adds would have left them.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <sstream>
@@ -14,6 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli::CommandTest;
+
+// The change stamp a file of a collection keeps.
+int64_t stamp_of(const fs::path& file) {
+  sqlite3* db = nullptr;
+  int64_t value = 0;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT changed FROM stamp", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return value;
+}
 
 // Adds cards with these record numbers and last names in one transaction.
 void add_all(const std::vector<std::pair<int, std::string>>& cards) {
@@ -68,6 +84,33 @@ TEST_F(CommandTest, AddingManyCardsIsAllOrNoneAndLeavesEveryKeyInStep) {
   std::istringstream lines(check.out);
   for (std::string line; std::getline(lines, line);)
     EXPECT_EQ(line.rfind("warning: ", 0), 0u) << line;
+}
+
+TEST_F(CommandTest, AnImportRenewsEveryStampAndTheNextOpenRebuildsNoKey) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  const std::vector<fs::path> files{base_ / "coll/CARDFILE.DAT", base_ / "coll/CARDFILE.K01",
+                                    base_ / "coll/CARDFILE.K08"};
+  std::vector<int64_t> before;
+  for (const fs::path& f : files) before.push_back(stamp_of(f));
+  cli::write_file(base_ / "in.csv",
+                  "RECORDNUMBER,CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,"
+                  "CARDTEAM,CARDGRADE\n"
+                  "40,B,1961,TOPPERS,9,NEW,ANN,CANYON HAWKS,EX\n"
+                  "41,B,1962,TOPPERS,10,NEWER,AL,CANYON HAWKS,EX\n");
+  const cli::Result r = hobbydex({"import", "--directory=coll", "in.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_NE(stamp_of(files[i]), before[i]) << files[i];  // as a single add renews it
+
+  const fs::path previous = fs::current_path();
+  fs::current_path(base_ / "coll");
+  reset_globals();
+  CARDFILE.open();
+  EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+  EXPECT_EQ(CARDFILE.record_count(), 6);
+  CARDFILE.close();
+  fs::current_path(previous);
 }
 
 }  // namespace

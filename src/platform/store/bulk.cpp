@@ -1,10 +1,11 @@
 // Many records added in one write transaction (an import): all of them, or none.
 //
 // Adding them one by one would insert every key entry where its key falls, each with the
-// trigger that counts it. Instead, inside the one transaction, the counting triggers are set
-// aside, the records and notes are inserted, and then each key's new entries are sorted and
-// inserted in their order; the counts are raised once and the triggers put back, so that the
-// files afterwards are as single adds would have left them.
+// trigger that counts it and the one that renews the file's change stamp. Instead, inside the
+// one transaction, those triggers are set aside, the records and notes are inserted, and then each
+// key's new entries are sorted and inserted in their order; the counts are raised and the stamps
+// renewed once and the triggers put back, so that the files afterwards are as single adds would
+// have left them.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr size_t kBulkRows = 128;  // key entries per INSERT
 
+// The triggers that fire on every insert: the one that counts the row and the one that renews
+// the file's change stamp (both named "..._added").
 bool is_counting_trigger(const SchemaObject& o) {
   return o.type == "trigger" && o.name.size() > 6 &&
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
@@ -61,9 +64,10 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   });
   if (rc != SQLITE_OK) return write_error(rc);
 
-  int64_t first = 0;
-  if ((rc = query_int("SELECT coalesce(max(rid), 0) + 1 FROM main.records", &first)) != SQLITE_OK)
-    return write_error(rc);
+  // Every key of the new records, made from the record as a single add makes it: one run of
+  // key bytes per key.
+  std::vector<std::vector<uint8_t>> keys_of(spec.keys.size());
+  std::vector<int64_t> rids;
   int64_t added = 0;
   sqlite3_stmt* s = nullptr;
   while (next()) {
@@ -85,46 +89,48 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
       return write_error(SQLITE_FULL);
     if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+    rids.push_back(rid);
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      keys_of[k].resize(keys_of[k].size() + key_width[k]);
+      make_key(record, k, keys_of[k].data() + keys_of[k].size() - key_width[k]);
+    }
     ++added;
   }
 
-  // Every key of the new records, read back once: one run of key bytes per key.
-  std::vector<std::vector<uint8_t>> keys_of(spec.keys.size());
-  std::vector<int64_t> rids;
-  {
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(
-        db, ("SELECT r.rid" + field_columns + order_from(-1, false) + " WHERE r.rid >= ?1").c_str(),
-        -1, &raw, nullptr);
-    Stmt rows(raw);
-    if (rc != SQLITE_OK) return write_error(rc);
-    sqlite3_bind_int64(rows.get(), 1, first);
-    for (size_t k = 0; k < spec.keys.size(); ++k)
-      keys_of[k].reserve(static_cast<size_t>(added) * key_width[k]);
-    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-      load_row(rows.get(), 1, old_record.data(), nullptr);
-      rids.push_back(sqlite3_column_int64(rows.get(), 0));
-      for (size_t k = 0; k < spec.keys.size(); ++k) {
-        keys_of[k].resize(keys_of[k].size() + key_width[k]);
-        make_key(old_record.data(), k, keys_of[k].data() + keys_of[k].size() - key_width[k]);
-      }
-    }
-    if (rc != SQLITE_DONE) return write_error(rc);
-  }
   const size_t n = rids.size();
   std::vector<uint32_t> order(n);
+  // Sorted on the first 8 key bytes held beside each entry (read as a big-endian number, their
+  // order is that of the bytes); the rest of the key is compared only on a tie.
+  struct Sortable {
+    uint64_t head;
+    uint32_t at;
+  };
+  std::vector<Sortable> sortable(n);
   std::string key;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const size_t w = key_width[k];
+    const size_t h = std::min<size_t>(w, 8);
     const uint8_t* bytes = keys_of[k].data();
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const int c = std::memcmp(bytes + size_t(a) * w, bytes + size_t(b) * w, w);
-      return c != 0 ? c < 0 : a < b;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t head = 0;
+      for (size_t b = 0; b < 8; ++b) head = head << 8 | (b < h ? bytes[i * w + b] : 0);
+      sortable[i] = {head, static_cast<uint32_t>(i)};
+    }
+    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
+      if (a.head != b.head) return a.head < b.head;
+      const int c = std::memcmp(bytes + size_t(a.at) * w + h, bytes + size_t(b.at) * w + h, w - h);
+      return c != 0 ? c < 0 : a.at < b.at;
     });
+    for (size_t i = 0; i < n; ++i) order[i] = sortable[i].at;
+    // A key file that held no entries before can only clash within the new ones.
+    int64_t held = 1;
+    if (!spec.keys[k].duplicates &&
+        (rc = query_int("SELECT entries FROM " + key_schema(k) + ".tally", &held)) != SQLITE_OK)
+      return write_error(rc);
     for (size_t i = 0; i < n && !spec.keys[k].duplicates; ++i) {
       const uint8_t* at = bytes + size_t(order[i]) * w;
       if (i > 0 && std::memcmp(at, bytes + size_t(order[i - 1]) * w, w) == 0) return kDuplicateKey;
+      if (held == 0) continue;
       key.assign(reinterpret_cast<const char*>(at), w);
       bool dup = false;
       if ((rc = duplicate(k, key, rids[order[i]], &dup)) != SQLITE_OK) return write_error(rc);
@@ -160,6 +166,13 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   each_trigger(
       [&](const std::string& schema, const SchemaObject& o) { return exec(o.create_in(schema)); });
   if (rc != SQLITE_OK) return write_error(rc);
+  // The stamp triggers were set aside with the counting ones: each file written gets a new
+  // stamp once, as the first of its single adds would have given it.
+  for (size_t k = 0; k <= spec.keys.size() && added > 0; ++k) {
+    const std::string schema = k == spec.keys.size() ? "main" : key_schema(k);
+    if ((rc = exec("UPDATE " + schema + ".stamp SET changed = random()")) != SQLITE_OK)
+      return write_error(rc);
+  }
   // Every file was written: each key file agrees with the data file as the transaction leaves it.
   for (size_t k = 0; k <= spec.keys.size(); ++k)
     if ((rc = agree(k == spec.keys.size() ? 0 : k + 1)) != SQLITE_OK) return write_error(rc);
