@@ -30,14 +30,14 @@ void failed(File& file, Kind kind) noexcept {
     } catch (...) {
     }
   }
-  report(kind == Kind::Read ? kReadError : kWriteError);
+  set_error(kind == Kind::Read ? kReadError : kWriteError);
 }
 
 // Runs an operation, sets the error state from its result, and keeps every exception inside.
 template <class File, class F>
 void guarded(File& file, Kind kind, F&& f) {
   try {
-    report(f());
+    set_error(f());
   } catch (...) {
     failed(file, kind);
   }
@@ -151,7 +151,7 @@ void IndexedFile::clear(Clear how) {
 int64_t IndexedFile::record_count() {
   try {
     if (!impl_->open) {
-      report(kFileNotOpen);
+      set_error(kFileNotOpen);
       return 0;
     }
     return impl_->count();
@@ -164,7 +164,7 @@ int64_t IndexedFile::record_count() {
 int64_t IndexedFile::tally() {
   try {
     if (!impl_->open) {
-      report(kFileNotOpen);
+      set_error(kFileNotOpen);
       return 0;
     }
     return impl_->tally();

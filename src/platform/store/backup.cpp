@@ -55,9 +55,9 @@ int IndexedFile::Impl::backup_to(const std::string& target_dir) {
 
 void IndexedFile::backup_to(const std::string& dir) {
   try {
-    store::report(impl_->backup_to(dir));
+    store::set_error(impl_->backup_to(dir));
   } catch (...) {
-    store::report(kWriteError);
+    store::set_error(kWriteError);
   }
 }
 

@@ -186,10 +186,10 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
 
 void IndexedFile::add_all(const std::function<bool()>& next) {
   try {
-    store::report(impl_->add_all(next));
+    store::set_error(impl_->add_all(next));
   } catch (...) {
     impl_->rollback();
-    store::report(kWriteError);
+    store::set_error(kWriteError);
   }
 }
 

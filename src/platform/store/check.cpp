@@ -232,10 +232,10 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
 
 void IndexedFile::check(std::vector<CheckFinding>& findings, Repair repair) {
   try {
-    store::report(impl_->check(findings, repair == Repair::Yes));
+    store::set_error(impl_->check(findings, repair == Repair::Yes));
   } catch (...) {
     impl_->rollback();
-    store::report(kReadError);
+    store::set_error(kReadError);
   }
 }
 

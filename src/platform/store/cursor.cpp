@@ -343,12 +343,12 @@ int IndexedFile::Impl::look_up_note(int64_t rid) {
 
 bool IndexedFile::Impl::at_edge(Direction way) {
   if (!open) {
-    report(kFileNotOpen);
+    set_error(kFileNotOpen);
     return true;
   }
   bool row = false;
   const int e = finish_read(peek(way, &row));
-  report(e);
+  set_error(e);
   return e != kOk || !row;
 }
 
@@ -602,13 +602,13 @@ int64_t IndexedFile::Impl::count() {
     rc = prepared(
         count_records, [] { return std::string("SELECT count(*) FROM main.records"); }, &s);
   if (rc != SQLITE_OK) {
-    report(finish_read(read_error(rc)));
+    set_error(finish_read(read_error(rc)));
     return 0;
   }
   rc = sqlite3_step(s);
   const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_reset(s);
-  report(rc == SQLITE_ROW ? kOk : finish_read(read_error(rc)));
+  set_error(rc == SQLITE_ROW ? kOk : finish_read(read_error(rc)));
   return n;
 }
 
@@ -619,13 +619,13 @@ int64_t IndexedFile::Impl::tally() {
     rc = prepared(
         tally_records, [] { return std::string("SELECT records FROM main.tally"); }, &s);
   if (rc != SQLITE_OK) {
-    report(finish_read(read_error(rc)));
+    set_error(finish_read(read_error(rc)));
     return 0;
   }
   rc = sqlite3_step(s);
   const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_reset(s);
-  report(rc == SQLITE_ROW    ? kOk
+  set_error(rc == SQLITE_ROW    ? kOk
          : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
                              : finish_read(read_error(rc)));
   return n;

@@ -64,7 +64,7 @@ const char* text_for(int number) {
 
 }  // namespace
 
-void report(int number) noexcept {
+void set_error(int number) noexcept {
   StoreError& e = error_state();  // every read reports; most find the state clear already
   e.number = number;
   if (number == kOk) {
@@ -169,7 +169,7 @@ const char* store_error_text(int number) {
   return store::text_for(number);
 }
 void set_store_error(StoreError::Number number) {
-  store::report(number);
+  store::set_error(number);
 }
 void set_store_error(int number, std::string text) {
   StoreError& e = store::error_state();

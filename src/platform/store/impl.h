@@ -26,7 +26,7 @@ enum class Edge : uint8_t { Start, End };
 
 // The error state of the last operation: number and its text from the one table. It allocates
 // nothing, so that it can tell that memory ran out.
-void report(int number) noexcept;
+void set_error(int number) noexcept;
 // A failed SQLite call while reading, while writing, while opening a file (`damaged` is the
 // number for that file), and a failed system call: the number the user is told.
 int read_error(int rc);

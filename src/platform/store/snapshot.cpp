@@ -145,27 +145,27 @@ int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
 
 void IndexedFile::open_read_only() {
   try {
-    store::report(impl_->open_read_only());
+    store::set_error(impl_->open_read_only());
     if (store_error().number != kOk) impl_->shutdown();
   } catch (...) {
     impl_->shutdown();
-    store::report(kReadError);
+    store::set_error(kReadError);
   }
 }
 
 void IndexedFile::hold_snapshot() {
   try {
-    store::report(impl_->hold_snapshot());
+    store::set_error(impl_->hold_snapshot());
   } catch (...) {
-    store::report(kReadError);
+    store::set_error(kReadError);
   }
 }
 
 void IndexedFile::scan(int key, const std::function<bool()>& each) {
   try {
-    store::report(impl_->scan(key, each));
+    store::set_error(impl_->scan(key, each));
   } catch (...) {
-    store::report(kReadError);
+    store::set_error(kReadError);
   }
 }
 
