@@ -47,7 +47,8 @@ constexpr std::string_view kPicture[] = {
     "║ F-5 to PRINT RECORD                  (RIN        )     ║",
     "╚════════════════════════════════════════════════════════╝",
 };
-constexpr std::string_view kViewingTitle = "║                SPORTS CARD VIEWING FORM                ║";
+constexpr std::string_view kViewingTitle =
+    "║                SPORTS CARD VIEWING FORM                ║";
 
 // The colour of every cell: one letter per cell, legend below. D is the drop shadow over the
 // characters underneath; K cells keep the screen underneath.
@@ -80,15 +81,24 @@ constexpr std::string_view kColours[] = {
 
 uint8_t colour_of(char letter) {
   switch (letter) {
-    case 'A': return 0x39;  // bright blue on cyan: the frame
-    case 'B': return 0x1F;  // bright white on blue: background, title
-    case 'C': return 0x1E;  // yellow on blue: message row, key legend
-    case 'E': return 0x17;  // white on blue: the panel's top edge
-    case 'F': return 0x71;  // blue on white: the panel
-    case 'G': return 0x70;  // black on white: entry fields, the note
-    case 'H': return 0x74;  // red on white: the player box, the record number
-    case 'I': return 0x4E;  // yellow on red: the captions
-    default: return 0x1F;
+    case 'A':
+      return 0x39;  // bright blue on cyan: the frame
+    case 'B':
+      return 0x1F;  // bright white on blue: background, title
+    case 'C':
+      return 0x1E;  // yellow on blue: message row, key legend
+    case 'E':
+      return 0x17;  // white on blue: the panel's top edge
+    case 'F':
+      return 0x71;  // blue on white: the panel
+    case 'G':
+      return 0x70;  // black on white: entry fields, the note
+    case 'H':
+      return 0x74;  // red on white: the player box, the record number
+    case 'I':
+      return 0x4E;  // yellow on red: the captions
+    default:
+      return 0x1F;
   }
 }
 
@@ -134,24 +144,24 @@ constexpr FieldLookup kLookupFields[] = {
 
 void add_fields(Acceptance& e) {
   constexpr unsigned kText = kUpper | kLeftJustify;
-  e.emplace<StringEntry>(5, 15, SCF::CATEGORY, kText);                           // 2
-  e.emplace<StringEntry>(5, 33, SCF::ISSUECOMPANY, kText);                       // 3
-  e.emplace<StringEntry>(7, 15, SCF::CARDNUMBER, kRequired | kText);             // 4
+  e.emplace<StringEntry>(5, 15, SCF::CATEGORY, kText);                                      // 2
+  e.emplace<StringEntry>(5, 33, SCF::ISSUECOMPANY, kText);                                  // 3
+  e.emplace<StringEntry>(7, 15, SCF::CARDNUMBER, kRequired | kText);                        // 4
   e.emplace<NumberEntry>(7, 37, SCF::ISSUEYEAR, pictures::kYear, kRequired | kNumberLock);  // 5
-  e.emplace<StringEntry>(7, 52, SCF::CARDGRADE, kText);                          // 6
-  e.emplace<StringEntry>(10, 22, SCF::LASTNAME, kRequired | kText);              // 7
-  e.emplace<StringEntry>(11, 22, SCF::FIRSTNAME, kRequired | kText);             // 8
-  e.emplace<StringEntry>(12, 22, SCF::CARDTEAM, kText);                          // 9
-  e.emplace<NumberEntry>(15, 6, SCF::YEARBOUGHT, pictures::kYear, kNumberLock);  // 10
-  e.emplace<NumberEntry>(15, 15, SCF::COST, pictures::kMoney, kNumberLock);      // 11
-  e.emplace<StringEntry>(15, 28, SCF::LOCATION, kText);                          // 12
-  e.emplace<NumberEntry>(15, 44, SCF::VALUE, pictures::kMoney, kNumberLock);     // 13
-  e.emplace<TextBox>(17, 5, kNoteLines, kNoteLineWidth, NOTES, kText);           // 14
+  e.emplace<StringEntry>(7, 52, SCF::CARDGRADE, kText);                                     // 6
+  e.emplace<StringEntry>(10, 22, SCF::LASTNAME, kRequired | kText);                         // 7
+  e.emplace<StringEntry>(11, 22, SCF::FIRSTNAME, kRequired | kText);                        // 8
+  e.emplace<StringEntry>(12, 22, SCF::CARDTEAM, kText);                                     // 9
+  e.emplace<NumberEntry>(15, 6, SCF::YEARBOUGHT, pictures::kYear, kNumberLock);             // 10
+  e.emplace<NumberEntry>(15, 15, SCF::COST, pictures::kMoney, kNumberLock);                 // 11
+  e.emplace<StringEntry>(15, 28, SCF::LOCATION, kText);                                     // 12
+  e.emplace<NumberEntry>(15, 44, SCF::VALUE, pictures::kMoney, kNumberLock);                // 13
+  e.emplace<TextBox>(17, 5, kNoteLines, kNoteLineWidth, NOTES, kText);                      // 14
 }
 
 void show_record_number(FormRun& run) {
-  run.window.write(kNumberRow, kNumberCol, format_number(SCF::RECORDNUMBER.value(), 0, pictures::kRecordNumber),
-                   0x74);
+  run.window.write(kNumberRow, kNumberCol,
+                   format_number(SCF::RECORDNUMBER.value(), 0, pictures::kRecordNumber), 0x74);
 }
 
 // A typed value must be in its lookup table; when it is not, the table opens to pick one.

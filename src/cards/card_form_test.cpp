@@ -72,7 +72,8 @@ TEST_F(CardForm, AWholeCardTypedFieldByFieldIsAddedAsShown) {
   EXPECT_EQ(s.text(4, 35, 30), "     Record will be Added     ");
   EXPECT_EQ(s.text(23, 60, 13), "(RIN  1,234 )");
   EXPECT_EQ(s.attr(23, 65), 0x74);
-  for (const char* v : {"b", "topps", "12", "1987", "mt", "smith", "john", "cubs", "1990", "12345.6", "box 1", "20"})
+  for (const char* v : {"b", "topps", "12", "1987", "mt", "smith", "john", "cubs", "1990",
+                        "12345.6", "box 1", "20"})
     enter(v);
   EXPECT_EQ(s.text(kCostRow, kCostCol, 9), "12,345.60");
   EXPECT_EQ(s.text(16, 64, 9), "    20.00");

@@ -6,25 +6,43 @@ using platform::FileSpec;
 
 namespace {
 
-#define TEXT_FIELD(REC, F) \
-  FieldSpec { #F, offsetof(REC, F), sizeof(REC::F), FieldKind::Text }
-#define DECIMAL_FIELD(REC, F, D, P) \
-  FieldSpec { #F, offsetof(REC, F), sizeof(REC::F), FieldKind::Decimal, D, P }
+#define TEXT_FIELD(REC, F)                                \
+  FieldSpec {                                             \
+#F, offsetof(REC, F), sizeof(REC::F), FieldKind::Text \
+  }
+#define DECIMAL_FIELD(REC, F, D, P)                                \
+  FieldSpec {                                                      \
+#F, offsetof(REC, F), sizeof(REC::F), FieldKind::Decimal, D, P \
+  }
 
 }  // namespace
 
 const FileSpec& cardfile_spec() {
   using R = SCF::Record;
   // Field indices for the keys below.
-  enum { kRecNo, kCategory, kIssueYear, kCompany, kCardNo, kLast, kFirst, kTeam, kGrade, kBought, kCost, kLocation, kValue };
+  enum {
+    kRecNo,
+    kCategory,
+    kIssueYear,
+    kCompany,
+    kCardNo,
+    kLast,
+    kFirst,
+    kTeam,
+    kGrade,
+    kBought,
+    kCost,
+    kLocation,
+    kValue
+  };
   static const FileSpec spec{
       "CARDFILE",
       sizeof(R),
-      {DECIMAL_FIELD(R, RECORDNUMBER, 5, 0), TEXT_FIELD(R, CATEGORY), DECIMAL_FIELD(R, ISSUEYEAR, 5, 0),
-       TEXT_FIELD(R, ISSUECOMPANY), TEXT_FIELD(R, CARDNUMBER), TEXT_FIELD(R, LASTNAME),
-       TEXT_FIELD(R, FIRSTNAME), TEXT_FIELD(R, CARDTEAM), TEXT_FIELD(R, CARDGRADE),
-       DECIMAL_FIELD(R, YEARBOUGHT, 5, 0), DECIMAL_FIELD(R, COST, 5, 2), TEXT_FIELD(R, LOCATION),
-       DECIMAL_FIELD(R, VALUE, 5, 2)},
+      {DECIMAL_FIELD(R, RECORDNUMBER, 5, 0), TEXT_FIELD(R, CATEGORY),
+       DECIMAL_FIELD(R, ISSUEYEAR, 5, 0), TEXT_FIELD(R, ISSUECOMPANY), TEXT_FIELD(R, CARDNUMBER),
+       TEXT_FIELD(R, LASTNAME), TEXT_FIELD(R, FIRSTNAME), TEXT_FIELD(R, CARDTEAM),
+       TEXT_FIELD(R, CARDGRADE), DECIMAL_FIELD(R, YEARBOUGHT, 5, 0), DECIMAL_FIELD(R, COST, 5, 2),
+       TEXT_FIELD(R, LOCATION), DECIMAL_FIELD(R, VALUE, 5, 2)},
       {
           {"RIN", {kRecNo}, false},
           {"YEAR", {kIssueYear, kCompany, kLast, kCategory}},
@@ -41,13 +59,15 @@ const FileSpec& cardfile_spec() {
 
 const FileSpec& grades_spec() {
   using R = GRA::Record;
-  static const FileSpec spec{"GRADES", sizeof(R), {TEXT_FIELD(R, GRADING), TEXT_FIELD(R, GRADECODE)}, {{"CODES", {1}}}};
+  static const FileSpec spec{
+      "GRADES", sizeof(R), {TEXT_FIELD(R, GRADING), TEXT_FIELD(R, GRADECODE)}, {{"CODES", {1}}}};
   return spec;
 }
 
 const FileSpec& cardcomp_spec() {
   using R = COS::Record;
-  static const FileSpec spec{"CARDCOMP", sizeof(R), {TEXT_FIELD(R, CARDCOMPANY)}, {{"COMPANIES", {0}}}};
+  static const FileSpec spec{
+      "CARDCOMP", sizeof(R), {TEXT_FIELD(R, CARDCOMPANY)}, {{"COMPANIES", {0}}}};
   return spec;
 }
 
@@ -59,7 +79,10 @@ const FileSpec& teams_spec() {
 
 const FileSpec& category_spec() {
   using R = CAT::Record;
-  static const FileSpec spec{"CATEGORY", sizeof(R), {TEXT_FIELD(R, CATEGORIES), TEXT_FIELD(R, CATCODE)}, {{"SPORTCAT", {1}}}};
+  static const FileSpec spec{"CATEGORY",
+                             sizeof(R),
+                             {TEXT_FIELD(R, CATEGORIES), TEXT_FIELD(R, CATCODE)},
+                             {{"SPORTCAT", {1}}}};
   return spec;
 }
 

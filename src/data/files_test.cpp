@@ -45,7 +45,8 @@ TEST(Files, NameKeyComponentsAreLastFirstYearNumber) {
   const auto& spec = cardfile_spec();
   std::vector<std::string> names;
   for (int f : spec.keys[SCF::NAME].fields) names.emplace_back(spec.fields[f].name);
-  EXPECT_EQ(names, (std::vector<std::string>{"LASTNAME", "FIRSTNAME", "ISSUEYEAR", "RECORDNUMBER"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"LASTNAME", "FIRSTNAME", "ISSUEYEAR", "RECORDNUMBER"}));
 }
 
 TEST(Files, DataFileNames) {

@@ -23,7 +23,8 @@ void status_line(const std::string& text) {
 }
 
 // The stop message is built afresh for every showing, from the error current at that time.
-[[noreturn]] void stop(const std::string& prefix, const std::string& name, const std::string& separator) {
+[[noreturn]] void stop(const std::string& prefix, const std::string& name,
+                       const std::string& separator) {
   for (;;) platform::stop_box(prefix + name + separator + platform::error_text());
 }
 
@@ -47,7 +48,8 @@ void G_OPENFILES2(platform::IndexedFile& file) {
       file.rebuild_keys();
       if (!platform::error_text().empty()) stop("Cannot Build ", name, " - Error: ");
       s.set_colours(kStatusColours);
-      s.fill({platform::kScreenRows, 1, platform::kScreenRows, platform::kScreenCols}, ' ', s.colours());
+      s.fill({platform::kScreenRows, 1, platform::kScreenRows, platform::kScreenCols}, ' ',
+             s.colours());
       platform::refresh();
       return;
     case platform::StoreError::kFileNotFound:

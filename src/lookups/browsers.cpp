@@ -9,9 +9,9 @@ using namespace platform;
 
 namespace {
 
-constexpr uint8_t kList = 0x70;    // black on white
-constexpr uint8_t kFrame = 0x40;   // black on red
-constexpr uint8_t kTitle = 0x4E;   // yellow on red
+constexpr uint8_t kList = 0x70;   // black on white
+constexpr uint8_t kFrame = 0x40;  // black on red
+constexpr uint8_t kTitle = 0x4E;  // yellow on red
 
 // A lookup list's window: `head` are its rows down to the column headings, then `rows` list
 // rows and the bottom border. `title_rows` get the title colour inside the frame; `hint` is

@@ -196,9 +196,11 @@ TEST_F(CategoryBrowser, SelectModeStartsOnTheValueAndEnterReturnsIt) {
     add_category(code, std::string("SPORT ") + code);
   const SelectCase cases[] = {
       {"a value that exists", "E", true, 1, codes({"E", "G", "I", "K", "M", "O", "Q"})},
-      {"one that does not: the next one", "F", false, 1, codes({"G", "I", "K", "M", "O", "Q", "S"})},
+      {"one that does not: the next one", "F", false, 1,
+       codes({"G", "I", "K", "M", "O", "Q", "S"})},
       {"near the end: the last page", "S", true, 5, codes({"K", "M", "O", "Q", "S", "U", "W"})},
-      {"beyond every entry: the last page", "Z", false, 1, codes({"K", "M", "O", "Q", "S", "U", "W"})},
+      {"beyond every entry: the last page", "Z", false, 1,
+       codes({"K", "M", "O", "Q", "S", "U", "W"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

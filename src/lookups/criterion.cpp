@@ -25,9 +25,9 @@ struct Text {
 };
 
 struct Ask {
-  Lookup lookup;       // the card buffer's field and the pick list
-  int value_col;       // the invisible display field on row 7
-  Text word;           // row 4, on its band
+  Lookup lookup;  // the card buffer's field and the pick list
+  int value_col;  // the invisible display field on row 7
+  Text word;      // row 4, on its band
   int band_left, band_right;
   Text line5, line6;
 };
@@ -113,14 +113,17 @@ void ASKCOMPANY() {
   ask(a);
 }
 void ASKTEAMPRINT() {
-  static const Ask a = team_ask({"TEAM", 15}, 12, 21, {"you wish to print", 9}, {"and press ENTER", 10});
+  static const Ask a =
+      team_ask({"TEAM", 15}, 12, 21, {"you wish to print", 9}, {"and press ENTER", 10});
   ask(a);
 }
 void ASKCATSPRINT() {
-  static const Ask a = category_ask({"SPORTS  CATEGORY", 9}, 8, 25, {"you wish to print", 9}, {"and press ENTER", 10});
+  static const Ask a = category_ask({"SPORTS  CATEGORY", 9}, 8, 25, {"you wish to print", 9},
+                                    {"and press ENTER", 10});
   ask(a);
 }
 void ASKCOMPPRINT() {
-  static const Ask a = company_ask({"CARD ISSUING COMPANY", 7}, 5, 27, {"you wish to print", 8}, {"and press ENTER", 9});
+  static const Ask a = company_ask({"CARD ISSUING COMPANY", 7}, 5, 27, {"you wish to print", 8},
+                                   {"and press ENTER", 9});
   ask(a);
 }

@@ -27,8 +27,7 @@ WindowSpec name_window(std::string_view prompt_row) {
       .width = 41,
       .colour = kBackground,
       .picture = {"╔══════════════════════════════════════╗",
-                  "║                                      ║",
-                  prompt_row,
+                  "║                                      ║", prompt_row,
                   "║                                      ║",
                   "║───────────────────┬──────────────────║",
                   "║    ENTER = SAVE   │    ESC = EXIT    ║",
@@ -80,31 +79,25 @@ const WindowSpec& company_window() {
 }
 
 const WindowSpec& category_window() {
-  static const WindowSpec spec = code_window(14, 10,
-                                             {"┌────────────────────────────────────┐",
-                                              "│                                    │",
-                                              "│                                    │",
-                                              "│   Enter Sport CATEGORY    &  CODE  │",
-                                              "│                                    │",
-                                              "│                                    │",
-                                              "│──────────────┬─────────────────────│",
-                                              "│ F-10 = SAVE  │  CTRL & ESC = ABORT │",
-                                              "└────────────────────────────────────┘"},
-                                             8, kLegend);
+  static const WindowSpec spec = code_window(
+      14, 10,
+      {"┌────────────────────────────────────┐", "│                                    │",
+       "│                                    │", "│   Enter Sport CATEGORY    &  CODE  │",
+       "│                                    │", "│                                    │",
+       "│──────────────┬─────────────────────│", "│ F-10 = SAVE  │  CTRL & ESC = ABORT │",
+       "└────────────────────────────────────┘"},
+      8, kLegend);
   return spec;
 }
 
 const WindowSpec& grade_window() {
-  static const WindowSpec spec = code_window(15, 9,
-                                             {"┌────────────────────────────────────┐",
-                                              "│                                    │",
-                                              "│                                    │",
-                                              "│   Enter GRADING           CODE     │",
-                                              "│                                    │",
-                                              "│──────────────┬─────────────────────│",
-                                              "│ F-10 = SAVE  │  CTRL & ESC = ABORT │",
-                                              "└────────────────────────────────────┘"},
-                                             7, std::nullopt);
+  static const WindowSpec spec = code_window(
+      15, 9,
+      {"┌────────────────────────────────────┐", "│                                    │",
+       "│                                    │", "│   Enter GRADING           CODE     │",
+       "│                                    │", "│──────────────┬─────────────────────│",
+       "│ F-10 = SAVE  │  CTRL & ESC = ABORT │", "└────────────────────────────────────┘"},
+      7, std::nullopt);
   return spec;
 }
 
@@ -129,7 +122,8 @@ void COMPANYNAME() {
       .titles = {"Adding to CARDCOMP", "Changing CARDCOMP", "Deleting from CARDCOMP"},
       .message_row = 2,
       .message_col = 6,
-      .add_fields = [](Acceptance& e) { e.emplace<StringEntry>(4, 14, COS::CARDCOMPANY, kNameOptions); },
+      .add_fields =
+          [](Acceptance& e) { e.emplace<StringEntry>(4, 14, COS::CARDCOMPANY, kNameOptions); },
   };
   run_form(form);
 }

@@ -33,22 +33,74 @@ struct LookupForm {
 
 std::vector<LookupForm> forms() {
   return {
-      {"TEAMNAME", TEAMNAME, TEAMS, TMS::TEAMKEY, 16, 3, 2, 6, 4, 6,
-       {"  red sox"}, {"RED SOX"},
+      {"TEAMNAME",
+       TEAMNAME,
+       TEAMS,
+       TMS::TEAMKEY,
+       16,
+       3,
+       2,
+       6,
+       4,
+       6,
+       {"  red sox"},
+       {"RED SOX"},
        [] { return std::vector<std::string>{std::string(TMS::TEAMS.view())}; },
        [](const std::vector<std::string>& v) { TMS::TEAMS = v[0]; }},
-      {"COMPANYNAME", COMPANYNAME, CARDCOMP, COS::COMPANIES, 16, 3, 2, 6, 4, 14,
-       {"topps"}, {"TOPPS"},
+      {"COMPANYNAME",
+       COMPANYNAME,
+       CARDCOMP,
+       COS::COMPANIES,
+       16,
+       3,
+       2,
+       6,
+       4,
+       14,
+       {"topps"},
+       {"TOPPS"},
        [] { return std::vector<std::string>{std::string(COS::CARDCOMPANY.view())}; },
        [](const std::vector<std::string>& v) { COS::CARDCOMPANY = v[0]; }},
-      {"CATEGORYNAME", CATEGORYNAME, CATEGORY, CAT::SPORTCAT, 14, 3, 2, 5, 5, 11,
-       {"baseball", "b"}, {"BASEBALL", "B"},
-       [] { return std::vector<std::string>{std::string(CAT::CATEGORIES.view()), std::string(CAT::CATCODE.view())}; },
-       [](const std::vector<std::string>& v) { CAT::CATEGORIES = v[0]; CAT::CATCODE = v[1]; }},
-      {"GRADENAME", GRADENAME, GRADES, GRA::CODES, 15, 3, 2, 5, 5, 11,
-       {" near mint", "nm"}, {"NEAR MINT", "NM"},
-       [] { return std::vector<std::string>{std::string(GRA::GRADING.view()), std::string(GRA::GRADECODE.view())}; },
-       [](const std::vector<std::string>& v) { GRA::GRADING = v[0]; GRA::GRADECODE = v[1]; }},
+      {"CATEGORYNAME",
+       CATEGORYNAME,
+       CATEGORY,
+       CAT::SPORTCAT,
+       14,
+       3,
+       2,
+       5,
+       5,
+       11,
+       {"baseball", "b"},
+       {"BASEBALL", "B"},
+       [] {
+         return std::vector<std::string>{std::string(CAT::CATEGORIES.view()),
+                                         std::string(CAT::CATCODE.view())};
+       },
+       [](const std::vector<std::string>& v) {
+         CAT::CATEGORIES = v[0];
+         CAT::CATCODE = v[1];
+       }},
+      {"GRADENAME",
+       GRADENAME,
+       GRADES,
+       GRA::CODES,
+       15,
+       3,
+       2,
+       5,
+       5,
+       11,
+       {" near mint", "nm"},
+       {"NEAR MINT", "NM"},
+       [] {
+         return std::vector<std::string>{std::string(GRA::GRADING.view()),
+                                         std::string(GRA::GRADECODE.view())};
+       },
+       [](const std::vector<std::string>& v) {
+         GRA::GRADING = v[0];
+         GRA::GRADECODE = v[1];
+       }},
   };
 }
 
@@ -244,8 +296,8 @@ TEST(LookupForms, WindowsAsDrawn) {
   EXPECT_EQ(s.attr(21, 23), 0x1B);  // the divider's stroke in the legend row
   EXPECT_EQ(s.attr(20, 10), 0x1B);
   EXPECT_EQ(s.attr(17, 4), 0x1F);
-  EXPECT_EQ(s.attr(23, 5), 0x08);   // shadow below
-  EXPECT_EQ(s.attr(17, 43), 0x08);  // shadow right
+  EXPECT_EQ(s.attr(23, 5), 0x08);                // shadow below
+  EXPECT_EQ(s.attr(17, 43), 0x08);               // shadow right
   EXPECT_EQ(s.cell(16, 43), (Cell{' ', 0x07}));  // the screen underneath
   s.key(kCtrlEsc);
 

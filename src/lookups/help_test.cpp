@@ -1,6 +1,5 @@
 // The lookup browsers' help windows, run headless over a patterned caller's screen.
 #include "lookups/lookups.h"
-
 #include "testing/help_check.h"
 
 namespace {

@@ -102,7 +102,8 @@ class Browse {
   // After a read: false (and the criterion put back) when the record is outside the criterion.
   bool within_criterion();
   void set_criterion() {
-    if (has_criterion()) std::memcpy(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size());
+    if (has_criterion())
+      std::memcpy(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size());
   }
   bool has_criterion() const { return spec_.criterion.ask != nullptr; }
   bool has_locator() const { return spec_.locator.row > 0; }
@@ -147,7 +148,8 @@ class Browse {
 
 bool Browse::within_criterion() {
   if (!has_criterion()) return true;
-  if (std::memcmp(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size()) == 0) return true;
+  if (std::memcmp(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size()) == 0)
+    return true;
   set_criterion();
   return false;
 }

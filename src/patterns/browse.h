@@ -84,9 +84,9 @@ struct BrowseSpec {
   const platform::WindowSpec& window;
   platform::IndexedFile& file;
   int key;
-  int rows;                 // P
-  int bar_row, bar_col;     // window position of the bar on the first row
-  int bar_width;            // W
+  int rows;              // P
+  int bar_row, bar_col;  // window position of the bar on the first row
+  int bar_width;         // W
   std::vector<RowField> row_fields;
   uint8_t row_colour = 0x70;  // black on white
   uint8_t bar_colour = 0x07;  // the bar: the row reversed

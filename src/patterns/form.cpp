@@ -23,14 +23,20 @@ namespace {
 
 std::string_view request_message(int request) {
   switch (request) {
-    case request::kAdd: return "Record will be Added";
-    case request::kChange: return "Record will be Changed";
-    case request::kDelete: return "Press Enter to Delete";
-    default: return {};
+    case request::kAdd:
+      return "Record will be Added";
+    case request::kChange:
+      return "Record will be Changed";
+    case request::kDelete:
+      return "Press Enter to Delete";
+    default:
+      return {};
   }
 }
 
-bool is_write_request(int request) { return request >= request::kAdd && request <= request::kDelete; }
+bool is_write_request(int request) {
+  return request >= request::kAdd && request <= request::kDelete;
+}
 
 // Writes the record by REQUEST. True when the form may end (written); false when the write
 // was refused and the form stays open with the reason on the message line.
@@ -77,7 +83,9 @@ void run_form(const FormSpec& spec) {
     centre_message_line();
     const bool pass_moving = returned > 1 && engine.last_key() == 0 && engine.next() > returned;
     if (!pass_moving) {
-      if (spec.message_row > 0) window.write(spec.message_row, spec.message_col, std::string(MESSAGELINE.view()), spec.message_attr);
+      if (spec.message_row > 0)
+        window.write(spec.message_row, spec.message_col, std::string(MESSAGELINE.view()),
+                     spec.message_attr);
       if (spec.on_refresh) spec.on_refresh(run);
     }
     // 3-4.

@@ -195,10 +195,18 @@ TEST(NumberEntryParse, ReadsNumbersAsTypedAndAsShown) {
     bool ok;
     int64_t scaled;
   } cases[] = {
-      {"", 2, true, 0},           {"   0.00", 2, true, 0},     {"12345.6", 2, true, 1234560},
-      {"12,345.60", 2, true, 1234560}, {" 1,000.00", 2, true, 100000}, {"-12.5", 2, true, -1250},
-      {"1987", 0, true, 1987},    {"1.234", 2, false, 0},     {"1.2.3", 2, false, 0},
-      {"12a", 0, false, 0},       {"-", 0, false, 0},         {",5", 0, false, 0},
+      {"", 2, true, 0},
+      {"   0.00", 2, true, 0},
+      {"12345.6", 2, true, 1234560},
+      {"12,345.60", 2, true, 1234560},
+      {" 1,000.00", 2, true, 100000},
+      {"-12.5", 2, true, -1250},
+      {"1987", 0, true, 1987},
+      {"1.234", 2, false, 0},
+      {"1.2.3", 2, false, 0},
+      {"12a", 0, false, 0},
+      {"-", 0, false, 0},
+      {",5", 0, false, 0},
       {"1.5", 0, false, 0},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,9 @@ int Acceptance::add(std::unique_ptr<Field> field) {
   return count();
 }
 
-int Acceptance::next() const { return std::clamp(next_, 1, std::max(count(), 1)); }
+int Acceptance::next() const {
+  return std::clamp(next_, 1, std::max(count(), 1));
+}
 
 void Acceptance::select(int number) {
   next_ = number;

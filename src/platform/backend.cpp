@@ -16,6 +16,8 @@ Backend& backend() {
   return *g_backend;
 }
 
-void set_backend(Backend* b) { g_backend = b; }
+void set_backend(Backend* b) {
+  g_backend = b;
+}
 
 }  // namespace platform

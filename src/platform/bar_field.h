@@ -28,8 +28,13 @@ class BarField : public Field {
   // `filled(i)` tells whether table row i (1-based) holds an entry.
   BarField(int row, int col, int rows, int width, uint8_t normal, uint8_t selected, int& index,
            std::function<bool(int)> filled)
-      : Field(row, col), rows_(rows), width_(width), normal_(normal), selected_(selected),
-        index_(index), filled_(std::move(filled)) {}
+      : Field(row, col),
+        rows_(rows),
+        width_(width),
+        normal_(normal),
+        selected_(selected),
+        index_(index),
+        filled_(std::move(filled)) {}
 
   int rows() const { return rows_; }
   int width() const { return width_; }

@@ -58,7 +58,9 @@ const Reverse& reverse() {
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t byte) { return kGlyphs[byte]; }
+char32_t cp437_to_unicode(uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 std::optional<uint8_t> unicode_to_cp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<uint8_t>(code_point);
@@ -99,7 +101,11 @@ std::string utf8_to_cp437(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     const auto b0 = static_cast<uint8_t>(s[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    int len = b0 < 0x80           ? 1
+              : (b0 >> 5) == 0x6  ? 2
+              : (b0 >> 4) == 0xE  ? 3
+              : (b0 >> 3) == 0x1E ? 4
+                                  : 0;
     char32_t cp = 0;
     bool ok = len > 0 && i + len <= s.size();
     if (ok) {

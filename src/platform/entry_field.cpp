@@ -9,15 +9,24 @@ namespace platform {
 uint8_t to_upper_cp437(uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
   switch (ch) {  // the accented letters whose capital code page 437 also has
-    case 0x87: return 0x80;  // ç
-    case 0x81: return 0x9A;  // ü
-    case 0x82: return 0x90;  // é
-    case 0x84: return 0x8E;  // ä
-    case 0x86: return 0x8F;  // å
-    case 0x91: return 0x92;  // æ
-    case 0x94: return 0x99;  // ö
-    case 0xA4: return 0xA5;  // ñ
-    default: return ch;
+    case 0x87:
+      return 0x80;  // ç
+    case 0x81:
+      return 0x9A;  // ü
+    case 0x82:
+      return 0x90;  // é
+    case 0x84:
+      return 0x8E;  // ä
+    case 0x86:
+      return 0x8F;  // å
+    case 0x91:
+      return 0x92;  // æ
+    case 0x94:
+      return 0x99;  // ö
+    case 0xA4:
+      return 0xA5;  // ñ
+    default:
+      return ch;
   }
 }
 
@@ -61,7 +70,9 @@ void EntryField::update() {
   (void)store(text_);
 }
 
-bool EntryField::accepts(const std::string&, char, size_t) const { return true; }
+bool EntryField::accepts(const std::string&, char, size_t) const {
+  return true;
+}
 
 bool EntryField::finish(Acceptance& engine) {
   if (options_ & kLeftJustify) {
@@ -115,7 +126,8 @@ Outcome EntryField::edit(Acceptance& engine) {
 
   for (;;) {
     draw(engine, true);
-    screen().place_cursor(w.screen_row(row()), w.screen_col(col()) + static_cast<int>(editor.cursor()));
+    screen().place_cursor(w.screen_row(row()),
+                          w.screen_col(col()) + static_cast<int>(editor.cursor()));
     const int key = engine.read_key();
     if (engine.alerted(key)) return Outcome::kReturn;
     if (is_character_key(key)) {
@@ -194,7 +206,9 @@ bool StringEntry::empty_value() const {
   return true;
 }
 
-int64_t NumberEntry::value() const { return packed_decode(bytes_, size_); }
+int64_t NumberEntry::value() const {
+  return packed_decode(bytes_, size_);
+}
 
 bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
   size_t i = 0, n = text.size();
@@ -228,7 +242,9 @@ bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
   return true;
 }
 
-std::string NumberEntry::shown_text() const { return format_number(value(), places_, picture_); }
+std::string NumberEntry::shown_text() const {
+  return format_number(value(), places_, picture_);
+}
 
 std::string NumberEntry::edit_text() const {
   // The value as typed: no separators, its decimals always shown.
@@ -239,8 +255,8 @@ std::string NumberEntry::edit_text() const {
   return out;
 }
 
-bool NumberEntry::convert(std::string_view text, int places, int64_t max,
-                          std::string_view picture, int64_t& scaled) {
+bool NumberEntry::convert(std::string_view text, int places, int64_t max, std::string_view picture,
+                          int64_t& scaled) {
   if (!parse(text, places, scaled)) return false;
   if (scaled > max || scaled < -max) return false;
   return format_number(scaled, places, picture).find('*') == std::string::npos;
@@ -253,7 +269,9 @@ bool NumberEntry::store(std::string_view text) {
   return true;
 }
 
-bool NumberEntry::empty_value() const { return value() == 0; }
+bool NumberEntry::empty_value() const {
+  return value() == 0;
+}
 
 bool NumberEntry::accepts(const std::string& text, char ch, size_t at) const {
   if (ch >= '0' && ch <= '9') return true;

@@ -92,7 +92,7 @@ class EntryField : public Field {
   size_t width_;
   unsigned options_;
   FieldColours colours_;
-  std::string text_;  // what the screen shows, code page 437, `width_` characters
+  std::string text_;            // what the screen shows, code page 437, `width_` characters
   bool showing_value_ = false;  // text_ is the variable in its display form
 };
 

@@ -34,7 +34,9 @@ void MenuField::draw(Acceptance& engine) const {
   }
 }
 
-void MenuField::display(Acceptance& engine) { draw(engine); }
+void MenuField::display(Acceptance& engine) {
+  draw(engine);
+}
 
 void MenuField::choose() {
   choice_ = highlight_;

@@ -13,7 +13,8 @@ int picture_places(std::string_view picture) {
 std::string format_number(int64_t scaled, int places, std::string_view picture) {
   const int shown_places = picture_places(picture);
   const bool negative = scaled < 0;
-  uint64_t mag = negative ? static_cast<uint64_t>(-(scaled + 1)) + 1 : static_cast<uint64_t>(scaled);
+  uint64_t mag =
+      negative ? static_cast<uint64_t>(-(scaled + 1)) + 1 : static_cast<uint64_t>(scaled);
   // Bring the value to the picture's number of decimals (extra decimals are cut).
   for (int p = places; p < shown_places; ++p) mag *= 10;
   for (int p = shown_places; p < places; ++p) mag /= 10;
@@ -24,7 +25,8 @@ std::string format_number(int64_t scaled, int places, std::string_view picture) 
   uint64_t fraction = mag % scale;
 
   std::string out(picture);
-  const size_t int_end = picture.find('.') == std::string_view::npos ? picture.size() : picture.find('.');
+  const size_t int_end =
+      picture.find('.') == std::string_view::npos ? picture.size() : picture.find('.');
 
   // Decimals, right to left.
   for (size_t i = picture.size(); i > int_end + 1; --i) {
@@ -70,11 +72,12 @@ std::string format_short_date(const Date& d) {
 }
 
 std::string format_long_date(const Date& d) {
-  static const char* const kMonths[] = {"January", "February", "March",     "April",
-                                        "May",     "June",     "July",      "August",
-                                        "September", "October", "November", "December"};
+  static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
   const char* month = (d.month >= 1 && d.month <= 12) ? kMonths[d.month - 1] : "";
-  std::string out = std::string(month) + " " + std::to_string(d.day) + ", " + std::to_string(d.year);
+  std::string out =
+      std::string(month) + " " + std::to_string(d.day) + ", " + std::to_string(d.year);
   out.resize(21, ' ');
   return out;
 }

@@ -11,6 +11,8 @@ struct ProgramEnd {
   int exit_code;
 };
 
-[[noreturn]] inline void end_program(int exit_code) { throw ProgramEnd{exit_code}; }
+[[noreturn]] inline void end_program(int exit_code) {
+  throw ProgramEnd{exit_code};
+}
 
 }  // namespace platform

@@ -74,7 +74,9 @@ void Screen::scroll(const Rect& r0, int n) {
   }
 }
 
-void Screen::clear() { fill({1, 1, kScreenRows, kScreenCols}, ' ', colours_); }
+void Screen::clear() {
+  fill({1, 1, kScreenRows, kScreenCols}, ' ', colours_);
+}
 
 std::string Screen::text(int row, int col, int length) const {
   std::string out;
@@ -87,19 +89,29 @@ Screen& screen() {
   return s;
 }
 
-void refresh() { backend().show(screen().grid(), screen().cursor()); }
+void refresh() {
+  backend().show(screen().grid(), screen().cursor());
+}
 
 int read_key() {
   refresh();
   return backend().read_key();
 }
-int peek_key() { return backend().peek_key(); }
+int peek_key() {
+  return backend().peek_key();
+}
 bool wait_for_key(int hundredths) {
   refresh();
   return backend().wait_for_key(hundredths);
 }
-void beep() { backend().beep(); }
-int64_t clock_hundredths() { return backend().clock(); }
-Date today() { return backend().today(); }
+void beep() {
+  backend().beep();
+}
+int64_t clock_hundredths() {
+  return backend().clock();
+}
+Date today() {
+  return backend().today();
+}
 
 }  // namespace platform

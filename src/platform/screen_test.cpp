@@ -1,6 +1,7 @@
+#include "platform/screen.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -29,7 +30,8 @@ const WindowSpec& boxed() {
 
 TEST_F(ScreenTest, WindowDrawsPictureColoursShadowAndRestoresEveryCell) {
   Screen& s = screen();
-  for (int r = 1; r <= kScreenRows; ++r) s.write(r, 1, std::string(kScreenCols, static_cast<char>('A' + r % 26)), 0x30 + r % 8);
+  for (int r = 1; r <= kScreenRows; ++r)
+    s.write(r, 1, std::string(kScreenCols, static_cast<char>('A' + r % 26)), 0x30 + r % 8);
   const Grid before = s.grid();
   {
     Window w(boxed());

@@ -7,8 +7,8 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kBoxAttr = 0x4F;     // bright white on red
-constexpr uint8_t kTitleAttr = 0x4E;   // yellow on red
+constexpr uint8_t kBoxAttr = 0x4F;    // bright white on red
+constexpr uint8_t kTitleAttr = 0x4E;  // yellow on red
 
 const WindowSpec& box_spec() {
   static const WindowSpec spec{

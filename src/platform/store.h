@@ -144,17 +144,17 @@ struct FieldSpec {
 };
 
 struct KeySpec {
-  const char* name;                 // e.g. "NAME"
-  std::vector<int> fields;          // indices into FileSpec::fields, in comparison order
-  bool duplicates = true;           // false: a second entry with the same key is refused (40)
+  const char* name;         // e.g. "NAME"
+  std::vector<int> fields;  // indices into FileSpec::fields, in comparison order
+  bool duplicates = true;   // false: a second entry with the same key is refused (40)
 };
 
 struct FileSpec {
-  const char* name;       // "CARDFILE"; the data file is NAME.DAT
-  size_t record_size;     // bytes
+  const char* name;    // "CARDFILE"; the data file is NAME.DAT
+  size_t record_size;  // bytes
   std::vector<FieldSpec> fields;
   std::vector<KeySpec> keys;
-  size_t memo_size = 0;   // bytes of the note; 0 = the file has no note
+  size_t memo_size = 0;  // bytes of the note; 0 = the file has no note
 };
 
 // One finding of a check: its text (the name of the file it concerns first), and whether a

@@ -124,7 +124,8 @@ Outcome TextBox::edit(Acceptance& engine) {
       case kEnd: {
         const std::string line = text_.substr(r * cols, cols);
         const size_t last = line.find_last_not_of(' ');
-        editor.set_cursor(r * cols + (last == std::string::npos ? 0 : std::min(last + 1, cols - 1)));
+        editor.set_cursor(r * cols +
+                          (last == std::string::npos ? 0 : std::min(last + 1, cols - 1)));
         break;
       }
       case kBackspace:

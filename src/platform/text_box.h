@@ -27,8 +27,14 @@ class TextBox : public Field {
   template <size_t N>
   TextBox(int row, int col, int rows, int cols, String<N>& variable, unsigned options,
           FieldColours colours = {})
-      : Field(row, col), rows_(rows), cols_(cols), bytes_(variable.bytes), size_(N),
-        options_(options), colours_(colours), text_(N, ' ') {
+      : Field(row, col),
+        rows_(rows),
+        cols_(cols),
+        bytes_(variable.bytes),
+        size_(N),
+        options_(options),
+        colours_(colours),
+        text_(N, ' ') {
     static_assert(N > 0);
   }
 

@@ -17,7 +17,8 @@ int64_t packed_decode(const uint8_t* bytes, int width) {
 
 void packed_encode(int64_t scaled, uint8_t* bytes, int width) {
   const bool negative = scaled < 0;
-  uint64_t mag = negative ? static_cast<uint64_t>(-(scaled + 1)) + 1 : static_cast<uint64_t>(scaled);
+  uint64_t mag =
+      negative ? static_cast<uint64_t>(-(scaled + 1)) + 1 : static_cast<uint64_t>(scaled);
   const int nibbles = width * 2 - 1;
   for (int i = 0; i < width; ++i) bytes[i] = 0;
   bytes[width - 1] = negative ? 0x0D : 0x0C;

@@ -67,8 +67,9 @@ struct String {
   }
   friend std::strong_ordering operator<=>(const String& a, const String& b) {
     const int c = std::memcmp(a.bytes, b.bytes, N);  // memcmp compares as unsigned char
-    return c < 0 ? std::strong_ordering::less
-                 : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0   ? std::strong_ordering::less
+           : c > 0 ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
   }
 };
 

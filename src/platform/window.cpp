@@ -7,9 +7,8 @@ namespace platform {
 std::vector<std::string> picture_rows(const WindowSpec& spec) {
   std::vector<std::string> rows;
   for (int r = 0; r < spec.height; ++r) {
-    std::string row = r < static_cast<int>(spec.picture.size())
-                          ? utf8_to_cp437(spec.picture[r])
-                          : std::string();
+    std::string row =
+        r < static_cast<int>(spec.picture.size()) ? utf8_to_cp437(spec.picture[r]) : std::string();
     row.resize(spec.width, ' ');
     rows.push_back(std::move(row));
   }
@@ -26,9 +25,12 @@ Window::Window(const WindowSpec& spec) : spec_(spec) {
   for (int r = 1; r <= spec.height; ++r)
     s.write(screen_row(r), screen_col(1), rows[r - 1], spec.colour);
   for (const Paint& p : spec.paints) s.paint(screen_rect(p.area), p.attr);
-  for (const Label& l : spec.labels) s.write(screen_row(l.row), screen_col(l.col), utf8_to_cp437(l.text), l.attr);
+  for (const Label& l : spec.labels)
+    s.write(screen_row(l.row), screen_col(l.col), utf8_to_cp437(l.text), l.attr);
 
-  auto under = [&](int r, int c) { return saved_[static_cast<size_t>(r - 1) * spec.width + (c - 1)]; };
+  auto under = [&](int r, int c) {
+    return saved_[static_cast<size_t>(r - 1) * spec.width + (c - 1)];
+  };
   for (const Rect& sh : spec.shadows)
     for (int r = sh.top; r <= sh.bottom; ++r)
       for (int c = sh.left; c <= sh.right; ++c)

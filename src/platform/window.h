@@ -35,7 +35,7 @@ struct Label {
 struct WindowSpec {
   int row = 1, col = 1;  // screen position of the window's top-left cell
   int height = 1, width = 1;
-  uint8_t colour = 0x07;  // the window's own colour
+  uint8_t colour = 0x07;                  // the window's own colour
   std::vector<std::string_view> picture;  // UTF-8 rows; a short row is padded with blanks
   std::vector<Paint> paints;
   std::vector<Rect> shadows;

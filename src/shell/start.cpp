@@ -11,13 +11,13 @@ using platform::WindowSpec;
 
 namespace {
 
-constexpr uint8_t kBorder = 0x79;   // bright blue on white
-constexpr uint8_t kFrame = 0x74;    // red on white
-constexpr uint8_t kPanel = 0x1F;    // bright white on blue
-constexpr uint8_t kYellow = 0x1E;   // bright yellow on blue
-constexpr uint8_t kItem = 0x71;     // blue on white
-constexpr uint8_t kSelected = 0x17; // white on blue
-constexpr uint8_t kArrow = 0x0E;    // bright yellow on black
+constexpr uint8_t kBorder = 0x79;    // bright blue on white
+constexpr uint8_t kFrame = 0x74;     // red on white
+constexpr uint8_t kPanel = 0x1F;     // bright white on blue
+constexpr uint8_t kYellow = 0x1E;    // bright yellow on blue
+constexpr uint8_t kItem = 0x71;      // blue on white
+constexpr uint8_t kSelected = 0x17;  // white on blue
+constexpr uint8_t kArrow = 0x0E;     // bright yellow on black
 
 const WindowSpec& start_window() {
   static const WindowSpec spec{

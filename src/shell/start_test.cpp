@@ -1,15 +1,15 @@
 // Start-up, the opening of the collection and the main menu, run headless.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include "data/files.h"
 #include "data/open_files.h"
-#include "platform/stop_box.h"
 #include "platform/keys.h"
+#include "platform/stop_box.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "testing/cards.h"
@@ -54,29 +54,36 @@ TEST(Start, FirstStartInAnEmptyDirectoryCreatesTheFilesAndShowsTheMainMenu) {
   for (const auto& l : lines)
     if (l.find("OPENING FILE") != std::string::npos) opening.push_back(l);
   std::vector<std::string> expected;
-  for (const char* name : kDataFiles) expected.push_back(centred(std::string("OPENING FILE: ") + name));
+  for (const char* name : kDataFiles)
+    expected.push_back(centred(std::string("OPENING FILE: ") + name));
   EXPECT_EQ(opening, expected);
 
   for (const char* name : kDataFiles) EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
   EXPECT_TRUE(fs::exists(s.dir() / "CARDFILE.MEM"));
-  for (int k = 1; k <= 8; ++k) EXPECT_TRUE(fs::exists(s.dir() / ("CARDFILE.K0" + std::to_string(k))));
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_TRUE(fs::exists(s.dir() / ("CARDFILE.K0" + std::to_string(k))));
   for (const char* name : {"GRADES.K01", "CARDCOMP.K01", "TEAMS.K01", "CATEGORY.K01"})
     EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
 
   // The main menu, as drawn.
-  EXPECT_EQ(s.row(1), std::string(" ") + [] {
-    std::string r;
-    for (int i = 0; i < 79; ++i) r += "▓";
-    return r;
-  }());
+  EXPECT_EQ(
+      s.row(1), std::string(" ") + [] {
+        std::string r;
+        for (int i = 0; i < 79; ++i) r += "▓";
+        return r;
+      }());
   EXPECT_EQ(s.text(3, 30, 20), "HOBBYDEX Version 1.0");
   EXPECT_EQ(s.text(5, 5, 8), " 3/05/26");  // the headless clock's date: March 5, 2026
   EXPECT_EQ(s.attr(5, 5), 0x1E);
   EXPECT_EQ(s.text(5, 66, 10), "ESC = EXIT");
-  EXPECT_EQ(s.row(7), "▓║   Work on....  CARD FILES          │                                      ║ ▓");
-  EXPECT_EQ(s.row(17), "▓║ Print  PRINTED REPORTS & LISTS     │                                      ║ ▓");
-  EXPECT_EQ(s.row(21), "▓║        Use ↑ or ↓ arrow keys to highlight and press ENTER to select.      ║ ▓");
-  EXPECT_EQ(s.row(23), "▓                                                                              ▓");
+  EXPECT_EQ(s.row(7),
+            "▓║   Work on....  CARD FILES          │                                      ║ ▓");
+  EXPECT_EQ(s.row(17),
+            "▓║ Print  PRINTED REPORTS & LISTS     │                                      ║ ▓");
+  EXPECT_EQ(s.row(21),
+            "▓║        Use ↑ or ↓ arrow keys to highlight and press ENTER to select.      ║ ▓");
+  EXPECT_EQ(s.row(23),
+            "▓                                                                              ▓");
 
   // Colours: the highlighted first item reversed, the others blue on white.
   EXPECT_TRUE(s.attr_is(7, 18, 12, 0x17));
@@ -175,7 +182,9 @@ TEST(Start, DataFilesThatCannotBeOpenedShowTheirReason) {
   };
   const Case cases[] = {
       {"garbage data file",
-       [](const fs::path& d) { std::ofstream(d / "TEAMS.DAT", std::ios::trunc) << std::string(5000, 'x'); },
+       [](const fs::path& d) {
+         std::ofstream(d / "TEAMS.DAT", std::ios::trunc) << std::string(5000, 'x');
+       },
        "'Cannot Open TEAMS.DAT - Error: INVALID DATA F"},
       {"data file without permissions",
        [](const fs::path& d) { fs::permissions(d / "GRADES.DAT", fs::perms::none); },
@@ -237,9 +246,15 @@ TEST(Start, MainMenuKeysMoveTheHighlight) {
 
 // The menu loop with procedures that count their calls.
 int g_calls[3];
-void first() { ++g_calls[0]; }
-void second() { ++g_calls[1]; }
-void third() { ++g_calls[2]; }
+void first() {
+  ++g_calls[0];
+}
+void second() {
+  ++g_calls[1];
+}
+void third() {
+  ++g_calls[2];
+}
 
 const WindowSpec& test_menu_window() {
   static const WindowSpec spec{.row = 5, .col = 10, .height = 6, .width = 20, .colour = 0x1F};
@@ -249,10 +264,11 @@ const WindowSpec& test_menu_window() {
 TEST(MenuLoop, EnterF10AndDownOnTheLowestItemCallTheItemAndTheMenuGoesOn) {
   Scenario s;
   g_calls[0] = g_calls[1] = g_calls[2] = 0;
-  static const MenuSpec menu{test_menu_window(),
-                             {{2, 2, " ONE ", first}, {3, 2, " TWO ", second}, {4, 2, " THREE ", third}},
-                             0x71,
-                             0x17};
+  static const MenuSpec menu{
+      test_menu_window(),
+      {{2, 2, " ONE ", first}, {3, 2, " TWO ", second}, {4, 2, " THREE ", third}},
+      0x71,
+      0x17};
   s.run([] { run_menu(menu); });
   s.key(kEnter);
   EXPECT_EQ(g_calls[0], 1);

@@ -55,11 +55,13 @@ struct HelpWindow {
   std::vector<Box> boxes;
   std::vector<platform::Rect> shadows;
   std::vector<platform::Rect> bands;  // bright white on black
-  std::vector<Text> texts;  // a sample of the texts (and the title)
+  std::vector<Text> texts;            // a sample of the texts (and the title)
   int prompt_row, prompt_col;
 };
 // Test names and failure messages show a window by its name.
-void PrintTo(const HelpWindow& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const HelpWindow& w, std::ostream* os) {
+  *os << w.name;
+}
 
 constexpr char kPrompt[] = "Press ESCape to clear help message";
 constexpr int kPromptLength = sizeof kPrompt - 1;
@@ -184,7 +186,9 @@ struct KeyCase {
   int request_after;  // when it closes
   int beeps;
 };
-void PrintTo(const KeyCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const KeyCase& k, std::ostream* os) {
+  *os << k.name;
+}
 
 const std::vector<KeyCase> kKeyCases = {
     {"EnterCloses", 2, {platform::kEnter}, true, 0, 0},

@@ -86,17 +86,22 @@ void Scenario::stop() {
 std::string Scenario::text(int row, int col, int length) const {
   const platform::Grid g = backend_.shown();
   std::string cp;
-  for (int c = col; c < col + length && c <= platform::kScreenCols; ++c) cp += static_cast<char>(g[row - 1][c - 1].ch);
+  for (int c = col; c < col + length && c <= platform::kScreenCols; ++c)
+    cp += static_cast<char>(g[row - 1][c - 1].ch);
   return platform::cp437_to_utf8(cp);
 }
 
-std::string Scenario::row(int r) const { return text(r, 1, platform::kScreenCols); }
+std::string Scenario::row(int r) const {
+  return text(r, 1, platform::kScreenCols);
+}
 
 platform::Cell Scenario::cell(int row, int col) const {
   return backend_.shown()[row - 1][col - 1];
 }
 
-uint8_t Scenario::attr(int row, int col) const { return cell(row, col).attr; }
+uint8_t Scenario::attr(int row, int col) const {
+  return cell(row, col).attr;
+}
 
 bool Scenario::attr_is(int row, int col, int length, uint8_t a) const {
   const platform::Grid g = backend_.shown();

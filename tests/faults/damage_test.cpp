@@ -43,7 +43,8 @@ void work_on(Cards& cards) {
   for (const FileRef& f : five_files()) {
     if (!f.file->is_open()) continue;
     f.file->set_record_order();
-    for (int i = 0; i <= kCardsInFixture + 5 && platform::error_code() == 0; ++i) f.file->read_next();
+    for (int i = 0; i <= kCardsInFixture + 5 && platform::error_code() == 0; ++i)
+      f.file->read_next();
     for (size_t k = 0; k < f.file->spec().keys.size(); ++k) {
       f.file->set_start(static_cast<int>(k));
       for (int i = 0; i <= kCardsInFixture + 5 && platform::error_code() == 0; ++i)
@@ -180,7 +181,7 @@ TEST_P(Damage, NoCrashAndTheNextStartRepairsKeysOrRefusesWithAMessage) {
           EXPECT_TRUE(said == refusal("Open") || said == refusal("Build")) << said;
         }
       }
-      outcomes[!first.empty() ? "refused at the start"
+      outcomes[!first.empty()   ? "refused at the start"
                : !later.empty() ? "refused at the next start"
                                 : "opened"]++;
     }

@@ -33,11 +33,19 @@ struct File {
   sqlite3_file base;
   sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-File* as_file(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
-sqlite3_file* real_of(sqlite3_file* f) { return as_file(f)->real(); }
-const sqlite3_io_methods* real_methods(sqlite3_file* f) { return real_of(f)->pMethods; }
+File* as_file(sqlite3_file* f) {
+  return reinterpret_cast<File*>(f);
+}
+sqlite3_file* real_of(sqlite3_file* f) {
+  return as_file(f)->real();
+}
+const sqlite3_io_methods* real_methods(sqlite3_file* f) {
+  return real_of(f)->pMethods;
+}
 
-int x_close(sqlite3_file* f) { return real_methods(f)->xClose(real_of(f)); }
+int x_close(sqlite3_file* f) {
+  return real_methods(f)->xClose(real_of(f));
+}
 int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
   if (armed) ++read_calls;
   return real_methods(f)->xRead(real_of(f), buf, amount, offset);
@@ -57,15 +65,21 @@ int x_sync(sqlite3_file* f, int flags) {
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
   return real_methods(f)->xFileSize(real_of(f), size);
 }
-int x_lock(sqlite3_file* f, int level) { return real_methods(f)->xLock(real_of(f), level); }
-int x_unlock(sqlite3_file* f, int level) { return real_methods(f)->xUnlock(real_of(f), level); }
+int x_lock(sqlite3_file* f, int level) {
+  return real_methods(f)->xLock(real_of(f), level);
+}
+int x_unlock(sqlite3_file* f, int level) {
+  return real_methods(f)->xUnlock(real_of(f), level);
+}
 int x_check_reserved_lock(sqlite3_file* f, int* out) {
   return real_methods(f)->xCheckReservedLock(real_of(f), out);
 }
 int x_file_control(sqlite3_file* f, int op, void* arg) {
   return real_methods(f)->xFileControl(real_of(f), op, arg);
 }
-int x_sector_size(sqlite3_file* f) { return real_methods(f)->xSectorSize(real_of(f)); }
+int x_sector_size(sqlite3_file* f) {
+  return real_methods(f)->xSectorSize(real_of(f));
+}
 int x_device_characteristics(sqlite3_file* f) {
   return real_methods(f)->xDeviceCharacteristics(real_of(f));
 }
@@ -75,7 +89,9 @@ int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile**
 int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   return real_methods(f)->xShmLock(real_of(f), offset, n, flags);
 }
-void x_shm_barrier(sqlite3_file* f) { real_methods(f)->xShmBarrier(real_of(f)); }
+void x_shm_barrier(sqlite3_file* f) {
+  real_methods(f)->xShmBarrier(real_of(f));
+}
 int x_shm_unmap(sqlite3_file* f, int delete_flag) {
   return real_methods(f)->xShmUnmap(real_of(f), delete_flag);
 }
@@ -87,11 +103,25 @@ int x_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
 }
 
 const sqlite3_io_methods methods = {
-    3,           x_close,          x_read,          x_write,
-    x_truncate,  x_sync,           x_file_size,     x_lock,
-    x_unlock,    x_check_reserved_lock, x_file_control, x_sector_size,
-    x_device_characteristics, x_shm_map, x_shm_lock, x_shm_barrier,
-    x_shm_unmap, x_fetch,          x_unfetch,
+    3,
+    x_close,
+    x_read,
+    x_write,
+    x_truncate,
+    x_sync,
+    x_file_size,
+    x_lock,
+    x_unlock,
+    x_check_reserved_lock,
+    x_file_control,
+    x_sector_size,
+    x_device_characteristics,
+    x_shm_map,
+    x_shm_lock,
+    x_shm_barrier,
+    x_shm_unmap,
+    x_fetch,
+    x_unfetch,
 };
 
 constexpr int kJournals =
@@ -117,15 +147,27 @@ int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
 int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
   return real_vfs->xFullPathname(real_vfs, name, n, out);
 }
-void* x_dl_open(sqlite3_vfs*, const char* name) { return real_vfs->xDlOpen(real_vfs, name); }
-void x_dl_error(sqlite3_vfs*, int n, char* out) { real_vfs->xDlError(real_vfs, n, out); }
+void* x_dl_open(sqlite3_vfs*, const char* name) {
+  return real_vfs->xDlOpen(real_vfs, name);
+}
+void x_dl_error(sqlite3_vfs*, int n, char* out) {
+  real_vfs->xDlError(real_vfs, n, out);
+}
 void (*x_dl_sym(sqlite3_vfs*, void* handle, const char* name))(void) {
   return real_vfs->xDlSym(real_vfs, handle, name);
 }
-void x_dl_close(sqlite3_vfs*, void* handle) { real_vfs->xDlClose(real_vfs, handle); }
-int x_randomness(sqlite3_vfs*, int n, char* out) { return real_vfs->xRandomness(real_vfs, n, out); }
-int x_sleep(sqlite3_vfs*, int micro) { return real_vfs->xSleep(real_vfs, micro); }
-int x_current_time(sqlite3_vfs*, double* out) { return real_vfs->xCurrentTime(real_vfs, out); }
+void x_dl_close(sqlite3_vfs*, void* handle) {
+  real_vfs->xDlClose(real_vfs, handle);
+}
+int x_randomness(sqlite3_vfs*, int n, char* out) {
+  return real_vfs->xRandomness(real_vfs, n, out);
+}
+int x_sleep(sqlite3_vfs*, int micro) {
+  return real_vfs->xSleep(real_vfs, micro);
+}
+int x_current_time(sqlite3_vfs*, double* out) {
+  return real_vfs->xCurrentTime(real_vfs, out);
+}
 int x_get_last_error(sqlite3_vfs*, int n, char* out) {
   return real_vfs->xGetLastError(real_vfs, n, out);
 }
@@ -169,16 +211,24 @@ void fail_at(int64_t n) {
   armed = true;
 }
 
-void count() { fail_at(0); }
+void count() {
+  fail_at(0);
+}
 
-void disarm() { armed = false; }
+void disarm() {
+  armed = false;
+}
 
-int64_t calls() { return counted; }
+int64_t calls() {
+  return counted;
+}
 
 int64_t reads() {
   return read_calls;
 }
 
-bool failed() { return did_fail; }
+bool failed() {
+  return did_fail;
+}
 
 }  // namespace fault_vfs

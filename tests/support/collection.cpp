@@ -131,7 +131,8 @@ std::string bytes_of(const void* p, size_t n) {
 }
 
 Stored current(const FileRef& f) {
-  return {bytes_of(f.record, f.record_size), f.note ? bytes_of(f.note, f.note_size) : std::string()};
+  return {bytes_of(f.record, f.record_size),
+          f.note ? bytes_of(f.note, f.note_size) : std::string()};
 }
 
 Table read_all(const FileRef& f) {
@@ -265,7 +266,9 @@ void mutate_card(std::mt19937_64& rng, SCF::Record& r) {
   }
 }
 
-std::string random_team_name(std::mt19937_64& rng) { return pick(rng, kTeamNames); }
+std::string random_team_name(std::mt19937_64& rng) {
+  return pick(rng, kTeamNames);
+}
 
 std::string random_note(std::mt19937_64& rng) {
   if (between(rng, 0, 3) == 0) return {};
@@ -299,6 +302,5 @@ int64_t highest_record_number(const Table& cards) {
   for (const auto& [rid, card] : cards) highest = std::max(highest, record_number_of(card));
   return highest;
 }
-
 
 }  // namespace collection

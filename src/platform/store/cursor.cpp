@@ -626,8 +626,8 @@ int64_t IndexedFile::Impl::tally() {
   const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_reset(s);
   set_error(rc == SQLITE_ROW    ? kOk
-         : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
-                             : finish_read(read_error(rc)));
+            : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
+                                : finish_read(read_error(rc)));
   return n;
 }
 
