@@ -33,25 +33,11 @@ int backup_command(int argc, char** argv) {
       {nullptr, 0, nullptr, 0},
   };
   std::string dest, dir = ".";
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
-    switch (c) {
-      case 'o':
-        dest = from_start_directory(optarg);
-        break;
-      case 'd':
-        dir = optarg;
-        break;
-      case 'h':
-        std::puts(kUsageLine);
-        return kSuccess;
-      default:
-        return usage_error(
-            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
-    }
-  }
-  if (optind < argc)
-    return usage_error("unexpected argument '" + std::string(argv[optind]) + "'", kUsageLine);
+  const int status = read_options(argc, argv, kOptions, kUsageLine, 0, dir, [&](int) {
+    dest = from_start_directory(optarg);  // --output, its one option of its own
+    return -1;
+  });
+  if (status >= 0) return status;
   if (!enter_directory(dir)) return kFailure;
   if (dest.empty()) dest = local_backup_name();
   std::string error;

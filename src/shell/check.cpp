@@ -58,25 +58,11 @@ int check_command(int argc, char** argv) {
   };
   platform::Repair repair = platform::Repair::No;
   std::string dir = ".";
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
-    switch (c) {
-      case 'r':
-        repair = platform::Repair::Yes;
-        break;
-      case 'd':
-        dir = optarg;
-        break;
-      case 'h':
-        std::puts(kUsageLine);
-        return kSuccess;
-      default:
-        return usage_error(
-            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
-    }
-  }
-  if (optind < argc)
-    return usage_error("unexpected argument '" + std::string(argv[optind]) + "'", kUsageLine);
+  const int status = read_options(argc, argv, kOptions, kUsageLine, 0, dir, [&](int) {
+    repair = platform::Repair::Yes;  // --repair, its one option of its own
+    return -1;
+  });
+  if (status >= 0) return status;
   if (!enter_directory(dir)) return kFailure;
 
   std::vector<platform::CheckFinding> findings;

@@ -94,6 +94,31 @@ bool enter_directory(const std::string& dir) {
   return true;
 }
 
+int read_options(int argc, char** argv, const option* options, const char* usage_line, int operands,
+                 std::string& dir, const std::function<int(int option)>& take) {
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
+    switch (c) {
+      case 'd':
+        dir = optarg;
+        break;
+      case 'h':
+        std::puts(usage_line);
+        return kSuccess;
+      case '?':
+      case ':':
+        return usage_error(
+            std::string("unknown option or missing value '") + argv[optind - 1] + "'", usage_line);
+      default:
+        if (const int status = take(c); status >= 0) return status;
+    }
+  }
+  if (argc - optind > operands)
+    return usage_error("unexpected argument '" + std::string(argv[optind + operands]) + "'",
+                       usage_line);
+  return -1;
+}
+
 int run_command_line(int argc, char** argv, int (*interactive)()) {
   char cwd[PATH_MAX];
   start_directory() = getcwd(cwd, sizeof cwd) ? cwd : "";

@@ -11,7 +11,10 @@
 // the command was started in, although the work happens in the collection's directory.
 #pragma once
 
+#include <functional>
 #include <string>
+
+struct option;
 
 namespace shell {
 
@@ -32,6 +35,15 @@ std::string from_start_directory(const std::string& path);
 // Makes `dir` the current directory (the collection's); false with a message told when it
 // is not there or not a directory.
 bool enter_directory(const std::string& dir);
+
+// Reads a subcommand's options with getopt_long. `options` must hold --directory ('d') and
+// --help ('h'), which are taken here (the directory into `dir`); every other option is handed
+// to `take` with its value in optarg, which returns -1 to go on or an exit status to end with.
+// The command takes `operands` words after its options, no more. Returns -1 when the command
+// goes on (its operands from argv[optind]), else the exit status: 0 after the usage line was
+// shown for --help, 2 after a usage error.
+int read_options(int argc, char** argv, const option* options, const char* usage_line, int operands,
+                 std::string& dir, const std::function<int(int option)>& take);
 
 // The subcommands: argv[0] is the subcommand's name.
 int export_command(int argc, char** argv);

@@ -140,34 +140,19 @@ int export_command(int argc, char** argv) {
   };
   Format format = Format::Csv;
   std::string output, dir = ".";
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
-    switch (c) {
-      case 'f':
-        if (std::string(optarg) == "csv") {
-          format = Format::Csv;
-        } else if (std::string(optarg) == "json") {
-          format = Format::Json;
-        } else {
-          return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
-        }
-        break;
-      case 'o':
-        output = from_start_directory(optarg);
-        break;
-      case 'd':
-        dir = optarg;
-        break;
-      case 'h':
-        std::puts(kUsageLine);
-        return kSuccess;
-      default:
-        return usage_error(
-            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
+  const int status = read_options(argc, argv, kOptions, kUsageLine, 0, dir, [&](int option) {
+    if (option == 'o') {
+      output = from_start_directory(optarg);
+    } else if (std::string(optarg) == "csv") {
+      format = Format::Csv;
+    } else if (std::string(optarg) == "json") {
+      format = Format::Json;
+    } else {
+      return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
     }
-  }
-  if (optind < argc)
-    return usage_error("unexpected argument '" + std::string(argv[optind]) + "'", kUsageLine);
+    return -1;
+  });
+  if (status >= 0) return status;
   if (!enter_directory(dir)) return kFailure;
   std::string error;
   if (!open_for_reading(dir, error)) return failure(error);

@@ -341,26 +341,12 @@ int import_command(int argc, char** argv) {
   };
   AddLookups add = AddLookups::No;
   std::string dir = ".";
-  opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+h", kOptions, nullptr)) != -1;) {
-    switch (c) {
-      case 'a':
-        add = AddLookups::Yes;
-        break;
-      case 'd':
-        dir = optarg;
-        break;
-      case 'h':
-        std::puts(kUsageLine);
-        return kSuccess;
-      default:
-        return usage_error(
-            std::string("unknown option or missing value '") + argv[optind - 1] + "'", kUsageLine);
-    }
-  }
+  const int status = read_options(argc, argv, kOptions, kUsageLine, 1, dir, [&](int) {
+    add = AddLookups::Yes;  // --add-lookups, its one option of its own
+    return -1;
+  });
+  if (status >= 0) return status;
   if (optind == argc) return usage_error("no file to import", kUsageLine);
-  if (optind + 1 < argc)
-    return usage_error("unexpected argument '" + std::string(argv[optind + 1]) + "'", kUsageLine);
   const std::string shown_name = argv[optind];
   const std::string path = from_start_directory(shown_name);
 
