@@ -595,29 +595,14 @@ int IndexedFile::Impl::finish_read(int e) {
   return e;
 }
 
-int64_t IndexedFile::Impl::count() {
+// One number that a one-row query over the data file answers, inside the read transaction;
+// `no_row` is the error when the query answers no row.
+int64_t IndexedFile::Impl::read_number(Stmt& slot, const char* sql, int no_row) {
   int rc = begin_read();
   sqlite3_stmt* s = nullptr;
   if (rc == SQLITE_OK)
     rc = prepared(
-        count_records, [] { return std::string("SELECT count(*) FROM main.records"); }, &s);
-  if (rc != SQLITE_OK) {
-    set_error(finish_read(read_error(rc)));
-    return 0;
-  }
-  rc = sqlite3_step(s);
-  const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-  sqlite3_reset(s);
-  set_error(rc == SQLITE_ROW ? kOk : finish_read(read_error(rc)));
-  return n;
-}
-
-int64_t IndexedFile::Impl::tally() {
-  int rc = begin_read();
-  sqlite3_stmt* s = nullptr;
-  if (rc == SQLITE_OK)
-    rc = prepared(
-        tally_records, [] { return std::string("SELECT records FROM main.tally"); }, &s);
+        slot, [sql] { return std::string(sql); }, &s);
   if (rc != SQLITE_OK) {
     set_error(finish_read(read_error(rc)));
     return 0;
@@ -626,9 +611,17 @@ int64_t IndexedFile::Impl::tally() {
   const int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
   sqlite3_reset(s);
   set_error(rc == SQLITE_ROW    ? kOk
-            : rc == SQLITE_DONE ? finish_read(kInvalidDataFile)
+            : rc == SQLITE_DONE ? finish_read(no_row)
                                 : finish_read(read_error(rc)));
   return n;
+}
+
+int64_t IndexedFile::Impl::count() {
+  return read_number(count_records, "SELECT count(*) FROM main.records", read_error(SQLITE_DONE));
+}
+
+int64_t IndexedFile::Impl::tally() {
+  return read_number(tally_records, "SELECT records FROM main.tally", kInvalidDataFile);
 }
 
 }  // namespace platform

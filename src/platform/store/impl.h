@@ -284,6 +284,7 @@ struct IndexedFile::Impl {
   // The result of a read: a statement that failed ends the read transaction, so that the next
   // read starts afresh (a missing record, a read past the end and a file not open do not).
   int finish_read(int e);
+  int64_t read_number(Stmt& slot, const char* sql, int no_row);
   int64_t count();
   int64_t tally();
 
