@@ -137,44 +137,6 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
   return rc;
 }
 
-// The rest of the VFS is the default one's.
-int x_delete(sqlite3_vfs*, const char* name, int sync_dir) {
-  return real_vfs->xDelete(real_vfs, name, sync_dir);
-}
-int x_access(sqlite3_vfs*, const char* name, int flags, int* out) {
-  return real_vfs->xAccess(real_vfs, name, flags, out);
-}
-int x_full_pathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return real_vfs->xFullPathname(real_vfs, name, n, out);
-}
-void* x_dl_open(sqlite3_vfs*, const char* name) {
-  return real_vfs->xDlOpen(real_vfs, name);
-}
-void x_dl_error(sqlite3_vfs*, int n, char* out) {
-  real_vfs->xDlError(real_vfs, n, out);
-}
-void (*x_dl_sym(sqlite3_vfs*, void* handle, const char* name))(void) {
-  return real_vfs->xDlSym(real_vfs, handle, name);
-}
-void x_dl_close(sqlite3_vfs*, void* handle) {
-  real_vfs->xDlClose(real_vfs, handle);
-}
-int x_randomness(sqlite3_vfs*, int n, char* out) {
-  return real_vfs->xRandomness(real_vfs, n, out);
-}
-int x_sleep(sqlite3_vfs*, int micro) {
-  return real_vfs->xSleep(real_vfs, micro);
-}
-int x_current_time(sqlite3_vfs*, double* out) {
-  return real_vfs->xCurrentTime(real_vfs, out);
-}
-int x_get_last_error(sqlite3_vfs*, int n, char* out) {
-  return real_vfs->xGetLastError(real_vfs, n, out);
-}
-int x_current_time_int64(sqlite3_vfs*, sqlite3_int64* out) {
-  return real_vfs->xCurrentTimeInt64(real_vfs, out);
-}
-
 }  // namespace
 
 void install() {
@@ -182,24 +144,14 @@ void install() {
   sqlite3_initialize();
   real_vfs = sqlite3_vfs_find(nullptr);
   if (real_vfs == nullptr || real_vfs->iVersion < 2) std::abort();
-  vfs = {};
+  // The default VFS with its own opening of files: every other call
+  // (and its pAppData) is the default one's.
+  vfs = *real_vfs;
   vfs.iVersion = 2;
   vfs.szOsFile = static_cast<int>(sizeof(File)) + real_vfs->szOsFile;
-  vfs.mxPathname = real_vfs->mxPathname;
+  vfs.pNext = nullptr;
   vfs.zName = "faulty";
   vfs.xOpen = x_open;
-  vfs.xDelete = x_delete;
-  vfs.xAccess = x_access;
-  vfs.xFullPathname = x_full_pathname;
-  vfs.xDlOpen = x_dl_open;
-  vfs.xDlError = x_dl_error;
-  vfs.xDlSym = x_dl_sym;
-  vfs.xDlClose = x_dl_close;
-  vfs.xRandomness = x_randomness;
-  vfs.xSleep = x_sleep;
-  vfs.xCurrentTime = x_current_time;
-  vfs.xGetLastError = x_get_last_error;
-  vfs.xCurrentTimeInt64 = x_current_time_int64;
   if (sqlite3_vfs_register(&vfs, 1) != SQLITE_OK) std::abort();
 }
 
