@@ -87,14 +87,7 @@ class Browse {
   }
   // A read that failed for another reason than the end of the order (a damaged file, whose
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
-  void tell_failed_read() const {
-    const StoreError failed = store_error();
-    if (failed.number == StoreError::kOk || failed.number == StoreError::kNotAvailable ||
-        failed.number == StoreError::kRecordNotFound)
-      return;
-    stop_box("Error: " + failed.text + " in " + file_.spec().name);
-    set_store_error(failed.number, failed.text);
-  }
+  void tell_failed_read() const { platform::tell_failed_read(file_); }
   Entry make_entry() const {
     return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_)};
   }

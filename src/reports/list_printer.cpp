@@ -25,14 +25,7 @@ namespace {
 // A failed look-ahead or read, told as the card lists on the screen tell it; false for the end
 // of the file (33) and for no error at all.
 bool told_failure() {
-  using platform::StoreError;
-  const StoreError failed = platform::store_error();
-  if (failed.number == StoreError::kOk || failed.number == StoreError::kNotAvailable ||
-      failed.number == StoreError::kRecordNotFound)
-    return false;
-  platform::stop_box("Error: " + failed.text + " in " + CARDFILE.spec().name);
-  platform::set_store_error(failed.number, failed.text);
-  return true;
+  return platform::tell_failed_read(CARDFILE);
 }
 
 }  // namespace
