@@ -197,13 +197,15 @@ void bare_rebuild(Figure& f) {
   f.bare.push_back(watch.elapsed().wall);
 }
 
-// In a process of its own (the benchmark's own memory would hide the program's): CARDFILE of
-// the collection in `dir` opened and its keys rebuilt, then a pass in record order and in
-// every key order, as a session of the program makes them. Prints the peak resident memory
+// In a process of its own (the benchmark's own memory would hide the program's): a session of
+// the program on the collection in `dir`. The five files opened and CARDFILE's keys rebuilt, then
+// a pass in record order and in every key order, each followed by release_hints as a list
+// closing gives it, and a card changed, deleted and added again. Prints the peak resident memory
 // after the rebuild and at the end, in KiB.
 int peak_rss_child(const char* dir) {
   if (chdir(dir) != 0) return 2;
-  CARDFILE.open();
+  open_files();
+  if (platform::error_code() != 0) return 3;
   CARDFILE.rebuild_keys();
   if (platform::error_code() != 0) return 3;
   const long rebuild = proc_status_kib("VmHWM");
@@ -213,10 +215,23 @@ int peak_rss_child(const char* dir) {
   for (size_t k = 0; k < CARDFILE.spec().keys.size(); ++k) {
     CARDFILE.set_start(static_cast<int>(k));
     while (!CARDFILE.eof() && platform::error_code() == 0) CARDFILE.read_next();
+    CARDFILE.release_hints();
   }
-  CARDFILE.release_hints();
+  if (platform::error_code() != 0) return 4;
+  // The last card changed, deleted and added again as it was.
+  CARDFILE.set_end(SCF::RIN);
+  CARDFILE.read_previous();
+  const SCF::Record card = SCF::RECORD;
+  SCF::FIRSTNAME = "CHANGED";
+  CARDFILE.change();
+  if (platform::error_code() != 0) return 5;
+  CARDFILE.remove();
+  if (platform::error_code() != 0) return 5;
+  SCF::RECORD = card;
+  CARDFILE.add();
+  if (platform::error_code() != 0) return 5;
   std::printf("%ld %ld\n", rebuild, proc_status_kib("VmHWM"));
-  return platform::error_code() == 0 ? 0 : 4;
+  return 0;
 }
 
 // Runs peak_rss_child in a new process of this program; false when it failed.
@@ -255,19 +270,19 @@ void BM_RebuildKeys(benchmark::State& state) {
     iteration_time(state, t);
     bare_rebuild(f);
   }
-  CARDFILE.close();
+  close_files();
   long rebuild = 0, session = 0;
   if (peak_rss_of_session(&rebuild, &session)) {
     char note[160];
     std::snprintf(note, sizeof note,
-                  "peak RSS of a process that rebuilds: %.1f MiB; after a pass in every order "
-                  "too: %.1f MiB (aim: < 30 MB)",
+                  "peak RSS of a process that rebuilds: %.1f MiB; of its whole session (a pass "
+                  "in every order, a change, a delete, an add): %.1f MiB (aim: < 30 MB)",
                   rebuild / 1024.0, session / 1024.0);
     f.note = note;
   } else {
     f.note = "peak RSS: the process that measures it failed";
   }
-  CARDFILE.open();
+  open_files();
 }
 
 // ---- 3. the whole-file pass in record order -----------------------------------------------

@@ -117,10 +117,9 @@ void BM_Backup(benchmark::State& state) {
 
 // The check takes the collection's lock: the benchmark's own files are closed meanwhile.
 void BM_Check(benchmark::State& state) {
-  platform::IndexedFile* files[] = {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY};
-  for (platform::IndexedFile* f : files) f->close();
+  close_files();
   timed(state, "9d", {"check"});
-  for (platform::IndexedFile* f : files) f->open();
+  open_files();
 }
 
 }  // namespace

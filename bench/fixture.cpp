@@ -279,6 +279,14 @@ const Collection& collection() {
   return *c;
 }
 
+void close_files() {
+  for (platform::IndexedFile* f : kFiles) f->close();
+}
+
+void open_files() {
+  for (platform::IndexedFile* f : kFiles) f->open();
+}
+
 void remove_collection() {
   if (!g_collection) return;
   for (platform::IndexedFile* f : kFiles) f->close();

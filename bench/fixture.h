@@ -40,6 +40,10 @@ struct Collection {
 
 // Builds the collection (the first call) and returns it.
 const Collection& collection();
+// The benchmark's five files closed (for a command or a process that takes the collection's lock)
+// and opened again.
+void close_files();
+void open_files();
 // Closes the files, leaves the directory and removes it.
 void remove_collection();
 }  // namespace bench

@@ -791,6 +791,29 @@ TEST_F(SmallFile, RebuildWorksOnAFileThatWasNeverOpened) {
   expect_keys_match(file, &rec, stored);
 }
 
+// Another program changes a record after the rebuild has sorted the entries and before it
+// writes them: the entries written are those of the records as they are then.
+void change_record_two_outside(const char* step) {
+  if (std::string(step) == "key entries sorted")
+    sql_on("SMALL.DAT", "UPDATE records SET NAME = 'ECHO', QTY = 25 WHERE rid = 2");
+}
+
+TEST_F(SmallFile, ARecordChangedWhileTheRebuildSortsGetsTheEntriesOfItsNewValues) {
+  create_with(kSomeRows);
+  file.close();
+  fs::remove("SMALL.K01");
+  set_store_step_hook(change_record_two_outside);
+  file.rebuild_keys();
+  set_store_step_hook(nullptr);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  put({"ECHO", 25, 200, ""});
+  stored[2] = record_bytes();
+  expect_keys_match(file, &rec, stored);
+  file.close();
+  file.open();
+  EXPECT_EQ(error_code(), 0) << error_text();
+}
+
 struct Denied {
   const char* name;
   const char* path;  // made read-only

@@ -3,9 +3,9 @@
 // Adding them one by one would insert every key entry where its key falls, each with the
 // trigger that counts it and the one that renews the file's change stamp. Instead, inside the
 // one transaction, those triggers are set aside, the records and notes are inserted, and then each
-// key's new entries are sorted and inserted in their order; the counts are raised and the stamps
-// renewed once and the triggers put back, so that the files afterwards are as single adds would
-// have left them.
+// key's new entries are sorted (in bounded memory) and inserted in their order; the counts are
+// raised and the stamps renewed once and the triggers put back, so that the files afterwards are as
+// single adds would have left them.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -20,8 +20,6 @@ namespace platform {
 using namespace store;
 
 namespace {
-
-constexpr size_t kBulkRows = 128;  // key entries per INSERT
 
 // The triggers that fire on every insert: the one that counts the row and the one that renews
 // the file's change stamp (both named "..._added").
@@ -64,10 +62,11 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   });
   if (rc != SQLITE_OK) return write_error(rc);
 
-  // Every key of the new records, made from the record as a single add makes it: one run of
-  // key bytes per key.
-  std::vector<std::vector<uint8_t>> keys_of(spec.keys.size());
-  std::vector<int64_t> rids;
+  // Every key entry of the new records, made from the record as a single add makes it.
+  KeyEntries entries;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    entries.push_back(std::make_unique<EntrySorter>(key_width[k], kSortMemory));
+  std::vector<uint8_t> key;
   int64_t added = 0;
   sqlite3_stmt* s = nullptr;
   while (next()) {
@@ -89,77 +88,24 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
       return write_error(SQLITE_FULL);
     if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
-    rids.push_back(rid);
     for (size_t k = 0; k < spec.keys.size(); ++k) {
-      keys_of[k].resize(keys_of[k].size() + key_width[k]);
-      make_key(record, k, keys_of[k].data() + keys_of[k].size() - key_width[k]);
+      key.resize(key_width[k]);
+      make_key(record, k, key.data());
+      if (const int e = entries[k]->add(key.data(), rid); e != 0) return errno_error(e);
     }
     ++added;
   }
 
-  const size_t n = rids.size();
-  std::vector<uint32_t> order(n);
-  // Sorted on the first 8 key bytes held beside each entry (read as a big-endian number, their
-  // order is that of the bytes); the rest of the key is compared only on a tie.
-  struct Sortable {
-    uint64_t head;
-    uint32_t at;
-  };
-  std::vector<Sortable> sortable(n);
-  std::string key;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const size_t w = key_width[k];
-    const size_t h = std::min<size_t>(w, 8);
-    const uint8_t* bytes = keys_of[k].data();
-    for (size_t i = 0; i < n; ++i) {
-      uint64_t head = 0;
-      for (size_t b = 0; b < 8; ++b) head = head << 8 | (b < h ? bytes[i * w + b] : 0);
-      sortable[i] = {head, static_cast<uint32_t>(i)};
-    }
-    std::sort(sortable.begin(), sortable.end(), [&](const Sortable& a, const Sortable& b) {
-      if (a.head != b.head) return a.head < b.head;
-      const int c = std::memcmp(bytes + size_t(a.at) * w + h, bytes + size_t(b.at) * w + h, w - h);
-      return c != 0 ? c < 0 : a.at < b.at;
-    });
-    for (size_t i = 0; i < n; ++i) order[i] = sortable[i].at;
     // A key file that held no entries before can only clash within the new ones.
     int64_t held = 1;
     if (!spec.keys[k].duplicates &&
         (rc = query_int("SELECT entries FROM " + key_schema(k) + ".tally", &held)) != SQLITE_OK)
       return write_error(rc);
-    for (size_t i = 0; i < n && !spec.keys[k].duplicates; ++i) {
-      const uint8_t* at = bytes + size_t(order[i]) * w;
-      if (i > 0 && std::memcmp(at, bytes + size_t(order[i - 1]) * w, w) == 0) return kDuplicateKey;
-      if (held == 0) continue;
-      key.assign(reinterpret_cast<const char*>(at), w);
-      bool dup = false;
-      if ((rc = duplicate(k, key, rids[order[i]], &dup)) != SQLITE_OK) return write_error(rc);
-      if (dup) return kDuplicateKey;
-    }
-    // In batches of rows: run once per entry, the statement would cost more than the insert.
-    for (size_t i = 0; i < n;) {
-      const size_t rows = std::min(kBulkRows, n - i);
-      std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
-      for (size_t j = 0; j < rows; ++j)
-        sql += (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) +
-               ")";
-      sqlite3_stmt* raw = nullptr;
-      rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-      Stmt batch(raw);
-      for (; rc == SQLITE_OK && n - i >= rows; i += rows) {
-        for (size_t j = 0; j < rows; ++j) {
-          const uint32_t r = order[i + j];
-          sqlite3_bind_blob(batch.get(), static_cast<int>(2 * j + 1), bytes + size_t(r) * w,
-                            static_cast<int>(w), SQLITE_STATIC);
-          sqlite3_bind_int64(batch.get(), static_cast<int>(2 * j + 2), rids[r]);
-        }
-        rc = run(batch.get());
-      }
-      if (rc != SQLITE_OK) return write_error(rc);
-    }
+    if (int e = insert_entries(k, *entries[k], held != 0); e != kOk) return e;
     rc = exec_with("UPDATE " + key_schema(k) + ".tally SET entries = entries + ?1", added);
     if (rc != SQLITE_OK) return write_error(rc);
-    std::vector<uint8_t>().swap(keys_of[k]);
+    entries[k].reset();
   }
   rc = exec_with("UPDATE main.tally SET records = records + ?1", added);
   if (rc != SQLITE_OK) return write_error(rc);

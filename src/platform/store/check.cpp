@@ -44,10 +44,8 @@ int IndexedFile::Impl::integrity(const std::string& schema, const std::string& f
 }
 
 // Key file k holds exactly the entries of the records: their keys, made from the records and
-// sorted (`made`, one run of key bytes per record, and `rids`), against the file's entries
-// read in their order.
-bool IndexedFile::Impl::key_agrees(size_t k, const std::vector<uint8_t>& made,
-                                   const std::vector<int64_t>& rids, std::string& why) {
+// sorted (`made`), against the file's entries read in their order.
+bool IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why) {
   const std::string schema = key_schema(k);
   int64_t entries = 0, tally = -1;
   if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK) {
@@ -58,18 +56,11 @@ bool IndexedFile::Impl::key_agrees(size_t k, const std::vector<uint8_t>& made,
     why = "its count of entries is wrong";
     return false;
   }
-  const size_t n = rids.size();
+  const size_t n = made.size();
   if (entries != static_cast<int64_t>(n)) {
     why = "holds " + std::to_string(entries) + " entries for " + std::to_string(n) + " records";
     return false;
   }
-  const size_t w = key_width[k];
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = std::memcmp(made.data() + size_t(a) * w, made.data() + size_t(b) * w, w);
-    return c != 0 ? c < 0 : rids[a] < rids[b];
-  });
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db,
                          ("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid").c_str(),
@@ -78,53 +69,33 @@ bool IndexedFile::Impl::key_agrees(size_t k, const std::vector<uint8_t>& made,
     return false;
   }
   Stmt s(raw);
-  size_t i = 0;
-  int rc = SQLITE_OK;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const void* key = sqlite3_column_blob(s.get(), 0);
-    const int bytes = sqlite3_column_bytes(s.get(), 0);
-    const int64_t rid = sqlite3_column_int64(s.get(), 1);
-    int c = 1;  // the entry against the record key due here: <0 it is not a record's
-    if (i < n) {
-      const uint8_t* due = made.data() + size_t(order[i]) * w;
-      c = bytes == 0 ? -1 : std::memcmp(key, due, std::min(w, static_cast<size_t>(bytes)));
-      if (c == 0) c = bytes < static_cast<int>(w) ? -1 : bytes > static_cast<int>(w) ? 1 : 0;
-      if (c == 0) c = rid < rids[order[i]] ? -1 : rid > rids[order[i]] ? 1 : 0;
-    }
-    if (c != 0) {
-      // An entry before the key due is one with a wrong key; after it, the record due has none.
-      why = "has no right entry for record pointer " +
-            std::to_string(c < 0 || i >= n ? rid : rids[order[i]]);
+  const size_t w = key_width[k];
+  const int sorted = made.each([&](const uint8_t* due, int64_t due_rid) {
+    const int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      why = "cannot be read";
       return false;
     }
-    ++i;
-  }
-  if (rc != SQLITE_DONE) {
-    why = "cannot be read";
-    return false;
-  }
-  return true;
-}
-
-// The keys of every record, one run of key bytes per key, and the records' pointers.
-int IndexedFile::Impl::make_all_keys(std::vector<std::vector<uint8_t>>& made,
-                                     std::vector<int64_t>& rids) {
-  made.assign(spec.keys.size(), {});
-  rids.clear();
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("SELECT r.rid" + field_columns + order_from(-1, false)).c_str(),
-                              -1, &raw, nullptr);
-  Stmt all(raw);
-  if (rc != SQLITE_OK) return rc;
-  while ((rc = sqlite3_step(all.get())) == SQLITE_ROW) {
-    rids.push_back(sqlite3_column_int64(all.get(), 0));
-    load_row(all.get(), 1, old_record.data(), nullptr);
-    for (size_t k = 0; k < spec.keys.size(); ++k) {
-      made[k].resize(made[k].size() + key_width[k]);
-      make_key(old_record.data(), k, made[k].data() + made[k].size() - key_width[k]);
+    int c = 1;  // the entry against the record key due here: <0 it is not a record's
+    int64_t rid = 0;
+    if (rc == SQLITE_ROW) {
+      const void* key = sqlite3_column_blob(s.get(), 0);
+      const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(s.get(), 0));
+      rid = sqlite3_column_int64(s.get(), 1);
+      c = bytes == 0 ? -1 : std::memcmp(key, due, std::min(w, bytes));
+      if (c == 0) c = bytes < w ? -1 : bytes > w ? 1 : 0;
+      if (c == 0) c = rid < due_rid ? -1 : rid > due_rid ? 1 : 0;
     }
-  }
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    // An entry before the key due is one with a wrong key; after it, the record due has none.
+    if (c != 0)
+      why = "has no right entry for record pointer " + std::to_string(c < 0 ? rid : due_rid);
+    return c == 0;
+  });
+  if (sorted != 0) why = std::string("cannot be compared: ") + std::strerror(sorted);
+  if (why.empty() && sqlite3_step(s.get()) == SQLITE_ROW)
+    why =
+        "has no right entry for record pointer " + std::to_string(sqlite3_column_int64(s.get(), 1));
+  return why.empty();
 }
 
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
@@ -136,9 +107,8 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   integrity("main", data_name, findings);
   if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
 
-  std::vector<std::vector<uint8_t>> made;
-  std::vector<int64_t> rids;
-  if (int rc = make_all_keys(made, rids); rc != SQLITE_OK) return read_error(rc);
+  KeyEntries made;
+  if (int e = sort_key_entries(made); e != kOk) return e;
   bool keys_sound = true;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = spec.name + key_suffix(k);
@@ -160,7 +130,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
           keys_sound = false;
           continue;
         }
-        key_agrees(k, made[k], rids, why);
+        key_agrees(k, *made[k], why);
       }
     }
     if (!why.empty()) {
@@ -220,7 +190,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       if (!key_attached[k]) continue;
       std::string why;
-      if (!key_agrees(k, made[k], rids, why)) {
+      if (!key_agrees(k, *made[k], why)) {
         exec("DETACH DATABASE " + key_schema(k));
         key_attached[k] = false;
       }

@@ -178,45 +178,6 @@ void IndexedFile::Impl::load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8
   }
 }
 
-// kKeyFunction(k, the fields of key k in its order): the fields are put into a blank record as
-// a read would put them, and the key bytes made from it.
-void IndexedFile::Impl::key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  const Impl& file = *static_cast<const Impl*>(sqlite3_user_data(ctx));
-  const int64_t k = argc > 0 ? sqlite3_value_int64(argv[0]) : -1;
-  if (k < 0 || static_cast<size_t>(k) >= file.spec.keys.size() ||
-      static_cast<size_t>(argc) != file.spec.keys[k].fields.size() + 1) {
-    sqlite3_result_error(ctx, "wrong arguments", -1);
-    return;
-  }
-  thread_local std::vector<uint8_t> rec;
-  thread_local std::string key;
-  rec.assign(file.spec.record_size, ' ');
-  int arg = 1;
-  for (int fi : file.spec.keys[k].fields) {
-    const Loader& f = file.loaders[fi];
-    sqlite3_value* v = argv[arg++];
-    uint8_t* dst = rec.data() + f.offset;
-    switch (f.kind) {
-      case Loader::Text:
-        put_text(sqlite3_value_text(v), sqlite3_value_bytes(v), dst, f.width);
-        break;
-      case Loader::Whole:
-        put_packed(std::clamp<int64_t>(sqlite3_value_int64(v), -f.cap, f.cap), dst, f.width);
-        break;
-      case Loader::Scaled: {
-        const double x = sqlite3_value_double(v) * f.scale;
-        int64_t n = 0;
-        if (std::isfinite(x) && std::fabs(x) < 9e18)
-          n = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);
-        put_packed(std::clamp(n, -f.cap, f.cap), dst, f.width);
-        break;
-      }
-    }
-  }
-  file.make_key(rec.data(), static_cast<size_t>(k), key);
-  sqlite3_result_blob(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-}
-
 int IndexedFile::Impl::bind_fields(sqlite3_stmt* s, const uint8_t* rec) const {
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     const FieldSpec& f = spec.fields[i];

@@ -17,8 +17,9 @@
 
 namespace platform::store {
 
-constexpr int kRebuildCacheKiB = 1024;  // page cache of each key file in a rebuild
-constexpr int kRebuildSortKiB = 1024;   // the sorter's memory (the data file's cache then)
+constexpr int kRebuildCacheKiB = 1024;     // page cache of each key file in a rebuild
+constexpr int kRebuildDataKiB = 1024;      // and of the data file
+constexpr size_t kEntriesPerInsert = 128;  // key entries inserted by one statement
 
 StoreStepHook step_hook = nullptr;
 
@@ -179,10 +180,7 @@ int IndexedFile::Impl::open_connection(const std::string& file, const char* mode
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
-  // Only this program's own statements may call it, never a trigger or view of a file.
-  return sqlite3_create_function_v2(db, kKeyFunction, -1,
-                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, this,
-                                    key_function, nullptr, nullptr, nullptr);
+  return SQLITE_OK;
 }
 
 int IndexedFile::Impl::take_lock() {
@@ -478,9 +476,18 @@ int IndexedFile::Impl::do_rebuild() {
       key_attached[k] = false;
     }
   }
-  // Records that would give a no-duplicates key two entries refuse the rebuild before any key
-  // file is touched.
-  if (int e = check_unique_keys(); e != kOk) return e;
+  // Every record's key entries, sorted from one pass over the records; records that would give
+  // a no-duplicates key two entries refuse the rebuild before any key file is touched.
+  // The records are read once, in order, in no need of the large cache of the passes in key
+  // order.
+  if (int rc = exec("PRAGMA main.cache_size=-" + std::to_string(kRebuildDataKiB)); rc != SQLITE_OK)
+    return write_error(rc);
+  sqlite3_db_release_memory(db);
+  KeyEntries entries;
+  if (int e = sort_key_entries(entries); e != kOk) return e;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (int e = spec.keys[k].duplicates ? kOk : find_duplicate(*entries[k]); e != kOk) return e;
+  step("key entries sorted");
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = key_path(k);
     for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
@@ -500,37 +507,53 @@ int IndexedFile::Impl::do_rebuild() {
     if (rc == SQLITE_OK)
       rc = exec("PRAGMA " + key_schema(k) + ".cache_size=-" + std::to_string(kRebuildCacheKiB));
   }
-  // SQLite's sorter, which orders the entries, takes as much memory as the data file's cache
-  // before it goes on in temporary files: the records are read once per key, in no need of
-  // the large cache of the passes in key order.
-  if (rc == SQLITE_OK) rc = exec("PRAGMA main.cache_size=-" + std::to_string(kRebuildSortKiB));
 
   if (rc != SQLITE_OK) return write_error(rc);
 
-  int e = fill_keys();
+  int e = fill_keys(entries);
   for (size_t k = 0; k < spec.keys.size(); ++k)
     exec("PRAGMA " + key_schema(k) + ".cache_size=-2000");
   exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
+  entries.clear();
   sqlite3_db_release_memory(db);
   if (e != kOk) return e;
   open = true;
   return kOk;
 }
 
-int IndexedFile::Impl::fill_keys() {
+int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
   WriteTransaction tx(*this);
   int rc = tx.begin();
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
     rc = create_schema(key_schema(k), key_objects, key_stamps[k], false);
   if (rc != SQLITE_OK) return write_error(rc);
-  if (int e = renumber_low_rids(); e != kOk) return e;
+  // The entries were sorted before the write began: records given new rids here, or changed by
+  // another program since, are sorted again.
+  int64_t stamp = 0;
+  if (sorted_low_rids || !read_stamp("main", 0, &stamp) || stamp != sorted_stamp) {
+    if (int e = renumber_low_rids(); e != kOk) return e;
+    if (int e = sort_key_entries(entries); e != kOk) return e;
+  }
   low_rids = false;
 
-  int64_t n = 0;
-  for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k) rc = fill_key(k, &n);
+  const int64_t n = sorted_records;
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    if (int e = insert_entries(k, *entries[k], false); e != kOk) return e;
+    std::string schema = key_schema(k);
+    rc = exec_with("INSERT INTO " + schema + ".tally(entries) VALUES (?1)", n);
+    if (rc == SQLITE_OK) rc = exec("INSERT INTO " + schema + ".stamp(changed) VALUES (random())");
+    for (const SchemaObject& o : key_objects) {
+      if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(schema));
+    }
+    if (rc == SQLITE_OK) rc = agree(k + 1);
+    // The file's pages are written out now and its cache given back, so that the caches of
+    // the files filled before do not all stay full until the commit.
+    if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(db);
+    if (rc != SQLITE_OK) return write_error(rc);
+    sqlite3_db_release_memory(db);
+  }
   // The data tally is set right too, should it ever have drifted.
-  if (rc == SQLITE_OK && spec.keys.empty()) rc = query_int("SELECT count(*) FROM main.records", &n);
-  if (rc == SQLITE_OK && data_tally != n) rc = exec_with("UPDATE main.tally SET records = ?1", n);
+  if (data_tally != n) rc = exec_with("UPDATE main.tally SET records = ?1", n);
   // So is the data file's stamp, should its row have been removed; the key files agree with it.
   if (rc == SQLITE_OK) rc = exec("DELETE FROM main.stamp");
   if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
@@ -541,68 +564,118 @@ int IndexedFile::Impl::fill_keys() {
   return kOk;
 }
 
-// 40 when two records have the same value of a no-duplicates key, else kOk (or the error of
-// the read). Only the bytes of those keys are held, one entry per record.
-int IndexedFile::Impl::check_unique_keys() {
-  std::vector<size_t> unique;
+// Every record's entry of every key, each key's in a sorter of its own, from one pass over the
+// records in one read (unless a write transaction is open already). Also sets sorted_records
+// (how many records there are), sorted_stamp (the data file's change stamp, 0 when it has none)
+// and sorted_low_rids (a record whose rid means "no record" was met).
+int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
+  entries.clear();
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if (!spec.keys[k].duplicates) unique.push_back(k);
-  if (unique.empty()) return kOk;
-  std::vector<std::string> bytes(unique.size());
-  std::vector<uint8_t> scratch(spec.record_size, ' ');
-  const std::string sql = "SELECT NULL, r.rid" + field_columns + " FROM main.records AS r";
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-  std::string key;
-  while (rc == SQLITE_OK) {
-    const int step = sqlite3_step(s);
-    if (step == SQLITE_DONE) break;
-    if (step != SQLITE_ROW) {
-      rc = step;
-      break;
+    entries.push_back(std::make_unique<EntrySorter>(key_width[k], kSortMemory));
+  sorted_records = 0;
+  sorted_low_rids = false;
+  const bool own_read = sqlite3_get_autocommit(db);
+  if (own_read && exec("BEGIN DEFERRED") != SQLITE_OK) return read_error(SQLITE_IOERR);
+  struct EndRead {
+    Impl& file;
+    bool own;
+    ~EndRead() {
+      if (own && !sqlite3_get_autocommit(file.db)) file.exec("ROLLBACK");
     }
-    load_row(s, 2, scratch.data(), nullptr);
-    for (size_t u = 0; u < unique.size(); ++u) {
-      make_key(scratch.data(), unique[u], key);
-      bytes[u] += key;
-    }
-  }
-  sqlite3_finalize(s);
+  } end_read{*this, own_read};
+  if (!read_stamp("main", 0, &sorted_stamp)) sorted_stamp = 0;
+  std::vector<uint8_t> rec(spec.record_size, ' ');
+  std::vector<uint8_t> key;
+  const std::string sql = "SELECT r.rid" + field_columns + " FROM main.records AS r";
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  Stmt s(raw);
   if (rc != SQLITE_OK) return read_error(rc);
-  for (size_t u = 0; u < unique.size(); ++u) {
-    const size_t w = key_width[unique[u]];
-    const size_t n = w ? bytes[u].size() / w : 0;
-    std::vector<uint32_t> index(n);
-    for (size_t i = 0; i < n; ++i) index[i] = static_cast<uint32_t>(i);
-    const char* b = bytes[u].data();
-    std::sort(index.begin(), index.end(), [&](uint32_t x, uint32_t y) {
-      return std::memcmp(b + size_t(x) * w, b + size_t(y) * w, w) < 0;
-    });
-    for (size_t i = 1; i < n; ++i)
-      if (std::memcmp(b + size_t(index[i - 1]) * w, b + size_t(index[i]) * w, w) == 0)
-        return kDuplicateKey;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const int64_t rid = sqlite3_column_int64(s.get(), 0);
+    if (rid <= 0) sorted_low_rids = true;
+    load_row(s.get(), 1, rec.data(), nullptr);
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+      key.resize(key_width[k]);
+      make_key(rec.data(), k, key.data());
+      if (const int e = entries[k]->add(key.data(), rid); e != 0) return errno_error(e);
+    }
+    ++sorted_records;
   }
-  return kOk;
+  return rc == SQLITE_DONE ? kOk : read_error(rc);
 }
 
-// Key file k filled from the records (its table made, without triggers): the entries in key
-// order, its tally, its change stamp, then its triggers. SQLite orders the entries, in bounded
-// memory; `entries` is how many there are.
-int IndexedFile::Impl::fill_key(size_t k, int64_t* entries) {
-  std::string args = std::to_string(k);
-  for (int fi : spec.keys[k].fields) args += ", r." + quoted(spec.fields[fi].name);
-  int rc = exec("INSERT INTO " + key_schema(k) + ".entries(key, rid) SELECT " + kKeyFunction + "(" +
-                args + "), r.rid FROM main.records AS r ORDER BY 1, 2");
-  if (rc != SQLITE_OK) return rc;
-  *entries = sqlite3_changes64(db);
-  rc = exec_with("INSERT INTO " + key_schema(k) + ".tally(entries) VALUES (?1)", *entries);
-  if (rc == SQLITE_OK)
-    rc = exec("INSERT INTO " + key_schema(k) + ".stamp(changed) VALUES (random())");
-  for (const SchemaObject& o : key_objects) {
-    if (rc == SQLITE_OK && o.type == "trigger") rc = exec(o.create_in(key_schema(k)));
+// 40 when two of the sorted entries have the same key bytes, else kOk.
+int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
+  std::vector<uint8_t> last;
+  bool twice = false;
+  const int e = sorted.each([&](const uint8_t* key, int64_t) {
+    twice = !last.empty() && std::memcmp(last.data(), key, last.size()) == 0;
+    last.assign(key, key + sorted.width());
+    return !twice;
+  });
+  if (e != 0) return errno_error(e);
+  return twice ? kDuplicateKey : kOk;
+}
+
+// The entries of `sorted` inserted into key file k in their order, some at a time (run once per
+// entry, the statement would cost more than the insert). With `against_held`, an entry of a
+// no-duplicates key whose key bytes the file holds already is 40, as is one the sorted entries
+// hold twice.
+int IndexedFile::Impl::insert_entries(size_t k, EntrySorter& sorted, bool against_held) {
+  const size_t w = key_width[k];
+  const bool unique = !spec.keys[k].duplicates;
+  auto statement = [&](size_t rows) {
+    std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
+    for (size_t j = 0; j < rows; ++j)
+      sql +=
+          (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) + ")";
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+    return std::make_pair(Stmt(raw), rc);
+  };
+  auto [full, rc] = statement(kEntriesPerInsert);
+  if (rc != SQLITE_OK) return write_error(rc);
+  std::vector<uint8_t> keys(kEntriesPerInsert * w);
+  std::vector<int64_t> rids(kEntriesPerInsert);
+  size_t rows = 0;
+  auto run_batch = [&](sqlite3_stmt* s) {
+    for (size_t j = 0; j < rows; ++j) {
+      sqlite3_bind_blob(s, static_cast<int>(2 * j + 1), keys.data() + j * w, static_cast<int>(w),
+                        SQLITE_STATIC);
+      sqlite3_bind_int64(s, static_cast<int>(2 * j + 2), rids[j]);
+    }
+    rows = 0;
+    return run(s);
+  };
+  int e = kOk;
+  std::vector<uint8_t> last;
+  std::string held;
+  const int sorted_error = sorted.each([&](const uint8_t* key, int64_t rid) {
+    if (unique) {
+      bool twice = !last.empty() && std::memcmp(last.data(), key, w) == 0;
+      last.assign(key, key + w);
+      if (!twice && against_held) {
+        held.assign(reinterpret_cast<const char*>(key), w);
+        if ((rc = duplicate(k, held, rid, &twice)) != SQLITE_OK) return false;
+      }
+      if (twice) {
+        e = kDuplicateKey;
+        return false;
+      }
+    }
+    std::memcpy(keys.data() + rows * w, key, w);
+    rids[rows++] = rid;
+    if (rows == kEntriesPerInsert) rc = run_batch(full.get());
+    return rc == SQLITE_OK;
+  });
+  if (sorted_error != 0) return errno_error(sorted_error);
+  if (e != kOk) return e;
+  if (rc == SQLITE_OK && rows > 0) {
+    auto [rest, prepared_rc] = statement(rows);
+    rc = prepared_rc == SQLITE_OK ? run_batch(rest.get()) : prepared_rc;
   }
-  if (rc == SQLITE_OK) rc = agree(k + 1);
-  return rc;
+  return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
 }  // namespace platform

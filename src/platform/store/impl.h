@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "platform/store/sorter.h"
 
 namespace platform::store {
 
@@ -46,9 +47,9 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
-
-// The SQL function of a connection that makes key bytes from fields (for the rebuild).
-constexpr const char* kKeyFunction = "hobbydex_key";
+// What sorting one key's entries may hold: at the largest collection the widest key's entries
+// are sorted in one run.
+constexpr size_t kSortMemory = 8 << 20;
 
 // An SQL identifier in double quotes.
 std::string quoted(const char* identifier);
@@ -175,12 +176,19 @@ struct IndexedFile::Impl {
   // transaction ends with it while an exception leaves the write).
   void rollback() noexcept;
   int do_rebuild();
-  int fill_keys();
-  // 40 when two records have the same value of a no-duplicates key, else kOk.
-  int check_unique_keys();
-  int fill_key(size_t k, int64_t* entries);
-  // The SQL function kKeyFunction(k, the key's fields...): the key bytes of key k.
-  static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+  // One sorter of entries per key.
+  using KeyEntries = std::vector<std::unique_ptr<store::EntrySorter>>;
+  int fill_keys(KeyEntries& entries);
+  // Every record's entry of every key, each key's in a sorter of its own, from one pass over
+  // the records in one read (unless a write transaction is open already). Also sets
+  // sorted_records, sorted_stamp and sorted_low_rids.
+  int sort_key_entries(KeyEntries& entries);
+  // 40 when two of the sorted entries have the same key bytes, else kOk.
+  int find_duplicate(store::EntrySorter& sorted);
+  // The entries of `sorted` inserted into key file k in their order. With `against_held`, an
+  // entry of a no-duplicates key whose key bytes the file holds already is 40, as is one the
+  // sorted entries hold twice.
+  int insert_entries(size_t k, store::EntrySorter& sorted, bool against_held);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
@@ -303,9 +311,7 @@ struct IndexedFile::Impl {
 
   int integrity(const std::string& schema, const std::string& file,
                 std::vector<CheckFinding>& findings);
-  bool key_agrees(size_t k, const std::vector<uint8_t>& made, const std::vector<int64_t>& rids,
-                  std::string& why);
-  int make_all_keys(std::vector<std::vector<uint8_t>>& made, std::vector<int64_t>& rids);
+  bool key_agrees(size_t k, store::EntrySorter& made, std::string& why);
   int check(std::vector<CheckFinding>& findings, bool repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
@@ -397,6 +403,11 @@ struct IndexedFile::Impl {
   bool open = false;
   std::vector<bool> key_attached;
   int64_t data_tally = 0;
+  // What the last sort_key_entries met: how many records, the data file's change stamp (0 when
+  // it has none), whether a record's rid means "no record".
+  int64_t sorted_records = 0;
+  int64_t sorted_stamp = 0;
+  bool sorted_low_rids = false;
   bool low_rids = false;  // the data file holds a record whose rid is 0 or below
   // At open: the data file's stamp is the one its key files last agreed with.
   bool data_agreed = false;

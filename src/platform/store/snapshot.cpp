@@ -123,24 +123,29 @@ int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
 }
 
 int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
-  std::vector<std::pair<std::string, int64_t>> entries;
+  EntrySorter entries(key_width[k], kSortMemory);
+  std::vector<uint8_t> key(key_width[k]);
+  int added = 0;
   int e = scan(-1, [&] {
-    std::string key;
-    make_key(record, static_cast<size_t>(k), key);
-    entries.emplace_back(std::move(key), current);
-    return true;
+    make_key(record, static_cast<size_t>(k), key.data());
+    added = entries.add(key.data(), current);
+    return added == 0;
   });
+  if (e == kOk && added != 0) e = errno_error(added);
   if (e != kOk) return e;
-  std::sort(entries.begin(), entries.end());
-  for (const auto& [key, rid] : entries) {
+  const int sorted = entries.each([&](const uint8_t*, int64_t rid) {
     bool found = false;
-    if (e = select_by_pointer(static_cast<RecordPointer>(rid), record, memo, &found); e != kOk)
-      return e;
-    if (!found) return kReadError;  // the snapshot holds every record it listed
+    if ((e = select_by_pointer(static_cast<RecordPointer>(rid), record, memo, &found)) != kOk)
+      return false;
+    if (!found) {
+      e = kReadError;  // the snapshot holds every record it listed
+      return false;
+    }
     current = static_cast<RecordPointer>(rid);
-    if (!each()) break;
-  }
-  return kOk;
+    return each();
+  });
+  if (e == kOk && sorted != 0) e = errno_error(sorted);
+  return e;
 }
 
 void IndexedFile::open_read_only() {

@@ -1,0 +1,217 @@
+#include "platform/store/sorter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform::store {
+
+namespace {
+
+constexpr size_t kWriteBuffer = 64 * 1024;
+
+// A temporary file without a name, in $TMPDIR or /tmp: -1 and errno when none can be made.
+int temp_file() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string dir = env && *env ? env : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string name = dir + "/hobbydex-sort-XXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+int write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+int read_at(int fd, uint8_t* p, size_t n, size_t offset) {
+  while (n > 0) {
+    const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return EIO;  // the file is shorter than what was written to it
+    p += r;
+    n -= static_cast<size_t>(r);
+    offset += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int64_t rid_at(const uint8_t* entry, size_t width) {
+  int64_t rid;
+  std::memcpy(&rid, entry + width, sizeof rid);
+  return rid;
+}
+
+// Entry order: key bytes, then rid.
+int compare(const uint8_t* a, const uint8_t* b, size_t width) {
+  if (const int c = std::memcmp(a, b, width); c != 0) return c;
+  const int64_t x = rid_at(a, width), y = rid_at(b, width);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+EntrySorter::EntrySorter(size_t width, size_t memory) : width_(width), memory_(memory) {}
+
+EntrySorter::~EntrySorter() {
+  if (fd_ >= 0) ::close(fd_);
+  if (runs_fd_ >= 0) ::close(runs_fd_);
+}
+
+int EntrySorter::add(const uint8_t* key, int64_t rid) {
+  if (error_) return error_;
+  if (pending_.size() + entry_size() > kWriteBuffer && (error_ = flush()) != 0) return error_;
+  if (count_ > 0 && rid <= last_rid_) rids_ascending_ = false;
+  last_rid_ = rid;
+  pending_.insert(pending_.end(), key, key + width_);
+  const auto* r = reinterpret_cast<const uint8_t*>(&rid);
+  pending_.insert(pending_.end(), r, r + sizeof rid);
+  ++count_;
+  return 0;
+}
+
+int EntrySorter::flush() {
+  if (pending_.empty()) return 0;
+  if (fd_ < 0 && (fd_ = temp_file()) < 0) return errno;
+  const int e = write_all(fd_, pending_.data(), pending_.size());
+  pending_.clear();
+  return e;
+}
+
+int EntrySorter::sort_run(size_t first, size_t n) {
+  const size_t e = entry_size();
+  buffer_.resize(n * e);
+  if (const int r = read_at(fd_, buffer_.data(), buffer_.size(), first * e); r != 0) return r;
+  order_.resize(n);
+  const size_t h = std::min<size_t>(width_, 8);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t head = 0;
+    const uint8_t* p = buffer_.data() + i * e;
+    for (size_t b = 0; b < 8; ++b) head = head << 8 | (b < h ? p[b] : 0);
+    order_[i] = {head, static_cast<uint32_t>(i)};
+  }
+  const uint8_t* base = buffer_.data();
+  // On a tie of the heads the rest of the key decides, then the rid: entries added in rid
+  // order (as they nearly always are) are in it already, which the index tells at no cost.
+  const size_t rest = width_ - h;
+  std::sort(order_.begin(), order_.end(), [&](const Sortable& a, const Sortable& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const uint8_t* x = base + size_t(a.at) * e;
+    const uint8_t* y = base + size_t(b.at) * e;
+    if (rest > 0) {
+      if (const int c = std::memcmp(x + h, y + h, rest); c != 0) return c < 0;
+    }
+    if (rids_ascending_) return a.at < b.at;
+    return rid_at(x, width_) < rid_at(y, width_);
+  });
+  return 0;
+}
+
+int EntrySorter::each(const std::function<bool(const uint8_t*, int64_t)>& each) {
+  if (error_) return error_;
+  if (count_ == 0) return 0;
+  if ((error_ = flush()) != 0) return error_;
+  const size_t e = entry_size();
+  const size_t run = std::max<size_t>(1, memory_ / (e + sizeof(Sortable)));
+  int r = 0;
+  if (count_ <= run) {
+    r = sort_run(0, count_);
+    for (size_t i = 0; r == 0 && i < count_; ++i) {
+      const uint8_t* p = buffer_.data() + size_t(order_[i].at) * e;
+      if (!each(p, rid_at(p, width_))) break;
+    }
+  } else {
+    r = merge(each);
+  }
+  // What the sort held is given back: the caller may go on to other work.
+  std::vector<uint8_t>().swap(buffer_);
+  std::vector<Sortable>().swap(order_);
+  return r;
+}
+
+// More entries than one run holds: sorted runs written once, then merged, each run read
+// through a share of the memory.
+int EntrySorter::merge(const std::function<bool(const uint8_t*, int64_t)>& each) {
+  const size_t e = entry_size();
+  const size_t run = std::max<size_t>(1, memory_ / (e + sizeof(Sortable)));
+  const size_t runs = (count_ + run - 1) / run;
+  if (runs_made_for_ != count_) {
+    if (runs_fd_ >= 0) ::close(runs_fd_);
+    if ((runs_fd_ = temp_file()) < 0) return errno;
+    std::vector<uint8_t> out;
+    for (size_t first = 0; first < count_; first += run) {
+      const size_t n = std::min(run, count_ - first);
+      if (const int r = sort_run(first, n); r != 0) return r;
+      out.clear();
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = buffer_.data() + size_t(order_[i].at) * e;
+        out.insert(out.end(), p, p + e);
+        if (out.size() >= kWriteBuffer || i + 1 == n) {
+          if (const int w = write_all(runs_fd_, out.data(), out.size()); w != 0) return w;
+          out.clear();
+        }
+      }
+    }
+    runs_made_for_ = count_;
+    std::vector<uint8_t>().swap(buffer_);
+    std::vector<Sortable>().swap(order_);
+  }
+  struct Cursor {
+    size_t next;  // the next entry of the run to read into the buffer
+    size_t end;   // one past the run's last entry
+    std::vector<uint8_t> bytes;
+    size_t at = 0;  // the current entry in bytes
+  };
+  const size_t share = std::max<size_t>(1, memory_ / runs / e);
+  std::vector<Cursor> cursors;
+  auto fill = [&](Cursor& c) {
+    const size_t n = std::min(share, c.end - c.next);
+    c.bytes.resize(n * e);
+    c.at = 0;
+    const int r = read_at(runs_fd_, c.bytes.data(), c.bytes.size(), c.next * e);
+    c.next += n;
+    return r;
+  };
+  for (size_t first = 0; first < count_; first += run) {
+    cursors.push_back({first, std::min(first + run, count_), {}});
+    if (const int r = fill(cursors.back()); r != 0) return r;
+  }
+  for (;;) {
+    Cursor* least = nullptr;
+    for (Cursor& c : cursors) {
+      if (c.at >= c.bytes.size()) continue;
+      if (!least || compare(c.bytes.data() + c.at, least->bytes.data() + least->at, width_) < 0)
+        least = &c;
+    }
+    if (!least) return 0;
+    const uint8_t* p = least->bytes.data() + least->at;
+    if (!each(p, rid_at(p, width_))) return 0;
+    least->at += e;
+    if (least->at >= least->bytes.size() && least->next < least->end) {
+      if (const int r = fill(*least); r != 0) return r;
+    }
+  }
+}
+
+}  // namespace platform::store
