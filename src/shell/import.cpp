@@ -2,13 +2,16 @@
 // value checked as the card form checks it. Nothing is written unless every record is good:
 // the whole file is checked first, then the new lookup entries are added, then every card in
 // one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +83,67 @@ struct Table {
   }
 };
 
+// The file to import, mapped into memory (read whole where it cannot be: a pipe). The pages
+// read are given back as the reading goes on, so that a large file does not stay in memory;
+// a later pass reads them from the file again.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text() {
+    if (map_) munmap(map_, size_);
+  }
+  // The error text when the file cannot be read.
+  std::string open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        map_ = p;
+        size_ = static_cast<size_t>(st.st_size);
+        ::close(fd);
+        return "";
+      }
+    }
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int e = errno;
+        ::close(fd);
+        return std::strerror(e);
+      }
+      copy_.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return "";
+  }
+  std::string_view bytes() const {
+    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
+  }
+  // The pages before `offset` are not needed now.
+  void release(size_t offset) const {
+    constexpr size_t kStep = 1 << 20;
+    if (!map_) return;
+    if (offset < released_) released_ = 0;  // a new pass
+    if (offset - released_ < kStep) return;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t end = offset / page * page;
+    madvise(map_, end, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::string copy_;
+  mutable size_t released_ = 0;
+};
+
 class Import {
  public:
   Import(std::string name, AddLookups add) : name_(std::move(name)), add_lookups_(add) {}
@@ -106,9 +170,25 @@ class Import {
     return true;
   }
 
-  void check(const ImportFile& in) {
-    for (const auto& [table, records] : in.lookups) check_lookups(table, records);
-    if (in.csv) check_header(in.header);
+  // Every record of the file checked, nothing kept of the cards but their record numbers.
+  // A JSON file's lookup records are read first, wherever they stand, because the cards are
+  // checked against them.
+  void check(const Text& text) {
+    std::string table;
+    ImportRecord r;
+    std::vector<ReadProblem> told_already;
+    ImportReader first(text.bytes(), problems_);
+    const bool csv = first.csv();
+    std::optional<ImportReader> again;
+    if (!csv) {
+      while (first.next(table, r)) {
+        if (table != "cards") check_lookups(table, r);
+        text.release(first.offset());
+      }
+      again.emplace(text.bytes(), told_already);
+    }
+    ImportReader& cards = csv ? first : *again;
+    if (csv) check_header(cards.header());
     if (cardfile_exists()) {
       CARDFILE.scan(-1, [&] {
         const int64_t n = SCF::RECORDNUMBER.value();
@@ -117,16 +197,17 @@ class Import {
         return true;
       });
     }
-    for (const ImportRecord& r : in.cards) check_card(r, in.csv);
+    while (cards.next(table, r)) {
+      if (table == "cards") check_card(r, csv);
+      text.release(cards.offset());
+    }
     // The cards without a number get the next ones after the highest of the file and the import.
-    for (size_t i = 0; i < cards_.size(); ++i) {
-      if (!unnumbered_[i]) continue;
-      if (highest_ >= kHighestRecordNumber) {
-        problem(card_lines_[i], "RECORDNUMBER", "no record number is left");
-        continue;
-      }
-      SCF::Record& rec = *reinterpret_cast<SCF::Record*>(cards_[i].data());
-      (void)rec.RECORDNUMBER.set_scaled(++highest_);
+    int64_t next = highest_;
+    for (const int line : unnumbered_lines_) {
+      if (next >= kHighestRecordNumber)
+        problem(line, "RECORDNUMBER", "no record number is left");
+      else
+        ++next;
     }
   }
 
@@ -143,7 +224,7 @@ class Import {
     return problems_.empty();
   }
 
-  bool write(std::string& error) {
+  bool write(const Text& text, std::string& error) {
     for (platform::IndexedFile* f : absent_) {
       f->create();
       if (platform::error_code() != platform::StoreError::kOk) {
@@ -166,13 +247,21 @@ class Import {
         return false;
       }
     }
-    size_t next = 0;
+    // The cards are read from the file again, as they were checked.
+    std::vector<ReadProblem> told_already;
+    ImportReader cards(text.bytes(), told_already);
+    std::string table;
+    ImportRecord r;
+    int64_t next_number = highest_;
     CARDFILE.add_all([&] {
-      if (next == cards_.size()) return false;
-      std::memcpy(&SCF::RECORD, cards_[next].data(), sizeof SCF::RECORD);
-      std::memcpy(NOTES.bytes, cards_[next].data() + sizeof SCF::RECORD, sizeof NOTES.bytes);
-      ++next;
-      return true;
+      while (cards.next(table, r)) {
+        text.release(cards.offset());
+        if (table != "cards") continue;
+        if (!put_card(r)) (void)SCF::RECORDNUMBER.set_scaled(++next_number);
+        ++cards_;
+        return true;
+      }
+      return false;
     });
     if (platform::error_code() != platform::StoreError::kOk) {
       error = CARDFILE.name() + ": " + platform::error_text();
@@ -181,7 +270,7 @@ class Import {
     return true;
   }
 
-  size_t cards() const { return cards_.size(); }
+  size_t cards() const { return cards_; }
   std::vector<ReadProblem>& problems() { return problems_; }
 
  private:
@@ -203,13 +292,13 @@ class Import {
     return false;
   }
 
-  void check_lookups(const std::string& table_name, const std::vector<ImportRecord>& records) {
+  void check_lookups(const std::string& table_name, const ImportRecord& r) {
     Table* table = nullptr;
     for (Table& t : tables_)
       if (t.spec->json_name == table_name) table = &t;
     if (!table) return;
     const size_t size = table->spec->file->spec().record_size;
-    for (const ImportRecord& r : records) {
+    {
       table->spec->file->clear();
       bool good = true;
       for (size_t i = 0; i < r.values.size(); ++i) {
@@ -226,7 +315,7 @@ class Import {
           good = false;
         }
       }
-      if (!good) continue;
+      if (!good) return;
       const auto* buffer = static_cast<const char*>(table->spec->file->record_buffer());
       const std::string record(buffer, size);
       if (!table->holds_record(record)) table->add(record);
@@ -251,25 +340,33 @@ class Import {
     return named_;
   }
 
-  void check_card(const ImportRecord& r, bool csv) {
+  // The card's values put into the record buffer (and note); each value refused is a problem
+  // when `line` is given. True when the card names its record number.
+  bool put_card(const ImportRecord& r, bool* good = nullptr) {
     CARDFILE.clear();
-    bool good = true;
     const auto& cols = columns::card_columns();
     bool numbered = false;
     const std::vector<std::vector<size_t>>& named = columns_named(r);
     for (size_t ci = 0; ci < cols.size(); ++ci) {
-      std::string value;
+      value_.clear();
       for (size_t i : named[ci])
-        if (!r.null[i]) value = r.values[i].second;
+        if (!r.null[i]) value_ = r.values[i].second;
       if (ci == columns::kRecordNumberColumn) {
-        numbered = value.find_first_not_of(" ") != std::string::npos;
+        numbered = value_.find_first_not_of(" ") != std::string::npos;
         if (!numbered) continue;
       }
-      if (std::string why = columns::set_value(cols[ci], value); !why.empty()) {
+      if (std::string why = columns::set_value(cols[ci], value_); !why.empty() && good) {
         problem(r.line, std::string(cols[ci].name), why);
-        good = false;
+        *good = false;
       }
     }
+    return numbered;
+  }
+
+  void check_card(const ImportRecord& r, bool csv) {
+    bool good = true;
+    const auto& cols = columns::card_columns();
+    const bool numbered = put_card(r, &good);
     if (!csv) {
       for (const auto& [name, value] : r.values)
         if (!known(name)) problem(r.line, name, "unknown column"), good = false;
@@ -308,12 +405,7 @@ class Import {
       good = false;
     }
     if (!good) return;
-    std::string stored(sizeof SCF::RECORD + sizeof NOTES.bytes, ' ');
-    std::memcpy(stored.data(), &SCF::RECORD, sizeof SCF::RECORD);
-    std::memcpy(stored.data() + sizeof SCF::RECORD, NOTES.bytes, sizeof NOTES.bytes);
-    cards_.push_back(std::move(stored));
-    card_lines_.push_back(r.line);
-    unnumbered_.push_back(!numbered);
+    if (!numbered) unnumbered_lines_.push_back(r.line);
   }
 
   std::string name_;
@@ -325,9 +417,9 @@ class Import {
   std::vector<std::vector<size_t>> named_;  // and the places it found for them
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
-  std::vector<std::string> cards_;  // record and note bytes of each good card
-  std::vector<int> card_lines_;
-  std::vector<bool> unnumbered_;
+  std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
+  std::string value_;
+  size_t cards_ = 0;  // written
 };
 
 }  // namespace
@@ -350,10 +442,9 @@ int import_command(int argc, char** argv) {
   const std::string shown_name = argv[optind];
   const std::string path = from_start_directory(shown_name);
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failure(shown_name + ": " + std::strerror(errno));
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return failure(shown_name + ": " + std::strerror(errno));
+  Text text;
+  if (const std::string why = text.open(path); !why.empty())
+    return failure(shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;
 
   Import import(shown_name, add);
@@ -362,13 +453,12 @@ int import_command(int argc, char** argv) {
     close_collection();
     return failure(error);
   }
-  const ImportFile file = read_import(bytes, import.problems());
-  import.check(file);
+  import.check(text);
   if (!import.report()) {
     close_collection();
     return kFailure;
   }
-  const bool written = import.write(error);
+  const bool written = import.write(text, error);
   close_collection();
   if (!written) return failure(error);
   std::printf("%zu cards imported\n", import.cards());

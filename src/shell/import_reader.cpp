@@ -16,6 +16,7 @@ class CsvReader {
   explicit CsvReader(std::string_view text) : s_(text) {}
   bool done() const { return i_ >= s_.size(); }
   int line() const { return line_; }
+  size_t offset() const { return i_; }
   // The next record's fields; false with `error` set when a quoted field never ends.
   bool next(std::vector<std::string>& fields, std::string& error) {
     fields.assign(1, "");
@@ -70,82 +71,78 @@ class CsvReader {
   int line_ = 1;
 };
 
-ImportFile read_csv(std::string_view text, std::vector<ReadProblem>& problems) {
-  ImportFile out;
-  CsvReader csv(text);
-  std::vector<std::string> header, fields;
-  std::string error;
-  if (csv.done()) {
-    problems.push_back({1, "", "no header row"});
-    return out;
-  }
-  if (!csv.next(header, error)) {
-    problems.push_back({1, "", error});
-    return out;
-  }
-  while (!csv.done()) {
-    const int line = csv.line();
-    if (!csv.next(fields, error)) {
-      problems.push_back({line, "", error});
-      continue;
-    }
-    if (fields.size() == 1 && fields[0].empty()) continue;  // an empty line
-    if (fields.size() != header.size()) {
-      problems.push_back({line, "",
-                          std::to_string(fields.size()) + " fields where the header has " +
-                              std::to_string(header.size())});
-      continue;
-    }
-    ImportRecord r;
-    r.line = line;
-    for (size_t i = 0; i < header.size(); ++i) r.values.emplace_back(header[i], fields[i]);
-    r.null.assign(header.size(), false);
-    out.cards.push_back(std::move(r));
-  }
-  out.header = header;
-  out.csv = true;
-  return out;
-}
+}  // namespace
 
 // ---- JSON ---------------------------------------------------------------------------------------
 
-class JsonReader {
+class ImportReader::Json {
  public:
-  JsonReader(std::string_view text, std::vector<ReadProblem>& problems)
-      : s_(text), problems_(problems) {}
-
-  ImportFile file() {
-    ImportFile out;
+  Json(std::string_view text, std::vector<ReadProblem>& problems) : s_(text), problems_(problems) {
     space();
-    if (!take('{')) return fail("the file is not a JSON object"), out;
-    space();
-    if (take('}')) return out;
-    for (;;) {
-      space();
-      const int line = line_;
-      std::string name;
-      if (!string(name)) return out;
-      space();
-      if (!take(':')) return fail("':' expected"), out;
-      space();
-      std::vector<ImportRecord> records;
-      if (!array(records)) return out;
-      if (name == "cards") {
-        out.cards = std::move(records);
-      } else if (name == "categories" || name == "companies" || name == "teams" ||
-                 name == "grades") {
-        out.lookups.emplace_back(name, std::move(records));
-      } else {
-        problems_.push_back({line, name, "unknown table"});
-      }
-      space();
-      if (take(',')) continue;
-      if (take('}')) break;
-      return fail("',' or '}' expected"), out;
+    if (!take('{')) {
+      fail("the file is not a JSON object");
+      return;
     }
     space();
-    if (i_ < s_.size()) fail("text after the end of the object");
-    return out;
+    state_ = take('}') ? State::kEnd : State::kName;
+  }
+  size_t offset() const { return i_; }
+
+  bool next(std::string& table, ImportRecord& r) {
+    for (;;) {
+      if (failed_) return false;
+      switch (state_) {
+        case State::kName: {
+          space();
+          const int line = line_;
+          table_.clear();
+          if (!string(table_)) return false;
+          space();
+          if (!take(':')) return fail("':' expected"), false;
+          space();
+          if (!take('[')) return fail("'[' expected"), false;
+          known_ = table_ == "cards" || table_ == "categories" || table_ == "companies" ||
+                   table_ == "teams" || table_ == "grades";
+          if (!known_) problems_.push_back({line, table_, "unknown table"});
+          space();
+          state_ = take(']') ? State::kAfterArray : State::kRecord;
+          break;
+        }
+        case State::kRecord: {
+          space();
+          r.values.clear();
+          r.null.clear();
+          if (!record(r)) return false;
+          space();
+          if (take(',')) {
+          } else if (take(']')) {
+            state_ = State::kAfterArray;
+          } else {
+            return fail("',' or ']' expected"), false;
+          }
+          if (!known_) break;
+          table = table_;
+          return true;
+        }
+        case State::kAfterArray:
+          space();
+          if (take(',')) {
+            state_ = State::kName;
+          } else if (take('}')) {
+            state_ = State::kEnd;
+          } else {
+            return fail("',' or '}' expected"), false;
+          }
+          break;
+        case State::kEnd:
+          space();
+          if (i_ < s_.size()) fail("text after the end of the object");
+          state_ = State::kDone;
+          return false;
+        case State::kDone:
+          return false;
+      }
+    }
   }
 
  private:
@@ -269,38 +266,90 @@ class JsonReader {
       return fail("',' or '}' expected"), false;
     }
   }
-  bool array(std::vector<ImportRecord>& out) {
-    if (!take('[')) return fail("'[' expected"), false;
-    space();
-    if (take(']')) return true;
-    for (;;) {
-      space();
-      ImportRecord r;
-      if (!record(r)) return false;
-      out.push_back(std::move(r));
-      space();
-      if (take(',')) continue;
-      if (take(']')) return true;
-      return fail("',' or ']' expected"), false;
-    }
-  }
-
+  enum class State { kName, kRecord, kAfterArray, kEnd, kDone };
   std::string_view s_;
   std::vector<ReadProblem>& problems_;
   size_t i_ = 0;
   int line_ = 1;
   bool failed_ = false;
+  State state_ = State::kDone;
+  std::string table_;  // the table whose records are being read
+  bool known_ = false;
 };
 
-}  // namespace
+// ---- CSV records --------------------------------------------------------------------------------
 
-ImportFile read_import(const std::string& bytes, std::vector<ReadProblem>& problems) {
-  std::string_view text(bytes);
+class ImportReader::Csv {
+ public:
+  Csv(std::string_view text, std::vector<ReadProblem>& problems, std::vector<std::string>& header)
+      : csv_(text), problems_(problems), header_(header) {
+    std::string error;
+    if (csv_.done()) {
+      problems_.push_back({1, "", "no header row"});
+      failed_ = true;
+    } else if (!csv_.next(header_, error)) {
+      problems_.push_back({1, "", error});
+      failed_ = true;
+    }
+  }
+  size_t offset() const { return csv_.offset(); }
+
+  bool next(ImportRecord& r) {
+    std::string error;
+    while (!failed_ && !csv_.done()) {
+      const int line = csv_.line();
+      if (!csv_.next(fields_, error)) {
+        problems_.push_back({line, "", error});
+        continue;
+      }
+      if (fields_.size() == 1 && fields_[0].empty()) continue;  // an empty line
+      if (fields_.size() != header_.size()) {
+        problems_.push_back({line, "",
+                             std::to_string(fields_.size()) + " fields where the header has " +
+                                 std::to_string(header_.size())});
+        continue;
+      }
+      r.line = line;
+      r.values.resize(header_.size());
+      for (size_t i = 0; i < header_.size(); ++i) {
+        r.values[i].first = header_[i];
+        r.values[i].second.swap(fields_[i]);
+      }
+      r.null.assign(header_.size(), false);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  CsvReader csv_;
+  std::vector<ReadProblem>& problems_;
+  std::vector<std::string>& header_;
+  std::vector<std::string> fields_;
+  bool failed_ = false;
+};
+
+ImportReader::ImportReader(std::string_view text, std::vector<ReadProblem>& problems) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '{')
-    return JsonReader(text, problems).file();
-  return read_csv(text, problems);
+  if (first != std::string_view::npos && text[first] == '{') {
+    json_ = std::make_unique<Json>(text, problems);
+  } else {
+    csv_ = true;
+    csv_reader_ = std::make_unique<Csv>(text, problems, header_);
+  }
+}
+
+ImportReader::~ImportReader() = default;
+
+bool ImportReader::next(std::string& table, ImportRecord& record) {
+  if (json_) return json_->next(table, record);
+  table = "cards";
+  return csv_reader_->next(record);
+}
+
+size_t ImportReader::offset() const {
+  return json_ ? json_->offset() : csv_reader_->offset();
 }
 
 }  // namespace shell

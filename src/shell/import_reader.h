@@ -1,9 +1,12 @@
 // Reading the files that import takes: a CSV file with a header row of column names, or a JSON
-// file as export writes it. Either becomes records of named values, each with the physical
-// line of the file where it starts.
+// file as export writes it. Either gives records of named values one at a time, each with the
+// physical line of the file where it starts, so that a file of any size is read in the memory
+// of one record.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -14,14 +17,6 @@ struct ImportRecord {
   std::vector<bool> null;                                   // JSON null: a blank value
 };
 
-struct ImportFile {
-  bool csv = false;
-  std::vector<std::string> header;  // CSV: the column names of line 1
-  std::vector<ImportRecord> cards;
-  // Lookup records by table name ("categories", ...), from a JSON file.
-  std::vector<std::pair<std::string, std::vector<ImportRecord>>> lookups;
-};
-
 // A problem of the file itself: where it is and what.
 struct ReadProblem {
   int line;
@@ -29,8 +24,29 @@ struct ReadProblem {
   std::string reason;
 };
 
-// Reads `bytes` (a UTF-8 byte-order mark is skipped) as JSON when it begins with '{', else as
-// CSV. Problems are appended; the records read are returned as far as they could be.
-ImportFile read_import(const std::string& bytes, std::vector<ReadProblem>& problems);
+// Reads `text` (a UTF-8 byte-order mark is skipped) as JSON when it begins with '{', else as
+// CSV. Problems are appended as they are met; the text must outlive the reader.
+class ImportReader {
+ public:
+  ImportReader(std::string_view text, std::vector<ReadProblem>& problems);
+  ~ImportReader();
+  bool csv() const { return csv_; }
+  // CSV: the column names of line 1.
+  const std::vector<std::string>& header() const { return header_; }
+  // The next record and the table it belongs to ("cards", or a lookup table's name in a JSON
+  // file); false at the end of the file or at a problem it cannot be read past.
+  bool next(std::string& table, ImportRecord& record);
+  // How many bytes of the text are read.
+  size_t offset() const;
+
+  class Json;
+  class Csv;
+
+ private:
+  bool csv_ = false;
+  std::vector<std::string> header_;
+  std::unique_ptr<Json> json_;
+  std::unique_ptr<Csv> csv_reader_;
+};
 
 }  // namespace shell

@@ -1,6 +1,9 @@
 // hobbydex import: both round trips give the same bytes, values are taken as the card form
 // takes them, and a file with any bad record writes nothing and tells every problem.
+#include <sys/stat.h>
+
 #include <string>
+#include <thread>
 
 #include "data/files.h"
 #include "data/globals.h"
@@ -153,6 +156,64 @@ TEST_F(ImportTest, AFileWithABadRecordWritesNothingAndTellsEveryProblem) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "in.csv:1: SHOESIZE: unknown column");
   EXPECT_EQ(exported("coll"), before);
+}
+
+TEST_F(ImportTest, AJsonFileIsCheckedAgainstTheLookupsItHoldsWhereverTheyStand) {
+  const std::string card =
+      R"({"RECORDNUMBER": 30, "CATEGORY": "B", "ISSUEYEAR": 1990, "ISSUECOMPANY": "TOPPERS", )"
+      R"("CARDNUMBER": "7", "LASTNAME": "A", "FIRSTNAME": "B", "CARDTEAM": "RIVER OTTERS", )"
+      R"("CARDGRADE": "MT", "NOTES": ""})";
+  const std::string teams_after = R"(], "teams": [{"TEAMS": "RIVER OTTERS"}]})";
+  struct JsonCase {
+    const char* what;
+    std::string json;
+    int status;
+    const char* said;
+  };
+  const JsonCase cases[] = {
+      {"an unknown table, told once",
+       "{\"cards\": [\n" + card + R"(], "shoes": [{"SIZE": 9}],)" + "\n" +
+           R"("teams": [{"TEAMS": "RIVER OTTERS"}]})",
+       1, "in.json:2: shoes: unknown table\n"},
+      {"a bad value on the card's line",
+       "{\"cards\": [\n" + card + ",\n" + R"({"RECORDNUMBER": 31, "ISSUEYEAR": "19x0"})" +
+           teams_after,
+       1,
+       "in.json:3: ISSUEYEAR: not a number of the form ###0\n"
+       "in.json:3: CARDNUMBER: required\nin.json:3: LASTNAME: required\n"
+       "in.json:3: FIRSTNAME: required\n"
+       "in.json:3: CATEGORY: blank is not in CATEGORY.DAT\n"
+       "in.json:3: ISSUECOMPANY: blank is not in CARDCOMP.DAT\n"
+       "in.json:3: CARDTEAM: blank is not in TEAMS.DAT\n"
+       "in.json:3: CARDGRADE: blank is not in GRADES.DAT\n"},
+      {"a file that ends before its teams", "{\"cards\": [\n" + card + ",\n", 1,
+       "in.json:2: CARDTEAM: \"RIVER OTTERS\" is not in TEAMS.DAT (--add-lookups adds it)\n"
+       "in.json:3: '{' expected\n"},
+      {"a team of the file's own, listed after the cards", "{\"cards\": [\n" + card + teams_after,
+       0, ""},
+  };
+  const std::string before = exported("coll");
+  for (const JsonCase& c : cases) {
+    cli::write_file(base_ / "in.json", c.json);
+    const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err, c.said) << c.what;
+    if (c.status != 0) EXPECT_EQ(exported("coll"), before) << c.what << ": something was written";
+  }
+  EXPECT_NE(exported("coll").find("30,B,1990,TOPPERS,7,A,B,RIVER OTTERS,MT"), std::string::npos);
+}
+
+// A file that cannot be mapped into memory (a pipe) is read whole and imported the same.
+TEST_F(ImportTest, AFileFromAPipeIsImportedLikeAFile) {
+  const std::string csv = exported("coll");
+  fs::create_directory(base_ / "piped");
+  cli::make_collection(base_ / "piped", cli::standard_lookups(), {});
+  ASSERT_EQ(mkfifo((base_ / "cards.pipe").c_str(), 0600), 0);
+  std::thread writer([&] { cli::write_file(base_ / "cards.pipe", csv); });
+  const cli::Result r = hobbydex({"import", "--directory=piped", "cards.pipe"});
+  writer.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(exported("piped"), csv);
 }
 
 TEST_F(ImportTest, MissingLookupsAreAddedWithAddLookups) {

@@ -21,6 +21,8 @@ using namespace store;
 
 namespace {
 
+constexpr int kBulkCacheKiB = 4096;  // page cache of each file while the records are added
+
 // The triggers that fire on every insert: the one that counts the row and the one that renews
 // the file's change stamp (both named "..._added").
 bool is_counting_trigger(const SchemaObject& o) {
@@ -34,18 +36,25 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   if (!open) return kFileNotOpen;
   end_read();
   finalize_statements();  // the schema changes below would make them prepare again
-  // The pages a long transaction changes stay in memory until its commit: a cache that
-  // overflowed would write them out early, syncing the journal each time.
+  // The pages the transaction changes are written out as each file is done with (and the
+  // cache given back), so that the memory taken is one file's cache, not every page written.
   const std::vector<std::string> schemas = schemas_in_lock_order();
-  for (const std::string& schema : schemas) exec("PRAGMA " + schema + ".cache_size=-65536");
+  for (const std::string& schema : schemas)
+    exec("PRAGMA " + schema + ".cache_size=-" + std::to_string(kBulkCacheKiB));
   struct Restore {
     Impl& file;
     const std::vector<std::string>& schemas;
     ~Restore() {
       for (const std::string& schema : schemas)
-        file.exec("PRAGMA " + schema + ".cache_size=" + (schema == "main" ? "-16384" : "-2000"));
+        file.exec("PRAGMA " + schema + ".cache_size=-" +
+                  std::to_string(schema == "main" ? kDataCacheKiB : 2000));
     }
   } restore{*this, schemas};
+  auto write_out = [&] {
+    const int flushed = sqlite3_db_cacheflush(db);
+    sqlite3_db_release_memory(db);
+    return flushed;
+  };
 
   WriteTransaction tx(*this);
   int rc = tx.begin();
@@ -96,6 +105,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     ++added;
   }
 
+  if ((rc = write_out()) != SQLITE_OK) return write_error(rc);
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     // A key file that held no entries before can only clash within the new ones.
     int64_t held = 1;
@@ -104,6 +114,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
       return write_error(rc);
     if (int e = insert_entries(k, *entries[k], held != 0); e != kOk) return e;
     rc = exec_with("UPDATE " + key_schema(k) + ".tally SET entries = entries + ?1", added);
+    if (rc == SQLITE_OK) rc = write_out();
     if (rc != SQLITE_OK) return write_error(rc);
     entries[k].reset();
   }

@@ -17,6 +17,8 @@ using namespace store;
 
 namespace {
 
+constexpr int kCheckCacheKiB = 1024;  // page cache of each file while it is checked
+
 std::string text_of(sqlite3_stmt* s, int col) {
   const unsigned char* t = sqlite3_column_text(s, col);
   return t ? reinterpret_cast<const char*>(t) : "";
@@ -104,13 +106,19 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
     shutdown();
     return e;
   }
+  // Each file is read once from end to end: the data file's large cache would only hold
+  // memory, and what a step filled is given back before the next.
+  exec("PRAGMA main.cache_size=-" + std::to_string(kCheckCacheKiB));
   integrity("main", data_name, findings);
+  sqlite3_db_release_memory(db);
   if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
+  sqlite3_db_release_memory(db);
 
   KeyEntries made;
   if (int e = sort_key_entries(made); e != kOk) return e;
   bool keys_sound = true;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
+    sqlite3_db_release_memory(db);
     const std::string file = spec.name + key_suffix(k);
     struct stat st;
     std::string why;
@@ -120,6 +128,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
       why = "cannot be opened";
     } else {
       key_attached[k] = true;
+      exec("PRAGMA " + key_schema(k) + ".cache_size=-" + std::to_string(kCheckCacheKiB));
       if (check_file(key_schema(k), key_stamps[k], key_objects, kRebuildKeys) != kOk) {
         why = "is not this file's key file";
       } else {
@@ -196,6 +205,8 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
       }
     }
   }
+  sqlite3_db_release_memory(db);
+  exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
   open = true;
   return kOk;
 }

@@ -49,7 +49,7 @@ std::string uri(const std::string& path, const char* mode);
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
 // What sorting one key's entries may hold: at the largest collection the widest key's entries
 // are sorted in one run.
-constexpr size_t kSortMemory = 8 << 20;
+constexpr size_t kSortMemory = 10 << 20;
 
 // An SQL identifier in double quotes.
 std::string quoted(const char* identifier);

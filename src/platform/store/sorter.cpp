@@ -104,12 +104,12 @@ int EntrySorter::sort_run(size_t first, size_t n) {
   buffer_.resize(n * e);
   if (const int r = read_at(fd_, buffer_.data(), buffer_.size(), first * e); r != 0) return r;
   order_.resize(n);
-  const size_t h = std::min<size_t>(width_, 8);
+  const size_t h = std::min<size_t>(width_, 16);
   for (size_t i = 0; i < n; ++i) {
-    uint64_t head = 0;
+    uint64_t head[2] = {0, 0};
     const uint8_t* p = buffer_.data() + i * e;
-    for (size_t b = 0; b < 8; ++b) head = head << 8 | (b < h ? p[b] : 0);
-    order_[i] = {head, static_cast<uint32_t>(i)};
+    for (size_t b = 0; b < 16; ++b) head[b / 8] = head[b / 8] << 8 | (b < h ? p[b] : 0);
+    order_[i] = {head[0], head[1], static_cast<uint32_t>(i)};
   }
   const uint8_t* base = buffer_.data();
   // On a tie of the heads the rest of the key decides, then the rid: entries added in rid
@@ -117,6 +117,7 @@ int EntrySorter::sort_run(size_t first, size_t n) {
   const size_t rest = width_ - h;
   std::sort(order_.begin(), order_.end(), [&](const Sortable& a, const Sortable& b) {
     if (a.head != b.head) return a.head < b.head;
+    if (a.head2 != b.head2) return a.head2 < b.head2;
     const uint8_t* x = base + size_t(a.at) * e;
     const uint8_t* y = base + size_t(b.at) * e;
     if (rest > 0) {

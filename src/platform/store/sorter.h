@@ -47,10 +47,11 @@ class EntrySorter {
   size_t runs_made_for_ = 0;      // count_ when the runs were made
   std::vector<uint8_t> pending_;  // added, not yet written
   std::vector<uint8_t> buffer_;   // one run
-  // The run's entries in order: each with its first 8 key bytes as a big-endian number, whose
-  // order is that of the bytes, so that most comparisons need not read the entry.
+  // The run's entries in order: each with its first 16 key bytes as two big-endian numbers,
+  // whose order is that of the bytes, so that most comparisons need not read the entry.
   struct Sortable {
     uint64_t head;
+    uint64_t head2;
     uint32_t at;
   };
   std::vector<Sortable> order_;
