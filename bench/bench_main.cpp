@@ -814,6 +814,7 @@ void register_benchmarks() {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak-rss-child") == 0)
     return bench::peak_rss_child(argv[2]);
+  bench::start_command_runner();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   platform::set_backend(&bench::backend());

@@ -5,8 +5,10 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,7 +34,8 @@ struct Run {
   long peak_kib = 0;
 };
 
-Run hobbydex(const std::vector<std::string>& args) {
+// Runs the program with `args` in directory `cwd` and waits for it.
+Run spawn(const std::string& cwd, const std::vector<std::string>& args) {
   std::vector<std::string> words{HOBBYDEX_BIN};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -41,6 +44,7 @@ Run hobbydex(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   Run r;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
@@ -56,11 +60,67 @@ Run hobbydex(const std::vector<std::string>& args) {
   return r;
 }
 
+// The kernel's peak memory of a child counts what the process that started it had when it
+// did, so the commands are started by a small process of their own, forked before the
+// benchmark builds its collection: the peak reported is then the command's own (or, for a
+// command smaller than that process, an upper bound of it).
+struct Runner {
+  int to = -1, from = -1;
+};
+Runner& runner() {
+  static Runner r;
+  return r;
+}
+
+bool read_all(int fd, void* p, size_t n) {
+  auto* b = static_cast<char*>(p);
+  while (n > 0) {
+    const ssize_t got = read(fd, b, n);
+    if (got <= 0) return false;
+    b += got;
+    n -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void serve(int in, int out) {
+  for (;;) {
+    uint32_t size = 0;
+    if (!read_all(in, &size, sizeof size)) _exit(0);
+    std::string request(size, '\0');
+    if (!read_all(in, request.data(), size)) _exit(0);
+    std::vector<std::string> words;
+    for (size_t at = 0; at < request.size();) {
+      const size_t end = request.find('\0', at);
+      words.push_back(request.substr(at, end - at));
+      at = end + 1;
+    }
+    const std::string cwd = words.front();
+    words.erase(words.begin());
+    const Run r = spawn(cwd, words);
+    if (write(out, &r, sizeof r) != static_cast<ssize_t>(sizeof r)) _exit(1);
+  }
+}
+
+Run hobbydex(const std::vector<std::string>& args) {
+  const Runner& run = runner();
+  if (run.to < 0) return spawn(fs::current_path().string(), args);
+  std::string request = fs::current_path().string();
+  request += '\0';
+  for (const std::string& a : args) request += a + '\0';
+  const auto size = static_cast<uint32_t>(request.size());
+  Run r;
+  if (write(run.to, &size, sizeof size) != static_cast<ssize_t>(sizeof size) ||
+      write(run.to, request.data(), size) != static_cast<ssize_t>(size) ||
+      !read_all(run.from, &r, sizeof r))
+    r.status = -1;
+  return r;
+}
+
 std::string memory_note(const Run& r) {
   char buf[64];
-  // The kernel's peak counts the benchmark's own memory too, which the child has until exec:
-  // an upper bound of the command's.
-  std::snprintf(buf, sizeof buf, "peak memory <= %.1f MiB", static_cast<double>(r.peak_kib) / 1024);
+  std::snprintf(buf, sizeof buf, "peak memory %.1f MiB (aim: < 30 MB)",
+                static_cast<double>(r.peak_kib) / 1024);
   return buf;
 }
 
@@ -123,6 +183,30 @@ void BM_Check(benchmark::State& state) {
 }
 
 }  // namespace
+
+void start_command_runner() {
+  int to[2], from[2];
+  if (pipe(to) != 0) return;
+  if (pipe(from) != 0) {
+    close(to[0]);
+    close(to[1]);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(to[1]);
+    close(from[0]);
+    serve(to[0], from[1]);
+  }
+  close(to[0]);
+  close(from[1]);
+  if (pid < 0) {
+    close(to[1]);
+    close(from[0]);
+    return;
+  }
+  runner() = {to[1], from[0]};
+}
 
 void declare_command_figures() {
   declare("9a", "hobbydex export, 99,999 cards to CSV", Clock::kWall, 1.0);

@@ -5,6 +5,8 @@
 
 namespace bench {
 
+// Forks the small process that starts the commands measured (before anything large is made).
+void start_command_runner();
 void declare_command_figures();
 void register_command_benchmarks();
 

@@ -239,4 +239,12 @@ const std::vector<LookupTable>& lookup_tables() {
   return table;
 }
 
+bool read_lookup(const LookupTable& t, const std::string& key) {
+  t.file->clear();
+  const Column& k = t.fields[t.key_field];
+  std::memcpy(k.text, key.data(), std::min(k.width, key.size()));
+  t.file->read_by_key(t.key);
+  return platform::error_code() == platform::StoreError::kOk;
+}
+
 }  // namespace columns

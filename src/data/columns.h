@@ -60,6 +60,10 @@ struct LookupTable {
 
 const std::vector<LookupTable>& lookup_tables();
 
+// Reads the entry of table `t` whose key field holds `key` (its bytes, blank padded) into the
+// table's record buffer: true when there is one. The store's error state tells a failed read.
+bool read_lookup(const LookupTable& t, const std::string& key);
+
 // UTF-8 to code page 437, strictly: false (with the reason) when the text is not UTF-8 or holds
 // a character code page 437 cannot hold.
 bool to_cp437(std::string_view utf8, std::string& out, std::string& reason);

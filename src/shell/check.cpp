@@ -21,23 +21,26 @@ namespace {
 
 constexpr const char* kUsageLine = "usage: hobbydex check [--repair] [--directory=DIR]";
 
-// The cards whose category, company, team or grade is not in its table.
+// The cards whose category, company, team or grade is not in its table. Each value is looked
+// up once (cards share few values); a table that cannot be read gives no warnings, its file's
+// problem being a finding already.
 std::vector<std::string> lookup_warnings() {
   std::vector<std::string> out;
   const auto& tables = columns::lookup_tables();
-  std::vector<std::set<std::string>> values(tables.size());
-  for (size_t t = 0; t < tables.size(); ++t) {
-    const columns::Column& key = tables[t].fields[tables[t].key_field];
-    tables[t].file->scan(-1, [&] {
-      values[t].insert(std::string(key.text, key.width));
-      return true;
-    });
-  }
+  std::vector<std::set<std::string>> held(tables.size()), missing(tables.size());
+  std::string value;
   const auto& cols = columns::card_columns();
   CARDFILE.scan(SCF::RIN, [&] {
     for (size_t t = 0; t < tables.size(); ++t) {
       const columns::Column& c = cols[tables[t].card_column];
-      if (values[t].count(std::string(c.text, c.width))) continue;
+      value.assign(c.text, c.width);
+      if (held[t].count(value)) continue;
+      if (!missing[t].count(value)) {
+        const bool found = columns::read_lookup(tables[t], value) ||
+                           platform::error_code() != platform::StoreError::kRecordNotFound;
+        (found ? held[t] : missing[t]).insert(value);
+        if (found) continue;
+      }
       out.push_back("warning: " + CARDFILE.name() + ": card " +
                     std::to_string(SCF::RECORDNUMBER.value()) + ": " + std::string(c.name) + " \"" +
                     columns::value_text(c) + "\" is not in " + tables[t].file->name());

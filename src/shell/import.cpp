@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,11 +50,7 @@ struct Table {
   bool holds(const std::string& key) {
     if (added_keys.count(key) || found_keys.count(key)) return true;
     if (!exists || missing_keys.count(key)) return false;
-    spec->file->clear();
-    const columns::Column& k = spec->fields[spec->key_field];
-    std::memcpy(k.text, key.data(), k.width);
-    spec->file->read_by_key(spec->key);
-    const bool found = platform::error_code() == platform::StoreError::kOk;
+    const bool found = columns::read_lookup(*spec, key);
     (found ? found_keys : missing_keys).insert(key);
     return found;
   }
@@ -201,6 +199,10 @@ class Import {
       if (table == "cards") check_card(r, csv);
       text.release(cards.offset());
     }
+    if (spool_ok_ && std::fflush(spool_.get()) != 0) {
+      spool_ok_ = false;
+      spool_error_ = errno;
+    }
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -224,7 +226,7 @@ class Import {
     return problems_.empty();
   }
 
-  bool write(const Text& text, std::string& error) {
+  bool write(std::string& error) {
     for (platform::IndexedFile* f : absent_) {
       f->create();
       if (platform::error_code() != platform::StoreError::kOk) {
@@ -247,22 +249,28 @@ class Import {
         return false;
       }
     }
-    // The cards are read from the file again, as they were checked.
-    std::vector<ReadProblem> told_already;
-    ImportReader cards(text.bytes(), told_already);
-    std::string table;
-    ImportRecord r;
+    // The cards as they were checked, from the spool.
+    std::rewind(spool_.get());
     int64_t next_number = highest_;
+    bool spool_read = true;
     CARDFILE.add_all([&] {
-      while (cards.next(table, r)) {
-        text.release(cards.offset());
-        if (table != "cards") continue;
-        if (!put_card(r)) (void)SCF::RECORDNUMBER.set_scaled(++next_number);
-        ++cards_;
-        return true;
+      if (cards_ == spooled_) return false;
+      unsigned char numbered = 0;
+      if (std::fread(&SCF::RECORD, sizeof SCF::RECORD, 1, spool_.get()) != 1 ||
+          std::fread(NOTES.bytes, sizeof NOTES.bytes, 1, spool_.get()) != 1 ||
+          std::fread(&numbered, 1, 1, spool_.get()) != 1) {
+        // Nothing may be committed then: the exception makes add_all roll everything back.
+        spool_read = false;
+        throw std::runtime_error("spool");
       }
-      return false;
+      if (!numbered) (void)SCF::RECORDNUMBER.set_scaled(++next_number);
+      ++cards_;
+      return true;
     });
+    if (!spool_read) {
+      error = "the checked cards could not be read back from a temporary file";
+      return false;
+    }
     if (platform::error_code() != platform::StoreError::kOk) {
       error = CARDFILE.name() + ": " + platform::error_text();
       return false;
@@ -271,6 +279,12 @@ class Import {
   }
 
   size_t cards() const { return cards_; }
+  // Why the checked cards could not be kept until the write; empty when they were.
+  std::string spool_problem() const {
+    if (spool_ok_) return "";
+    return std::string("the checked cards cannot be kept in a temporary file: ") +
+           std::strerror(spool_error_);
+  }
   std::vector<ReadProblem>& problems() { return problems_; }
 
  private:
@@ -406,6 +420,13 @@ class Import {
     }
     if (!good) return;
     if (!numbered) unnumbered_lines_.push_back(r.line);
+    const unsigned char flag = numbered;
+    if (!spool_ok_) return;
+    spool_ok_ = std::fwrite(&SCF::RECORD, sizeof SCF::RECORD, 1, spool_.get()) == 1 &&
+                std::fwrite(NOTES.bytes, sizeof NOTES.bytes, 1, spool_.get()) == 1 &&
+                std::fwrite(&flag, 1, 1, spool_.get()) == 1;
+    if (!spool_ok_) spool_error_ = errno;
+    ++spooled_;
   }
 
   std::string name_;
@@ -419,6 +440,16 @@ class Import {
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
   std::string value_;
+  // The good cards as checked (record, note, whether it names its number), kept in a temporary
+  // file until they are written, so that neither memory nor a second reading of the file grows
+  // with their number.
+  struct Closer {
+    void operator()(FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<FILE, Closer> spool_{std::tmpfile()};
+  bool spool_ok_ = spool_ != nullptr;
+  int spool_error_ = spool_ ? 0 : errno;
+  size_t spooled_ = 0;
   size_t cards_ = 0;  // written
 };
 
@@ -458,7 +489,11 @@ int import_command(int argc, char** argv) {
     close_collection();
     return kFailure;
   }
-  const bool written = import.write(text, error);
+  if (const std::string why = import.spool_problem(); !why.empty()) {
+    close_collection();
+    return failure(why);
+  }
+  const bool written = import.write(error);
   close_collection();
   if (!written) return failure(error);
   std::printf("%zu cards imported\n", import.cards());

@@ -205,8 +205,8 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
       }
     }
   }
+  // The small caches stay: what follows a check is a pass or two, not a session.
   sqlite3_db_release_memory(db);
-  exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
   open = true;
   return kOk;
 }
