@@ -104,29 +104,46 @@ int EntrySorter::sort_run(size_t first, size_t n) {
   buffer_.resize(n * e);
   if (const int r = read_at(fd_, buffer_.data(), buffer_.size(), first * e); r != 0) return r;
   order_.resize(n);
-  const size_t h = std::min<size_t>(width_, 16);
-  for (size_t i = 0; i < n; ++i) {
-    uint64_t head[2] = {0, 0};
-    const uint8_t* p = buffer_.data() + i * e;
-    for (size_t b = 0; b < 16; ++b) head[b / 8] = head[b / 8] << 8 | (b < h ? p[b] : 0);
-    order_[i] = {head[0], head[1], static_cast<uint32_t>(i)};
-  }
-  const uint8_t* base = buffer_.data();
-  // On a tie of the heads the rest of the key decides, then the rid: entries added in rid
-  // order (as they nearly always are) are in it already, which the index tells at no cost.
-  const size_t rest = width_ - h;
-  std::sort(order_.begin(), order_.end(), [&](const Sortable& a, const Sortable& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.head2 != b.head2) return a.head2 < b.head2;
-    const uint8_t* x = base + size_t(a.at) * e;
-    const uint8_t* y = base + size_t(b.at) * e;
-    if (rest > 0) {
-      if (const int c = std::memcmp(x + h, y + h, rest); c != 0) return c < 0;
-    }
-    if (rids_ascending_) return a.at < b.at;
-    return rid_at(x, width_) < rid_at(y, width_);
-  });
+  for (size_t i = 0; i < n; ++i) order_[i].at = static_cast<uint32_t>(i);
+  sort_from(order_.begin(), order_.end(), 0);
   return 0;
+}
+
+// Sorts entries whose keys agree before byte `depth`: by the next 16 key bytes held in the
+// entries as two numbers (so that comparing reads no key), then each group that ties on them
+// by the 16 bytes after, and so on; past the key, by rid. Entries added in rid order (as they
+// nearly always are) are in it already, which the index tells at no cost.
+void EntrySorter::sort_from(std::vector<Sortable>::iterator first,
+                            std::vector<Sortable>::iterator last, size_t depth) {
+  const size_t e = entry_size();
+  const uint8_t* base = buffer_.data();
+  if (depth >= width_) {
+    if (rids_ascending_) {
+      std::sort(first, last, [](const Sortable& a, const Sortable& b) { return a.at < b.at; });
+    } else {
+      std::sort(first, last, [&](const Sortable& a, const Sortable& b) {
+        return rid_at(base + size_t(a.at) * e, width_) < rid_at(base + size_t(b.at) * e, width_);
+      });
+    }
+    return;
+  }
+  const size_t h = std::min<size_t>(width_ - depth, 16);
+  for (auto it = first; it != last; ++it) {
+    uint64_t head[2] = {0, 0};
+    const uint8_t* p = base + size_t(it->at) * e + depth;
+    for (size_t b = 0; b < 16; ++b) head[b / 8] = head[b / 8] << 8 | (b < h ? p[b] : 0);
+    it->head = head[0];
+    it->head2 = head[1];
+  }
+  std::sort(first, last, [](const Sortable& a, const Sortable& b) {
+    return a.head != b.head ? a.head < b.head : a.head2 < b.head2;
+  });
+  for (auto group = first; group != last;) {
+    auto end = group + 1;
+    while (end != last && end->head == group->head && end->head2 == group->head2) ++end;
+    if (end - group > 1) sort_from(group, end, depth + 16);
+    group = end;
+  }
 }
 
 int EntrySorter::each(const std::function<bool(const uint8_t*, int64_t)>& each) {

@@ -35,6 +35,9 @@ class EntrySorter {
   // The entries from `first` (count `n`) read back and sorted into buffer_ / order_.
   int sort_run(size_t first, size_t n);
   int merge(const std::function<bool(const uint8_t*, int64_t)>& each);
+  struct Sortable;
+  void sort_from(std::vector<Sortable>::iterator first, std::vector<Sortable>::iterator last,
+                 size_t depth);
 
   size_t width_;
   size_t memory_;
@@ -47,8 +50,8 @@ class EntrySorter {
   size_t runs_made_for_ = 0;      // count_ when the runs were made
   std::vector<uint8_t> pending_;  // added, not yet written
   std::vector<uint8_t> buffer_;   // one run
-  // The run's entries in order: each with its first 16 key bytes as two big-endian numbers,
-  // whose order is that of the bytes, so that most comparisons need not read the entry.
+  // The run's entries in order: each with 16 of its key bytes as two big-endian numbers,
+  // whose order is that of the bytes, so that comparing them reads no entry.
   struct Sortable {
     uint64_t head;
     uint64_t head2;
