@@ -1,7 +1,13 @@
 // hobbydex backup: the six files of a consistent copy, written whole or not at all, and a copy
 // restored into an empty directory that holds every card.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "fixture.h"
 #include "run.h"
@@ -75,6 +81,46 @@ TEST_F(CommandTest, BackupRefusesWhatItCannotDoAndLeavesNothingBehind) {
   EXPECT_TRUE(names_in(base_ / "empty").empty());
   EXPECT_TRUE(names_in(base_ / "taken").empty());
   EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "empty", "taken"}));
+}
+
+// A backup killed at any moment leaves either no copy at DEST or a whole one.
+TEST_F(CommandTest, ABackupKilledHalfwayNeverLooksLikeABackup) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), {});
+  std::string csv =
+      "RECORDNUMBER,CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM,"
+      "CARDGRADE,NOTES\r\n";
+  for (int i = 1; i <= 5000; ++i)
+    csv += std::to_string(i) + ",B,1987,TOPPERS," + std::to_string(i % 700) + ",NAME" +
+           std::to_string(i * 7919 % 5000) + ",FIRST,CANYON HAWKS,MT,A NOTE OF CARD " +
+           std::to_string(i) + "\r\n";
+  cli::write_file(base_ / "cards.csv", csv);
+  ASSERT_EQ(hobbydex({"import", "--directory=coll", "cards.csv"}).status, 0);
+  const std::string whole = hobbydex({"export", "--directory=coll"}).out;
+
+  // How long a whole backup takes here; the kills come at 24 moments from its start to well
+  // past its end.
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(hobbydex({"backup", "--output=timed", "--directory=coll"}).status, 0);
+  const auto took = std::chrono::steady_clock::now() - began;
+  int whole_copies = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const std::string dest = "copy" + std::to_string(trial);
+    const pid_t pid = cli::start({"backup", "--output=" + dest, "--directory=coll"}, base_);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(took * trial / 16);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (!fs::exists(base_ / dest)) continue;
+    ++whole_copies;
+    EXPECT_EQ(names_in(base_ / dest), kSixFiles) << dest;
+    fs::create_directory(base_ / "restored");
+    for (const std::string& f : kSixFiles) fs::copy_file(base_ / dest / f, base_ / "restored" / f);
+    EXPECT_EQ(hobbydex({"export", "--directory=restored"}).out, whole) << dest;
+    fs::remove_all(base_ / "restored");
+  }
+  // The first kills came before anything could be copied.
+  EXPECT_LT(whole_copies, 24);
 }
 
 }  // namespace

@@ -198,7 +198,9 @@ TEST_F(ImportTest, AJsonFileIsCheckedAgainstTheLookupsItHoldsWhereverTheyStand) 
     const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.err, c.said) << c.what;
-    if (c.status != 0) EXPECT_EQ(exported("coll"), before) << c.what << ": something was written";
+    if (c.status != 0) {
+      EXPECT_EQ(exported("coll"), before) << c.what << ": something was written";
+    }
   }
   EXPECT_NE(exported("coll").find("30,B,1990,TOPPERS,7,A,B,RIVER OTTERS,MT"), std::string::npos);
 }

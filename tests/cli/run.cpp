@@ -57,6 +57,22 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd) {
   return r;
 }
 
+pid_t start(const std::vector<std::string>& args, const fs::path& cwd) {
+  std::vector<std::string> words{HOBBYDEX_BIN};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 void CommandTest::SetUp() {
   std::string templ = (fs::temp_directory_path() / "hobbydex-cli-XXXXXX").string();
   ASSERT_NE(mkdtemp(templ.data()), nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,8 @@ struct Result {
 
 // Runs the program (HOBBYDEX_BIN) with `args` in directory `cwd`.
 Result run(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Starts it so, its output thrown away, without waiting for it: its process id, or -1.
+pid_t start(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
