@@ -189,6 +189,21 @@ lfs=$(tr -cd '\n' < "$exact" | wc -c)
 back_to_shell
 echo "exact form: ok"
 
+# --- A relative file name is taken from the directory the program was started in, also when
+# the collection is named on the command line.
+tm send-keys "clear; cd '$E2E_WORK' && export HOBBYDEX_PRINTER=relative.prn && $BIN collection; echo EXIT=\$?" Enter
+wait_for "HOBBYDEX Version 1.0"
+print_menu
+print_list
+i=0
+until grep -q "Total Value of Collection" "$E2E_WORK/relative.prn" 2>/dev/null; do
+  i=$((i + 1)); [ "$i" -gt 150 ] && fail "the list did not go to the starting directory's file"; sleep 0.1
+done
+[ -e "$dir/relative.prn" ] && fail "the relative printer file was made in the collection"
+back_to_shell
+tm send-keys "clear; cd '$dir'" Enter
+echo "relative printer file with a collection named: ok"
+
 program_pid() {
   shell=$(tm display-message -p '#{pane_pid}')
   pid=$(pgrep -P "$shell" -f "$BIN" | head -n 1)
