@@ -1,5 +1,9 @@
 // hobbydex export: the exact bytes of the CSV and JSON files, where they go, and the
 // collections it refuses.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "fixture.h"
@@ -92,6 +96,43 @@ struct RefusedCase {
   int status;
   std::string message;
 };
+
+// Another program killed in the middle of a write to CARDFILE.DAT, its changed pages already in
+// the file: the journal beside it is rolled back by the next reader.
+void kill_a_writer_halfway(const fs::path& data_file) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(data_file.c_str(), &db) != SQLITE_OK) _exit(1);
+    // A cache of one page makes the write go out to the file before any commit.
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN; "
+                 "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                 "INSERT INTO records(RECORDNUMBER, LASTNAME) SELECT 1000 + x, 'HALF' FROM n; "
+                 "UPDATE records SET LASTNAME = 'HALFWAY'",
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // as a kill: no rollback, no commit
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GT(fs::file_size(data_file.string() + "-journal"), 0u) << "no journal was left";
+}
+
+TEST_F(CommandTest, ExportAndBackupAfterAWriterWasKilledHalfwayGiveTheCommittedCards) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  const std::string before = hobbydex({"export", "--directory=coll"}).out;
+  kill_a_writer_halfway(base_ / "coll" / "CARDFILE.DAT");
+
+  cli::Result r = hobbydex({"export", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, before);
+  kill_a_writer_halfway(base_ / "coll" / "CARDFILE.DAT");
+  r = hobbydex({"backup", "--output=copy", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(hobbydex({"export", "--directory=copy"}).out, before);
+}
 
 TEST_F(CommandTest, ExportRefusesWhatItCannotDoAndCreatesNothing) {
   fs::create_directory(base_ / "empty");

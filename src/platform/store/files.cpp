@@ -83,8 +83,6 @@ int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
 
 }  // namespace
 
-// The number of pages of the database in `path`, -1 when it cannot be read. Like every open,
-// this rolls back a journal that a killed writer left beside the file.
 int64_t pages_of(const std::string& path) {
   sqlite3* db = nullptr;
   int64_t pages = -1;

@@ -51,6 +51,10 @@ constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
 
+// The number of pages of the database in `path`, -1 when it cannot be read. Like every open
+// for writing, this rolls back a journal that a killed writer left beside the file.
+int64_t pages_of(const std::string& path);
+
 // An SQL identifier in double quotes.
 std::string quoted(const char* identifier);
 

@@ -23,6 +23,19 @@ const char* store_library_version() {
   return sqlite3_libversion();
 }
 
+namespace {
+
+// A writer killed in the middle of a transaction leaves a journal beside its file, which a
+// connection that may only read cannot roll back: SQLite would refuse every read. The file is
+// opened for writing once, which rolls it back to what was last committed, as the next start
+// of the program would; a journal of a writer still at work is left alone by SQLite.
+void roll_back_left_journal(const std::string& path) {
+  struct stat st;
+  if (stat((path + "-journal").c_str(), &st) == 0 && st.st_size > 0) pages_of(path);
+}
+
+}  // namespace
+
 int IndexedFile::Impl::open_read_only() {
   shutdown();
   if (!valid_spec) return kInvalidDataFile;
@@ -32,6 +45,7 @@ int IndexedFile::Impl::open_read_only() {
   if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
   if (!S_ISREG(st.st_mode)) return kInvalidDataFile;
   if (access(data.c_str(), R_OK) != 0) return errno_error(errno);
+  roll_back_left_journal(data);
   int rc = open_connection(data, "ro");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
@@ -43,6 +57,7 @@ int IndexedFile::Impl::open_read_only() {
     const std::string mem = memo_path();
     if (stat(mem.c_str(), &st) != 0) return errno == ENOENT ? kMemoNotFound : kAccessDenied;
     if (!S_ISREG(st.st_mode)) return kInvalidMemo;
+    roll_back_left_journal(mem);
     rc = attach(mem, "memo", "ro");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
     if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
@@ -53,6 +68,7 @@ int IndexedFile::Impl::open_read_only() {
     const std::string file = key_path(k);
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const std::string schema = key_schema(k);
+    roll_back_left_journal(file);
     if (attach(file, schema, "ro") != SQLITE_OK) continue;
     int64_t entries = -1;
     if (check_file(schema, key_stamps[k], key_objects, kRebuildKeys) == kOk &&
