@@ -20,6 +20,7 @@
 
 #include "data/columns.h"
 #include "data/files.h"
+#include "platform/temp_file.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
 #include "shell/import_reader.h"
@@ -84,6 +85,14 @@ struct Table {
 // The file to import, mapped into memory (read whole where it cannot be: a pipe). The pages
 // read are given back as the reading goes on, so that a large file does not stay in memory;
 // a later pass reads them from the file again.
+FILE* open_spool() {
+  const int fd = platform::unnamed_temp_file();
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) ::close(fd);
+  return f;
+}
+
 class Text {
  public:
   Text() = default;
@@ -446,7 +455,7 @@ class Import {
   struct Closer {
     void operator()(FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<FILE, Closer> spool_{std::tmpfile()};
+  std::unique_ptr<FILE, Closer> spool_{open_spool()};
   bool spool_ok_ = spool_ != nullptr;
   int spool_error_ = spool_ ? 0 : errno;
   size_t spooled_ = 0;

@@ -10,24 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "platform/temp_file.h"
+
 namespace platform::store {
 
 namespace {
 
 constexpr size_t kWriteBuffer = 64 * 1024;
-
-// A temporary file without a name, in $TMPDIR or /tmp: -1 and errno when none can be made.
-int temp_file() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  // A file system without unnamed files: a named one, unlinked at once.
-  std::string name = dir + "/hobbydex-sort-XXXXXX";
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
 
 int write_all(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
@@ -93,7 +82,7 @@ int EntrySorter::add(const uint8_t* key, int64_t rid) {
 
 int EntrySorter::flush() {
   if (pending_.empty()) return 0;
-  if (fd_ < 0 && (fd_ = temp_file()) < 0) return errno;
+  if (fd_ < 0 && (fd_ = unnamed_temp_file()) < 0) return errno;
   const int e = write_all(fd_, pending_.data(), pending_.size());
   pending_.clear();
   return e;
@@ -176,7 +165,7 @@ int EntrySorter::merge(const std::function<bool(const uint8_t*, int64_t)>& each)
   const size_t runs = (count_ + run - 1) / run;
   if (runs_made_for_ != count_) {
     if (runs_fd_ >= 0) ::close(runs_fd_);
-    if ((runs_fd_ = temp_file()) < 0) return errno;
+    if ((runs_fd_ = unnamed_temp_file()) < 0) return errno;
     std::vector<uint8_t> out;
     for (size_t first = 0; first < count_; first += run) {
       const size_t n = std::min(run, count_ - first);
