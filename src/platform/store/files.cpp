@@ -474,13 +474,13 @@ int IndexedFile::Impl::do_rebuild() {
       key_attached[k] = false;
     }
   }
-  // Every record's key entries, sorted from one pass over the records; records that would give
-  // a no-duplicates key two entries refuse the rebuild before any key file is touched.
   // The records are read once, in order, in no need of the large cache of the passes in key
   // order.
   if (int rc = exec("PRAGMA main.cache_size=-" + std::to_string(kRebuildDataKiB)); rc != SQLITE_OK)
     return write_error(rc);
   sqlite3_db_release_memory(db);
+  // Every record's key entries, sorted from one pass over the records; records that would give
+  // a no-duplicates key two entries refuse the rebuild before any key file is touched.
   KeyEntries entries;
   if (int e = sort_key_entries(entries); e != kOk) return e;
   for (size_t k = 0; k < spec.keys.size(); ++k)
