@@ -9,9 +9,9 @@
 
 namespace platform {
 
-int unnamed_temp_file() {
-  const char* env = std::getenv("TMPDIR");
-  const std::string dir = env && *env ? env : "/tmp";
+namespace {
+
+int unnamed_temp_file_in(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   // A file system without unnamed files: a named one, unlinked at once.
@@ -19,6 +19,18 @@ int unnamed_temp_file() {
   fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) ::unlink(name.c_str());
   return fd;
+}
+
+}  // namespace
+
+int unnamed_temp_file() {
+  // A $TMPDIR that cannot take the file (missing, not writable) is passed over for /tmp.
+  const char* env = std::getenv("TMPDIR");
+  if (env && *env) {
+    const int fd = unnamed_temp_file_in(env);
+    if (fd >= 0) return fd;
+  }
+  return unnamed_temp_file_in("/tmp");
 }
 
 }  // namespace platform

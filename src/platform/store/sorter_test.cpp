@@ -3,13 +3,18 @@
 #include "platform/store/sorter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/temp_file.h"
 
 namespace platform::store {
 namespace {
@@ -84,6 +89,30 @@ TEST(Sorter, EntriesAddedAfterASortAreSortedWithTheOthers) {
   std::vector<std::string> keys;
   for (const auto& [key, rid] : sorted_by(sorter)) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"AA", "AB", "AC", "BB", "CC"}));
+}
+
+TEST(TemporaryFiles, HaveNoNameAndAreMadeInTmpWhenTmpdirCannotTakeThem) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sortertest-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+  int fd = unnamed_temp_file();
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, "x", 1), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the file has a name in TMPDIR";
+  close(fd);
+  setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  fd = unnamed_temp_file();
+  EXPECT_GE(fd, 0);
+  close(fd);
+  if (old) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
