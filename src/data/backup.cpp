@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,5 +134,17 @@ void prune_backups(size_t keep) {
   for (size_t i = 0; i + keep < all.size(); ++i) {
     std::error_code ec;
     fs::remove_all(fs::path(kBackupDirectory) / all[i], ec);
+  }
+  // What a killed backup left under its temporary name goes too, once it has been untouched
+  // for a day: a backup still being written (by another command) is younger than that.
+  const auto day_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kBackupDirectory, ec)) {
+    const std::string name = e.path().filename().string();
+    const size_t partial = name.find(".partial-");
+    if (partial == std::string::npos || !is_backup_name(name.substr(0, partial))) continue;
+    std::error_code stat_error;
+    if (e.is_directory(stat_error) && e.last_write_time(stat_error) < day_ago && !stat_error)
+      fs::remove_all(e.path(), stat_error);
   }
 }

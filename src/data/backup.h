@@ -26,5 +26,6 @@ bool backup_collection(const std::string& dest, std::string& error);
 
 // The dated backups in the backup directory, oldest first.
 std::vector<std::string> dated_backups();
-// Removes the oldest dated backups so that `keep` remain.
+// Removes the oldest dated backups so that `keep` remain, and what killed backups left under
+// their temporary names more than a day ago.
 void prune_backups(size_t keep);

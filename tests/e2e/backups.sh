@@ -17,6 +17,9 @@ today=$(date +%Y-%m-%d)
 dir="$E2E_WORK/daily"
 "$DEMO" "$dir" >/dev/null
 mkdir -p "$dir/BACKUP/2000-01-01-000000" "$dir/BACKUP/2000-01-02-000000" "$dir/BACKUP/notes"
+# What killed backups left: one two days ago goes, one of now (perhaps being written) stays.
+mkdir -p "$dir/BACKUP/2000-01-03-000000.partial-OLDONE" "$dir/BACKUP/2000-01-04-000000.partial-NEWONE"
+touch -d "2 days ago" "$dir/BACKUP/2000-01-03-000000.partial-OLDONE"
 start_pane "$E2E_WORK"
 tm send-keys "HOBBYDEX_BACKUPS=2 $BIN daily; echo EXIT=\$?" Enter
 wait_for "HOBBYDEX Version 1.0"
@@ -24,13 +27,13 @@ made=$(ls "$dir/BACKUP" | grep "^$today-" || true)
 [ -n "$made" ] || fail "no backup of today: $(ls "$dir/BACKUP")"
 [ "$(ls "$dir/BACKUP/$made" | tr '\n' ' ')" = "CARDCOMP.DAT CARDFILE.DAT CARDFILE.MEM CATEGORY.DAT GRADES.DAT TEAMS.DAT " ] ||
   fail "the backup holds $(ls "$dir/BACKUP/$made")"
-[ "$(ls "$dir/BACKUP" | tr '\n' ' ')" = "2000-01-02-000000 $made notes " ] ||
+[ "$(ls "$dir/BACKUP" | tr '\n' ' ')" = "2000-01-02-000000 2000-01-04-000000.partial-NEWONE $made notes " ] ||
   fail "kept: $(ls "$dir/BACKUP")"
 keys Escape
 wait_for "EXIT=0"
 tm send-keys "clear; HOBBYDEX_BACKUPS=2 $BIN daily; echo EXIT=\$?" Enter
 wait_for "HOBBYDEX Version 1.0"
-[ "$(ls "$dir/BACKUP" | tr '\n' ' ')" = "2000-01-02-000000 $made notes " ] ||
+[ "$(ls "$dir/BACKUP" | tr '\n' ' ')" = "2000-01-02-000000 2000-01-04-000000.partial-NEWONE $made notes " ] ||
   fail "a second start made another backup: $(ls "$dir/BACKUP")"
 keys Escape
 wait_for "EXIT=0"
