@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "platform/store/codec.h"
 #include "platform/store/impl.h"
@@ -77,25 +76,13 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     entries.push_back(std::make_unique<EntrySorter>(key_width[k], kSortMemory));
   std::vector<uint8_t> key;
   int64_t added = 0;
-  sqlite3_stmt* s = nullptr;
   while (next()) {
-    rc = prepared(
-        insert_record,
-        [&] {
-          std::string cols, values;
-          for (size_t i = 0; i < spec.fields.size(); ++i) {
-            cols += (i ? ", " : "") + quoted(spec.fields[i].name);
-            values += (i ? ", ?" : "?") + std::to_string(i + 1);
-          }
-          return "INSERT INTO main.records(" + cols + ") VALUES (" + values + ")";
-        },
-        &s);
-    if (rc == SQLITE_OK) rc = bind_fields(s, record);
-    if (rc == SQLITE_OK) rc = run(s);
-    if (rc != SQLITE_OK) return write_error(rc);
-    const int64_t rid = sqlite3_last_insert_rowid(db);
-    if (rid <= 0 || rid > static_cast<int64_t>(std::numeric_limits<RecordPointer>::max()))
-      return write_error(SQLITE_FULL);
+    // SQLite's next rid, as a single add takes it (also past an outside row with the largest
+    // rid: SQLite then finds a free one, where a search for the lowest free one per record
+    // would make a large import take time growing with the square of its size).
+    int64_t rid = 0;
+    if ((rc = insert_row(0, &rid)) != SQLITE_OK) return write_error(rc);
+    if (rid <= 0) return kNoPointerLeft;
     if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       key.resize(key_width[k]);

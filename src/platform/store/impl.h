@@ -360,6 +360,9 @@ struct IndexedFile::Impl {
   int new_rid(int64_t* rid, bool always = false);
   int renumber_low_rids();
   int add();
+  // Inserts the record buffer as a row of the data file with rid `given` (0: SQLite's next
+  // one); `rid` is the one it got. SQLite's result.
+  int insert_row(int64_t given, int64_t* rid);
   int insert_buffer(int64_t* rid);
   // Adds the records `next` puts into the buffers, until it returns false, in one transaction
   // (bulk.cpp).

@@ -222,17 +222,11 @@ int IndexedFile::Impl::add() {
   return kOk;
 }
 
-// Inserts the buffer (and note) as a new record with its key entries, inside the write
-// transaction that is open.
-int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
-  compute_new_keys();
-  bool dup = false;
-  int rc = check_duplicates(0, &dup);
-  if (rc != SQLITE_OK) return write_error(rc);
-  if (dup) return kDuplicateKey;
-
+// Inserts the record buffer as a row of the data file with rid `given` (0: SQLite's next one);
+// `rid` is the one it got.
+int IndexedFile::Impl::insert_row(int64_t given, int64_t* rid) {
   sqlite3_stmt* s = nullptr;
-  rc = prepared(
+  int rc = prepared(
       insert_record,
       [&] {
         std::string cols, values;
@@ -244,14 +238,28 @@ int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
                std::to_string(spec.fields.size() + 1) + ")";
       },
       &s);
+  if (rc == SQLITE_OK) rc = bind_fields(s, record);
+  const int rid_index = static_cast<int>(spec.fields.size() + 1);
+  if (rc == SQLITE_OK)
+    rc = given ? sqlite3_bind_int64(s, rid_index, given) : sqlite3_bind_null(s, rid_index);
+  if (rc == SQLITE_OK) rc = run(s);
+  *rid = rc == SQLITE_OK ? sqlite3_last_insert_rowid(db) : 0;
+  return rc;
+}
+
+// Inserts the buffer (and note) as a new record with its key entries, inside the write
+// transaction that is open.
+int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
+  compute_new_keys();
+  bool dup = false;
+  int rc = check_duplicates(0, &dup);
   if (rc != SQLITE_OK) return write_error(rc);
+  if (dup) return kDuplicateKey;
+
   int64_t given = 0;
   if (int e = new_rid(&given); e != kOk) return e;
-  if ((rc = bind_fields(s, record)) != SQLITE_OK) return write_error(rc);
-  const int rid_index = static_cast<int>(spec.fields.size() + 1);
-  rc = given ? sqlite3_bind_int64(s, rid_index, given) : sqlite3_bind_null(s, rid_index);
-  if (rc != SQLITE_OK || (rc = run(s)) != SQLITE_OK) return write_error(rc);
-  const int64_t rid = sqlite3_last_insert_rowid(db);
+  int64_t rid = 0;
+  if ((rc = insert_row(given, &rid)) != SQLITE_OK) return write_error(rc);
   if (rid <= 0) return kNoPointerLeft;
   for (size_t k = 0; k < spec.keys.size(); ++k)
     if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
