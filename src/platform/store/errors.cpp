@@ -78,8 +78,11 @@ void set_error(int number) noexcept {
   }
 }
 
-// A failed SQLite call while reading: what the user is told.
-int read_error(int rc) {
+namespace {
+
+// What every failed SQLite call tells alike: no permission, or another program's lock; kOk
+// for anything else.
+int access_or_lock_error(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -88,6 +91,17 @@ int read_error(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return kFileInUse;
+    default:
+      return kOk;
+  }
+}
+
+}  // namespace
+
+// A failed SQLite call while reading: what the user is told.
+int read_error(int rc) {
+  if (int e = access_or_lock_error(rc); e != kOk) return e;
+  switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT:
@@ -104,14 +118,8 @@ int read_error(int rc) {
 // again), and the user is told it is gone.
 int write_error(int rc) {
   if (rc == SQLITE_READONLY_DBMOVED) return kFileNotFound;
+  if (int e = access_or_lock_error(rc); e != kOk) return e;
   switch (rc & 0xFF) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return kAccessDenied;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return kFileInUse;
     case SQLITE_CORRUPT:  // a damaged file, not a failing disk
     case SQLITE_NOTADB:
     case SQLITE_CONSTRAINT:  // only damage gives two records one pointer or a key entry twice
@@ -124,14 +132,8 @@ int write_error(int rc) {
 // A failed SQLite call while opening a file: permission and locks are told as such, anything
 // else means the file is not usable (`damaged` is the number for that file).
 int open_error(int rc, int damaged) {
+  if (int e = access_or_lock_error(rc); e != kOk) return e;
   switch (rc & 0xFF) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return kAccessDenied;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return kFileInUse;
     case SQLITE_NOMEM:
       return kWriteError;
     default:
