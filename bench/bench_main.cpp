@@ -36,7 +36,6 @@
 namespace bench {
 namespace {
 
-constexpr int kReps = 5;
 constexpr int kSteps = 1000;     // read_next steps, Down keys
 constexpr int kPages = 100;      // PgDn keys
 constexpr int kPositions = 200;  // positions a repetition
@@ -786,26 +785,18 @@ void declare_figures() {
 }
 
 void register_benchmarks() {
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Iterations(1)
-        ->Repetitions(kReps)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->ReportAggregatesOnly(true);
-  };
-  add("1_open_five_files", BM_OpenFiles);
-  add("2_rebuild_cardfile_keys", BM_RebuildKeys);
-  add("3_full_pass_record_order", BM_FullPass);
-  add("4_read_next_name_per_step", BM_ReadNextName);
-  add("5_position_at_value", BM_PositionAtValue);
-  add("6_add_card_durable", BM_AddCard);
-  add("7_enterteams_down_per_key_cpu", BM_EnterTeams);
-  add("8_nameview_open", BM_NameView);
-  add("8f_cardform_save", BM_CardFormSave);
-  add("8g_cardlist", BM_CardList);
-  add("8h_reportteams_10000", BM_ReportTeams);
-  add("8i_team_list_body_10000", BM_TeamListBody);
+  register_group("1_open_five_files", BM_OpenFiles);
+  register_group("2_rebuild_cardfile_keys", BM_RebuildKeys);
+  register_group("3_full_pass_record_order", BM_FullPass);
+  register_group("4_read_next_name_per_step", BM_ReadNextName);
+  register_group("5_position_at_value", BM_PositionAtValue);
+  register_group("6_add_card_durable", BM_AddCard);
+  register_group("7_enterteams_down_per_key_cpu", BM_EnterTeams);
+  register_group("8_nameview_open", BM_NameView);
+  register_group("8f_cardform_save", BM_CardFormSave);
+  register_group("8g_cardlist", BM_CardList);
+  register_group("8h_reportteams_10000", BM_ReportTeams);
+  register_group("8i_team_list_body_10000", BM_TeamListBody);
 }
 
 }  // namespace

@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReps = 5;
-
 struct Run {
   int status = -1;
   double seconds = 0;
@@ -216,18 +214,10 @@ void declare_command_figures() {
 }
 
 void register_command_benchmarks() {
-  auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Iterations(1)
-        ->Repetitions(kReps)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->ReportAggregatesOnly(true);
-  };
-  add("9a_export_csv", BM_Export);
-  add("9b_import_csv", BM_Import);
-  add("9c_backup", BM_Backup);
-  add("9d_check", BM_Check);
+  register_group("9a_export_csv", BM_Export);
+  register_group("9b_import_csv", BM_Import);
+  register_group("9c_backup", BM_Backup);
+  register_group("9d_check", BM_Check);
 }
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 #include "figures.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -147,6 +149,15 @@ void print_table(std::FILE* out, const std::string& heading) {
     for (size_t i = 0; i < lines.size(); ++i)
       std::fprintf(out, "  %s %s\n", fit(i == 0 ? f.id : "", kId).c_str(), lines[i].c_str());
   }
+}
+
+void register_group(const char* name, void (*fn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, fn)
+      ->Iterations(1)
+      ->Repetitions(kReps)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->ReportAggregatesOnly(true);
 }
 
 }  // namespace bench

@@ -10,7 +10,14 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace bench {
+
+// Repetitions of every group of figures.
+inline constexpr int kReps = 5;
 
 enum class Clock { kWall, kCpu };
 
@@ -36,5 +43,9 @@ double median(std::vector<double> v);
 std::string format_seconds(double s);
 
 void print_table(std::FILE* out, const std::string& heading);
+
+// Registers a group of figures with Google Benchmark: kReps repetitions of one iteration, each
+// timing itself, aggregates only.
+void register_group(const char* name, void (*fn)(benchmark::State&));
 
 }  // namespace bench
