@@ -49,18 +49,12 @@ TEST_F(CommandTest, BackupGoesIntoADatedDirectoryInsideTheCollectionByDefault) {
   EXPECT_EQ(names_in(base_ / "coll" / "BACKUP").size(), 1u);
 }
 
-struct RefusedCase {
-  std::vector<std::string> args;
-  int status;
-  std::string message;
-};
-
 TEST_F(CommandTest, BackupRefusesWhatItCannotDoAndLeavesNothingBehind) {
   fs::create_directory(base_ / "empty");
   fs::create_directory(base_ / "coll");
   fs::create_directory(base_ / "taken");
   cli::make_collection(base_ / "coll", cli::standard_lookups(), {});
-  const RefusedCase cases[] = {
+  const cli::RefusedCase cases[] = {
       {{"backup", "--directory=empty"}, 1, "hobbydex: no collection in empty"},
       {{"backup", "--directory=missing"}, 1, "hobbydex: missing: No such file or directory"},
       {{"backup", "--output=taken", "--directory=coll"},
@@ -72,12 +66,7 @@ TEST_F(CommandTest, BackupRefusesWhatItCannotDoAndLeavesNothingBehind) {
       {{"backup", "coll"}, 2, "hobbydex: unexpected argument 'coll'"},
       {{"backup", "--output"}, 2, "hobbydex: unknown option or missing value '--output'"},
   };
-  for (const RefusedCase& c : cases) {
-    const cli::Result r = hobbydex(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args.back();
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
-    EXPECT_EQ(r.out, "");
-  }
+  expect_refused(cases);
   EXPECT_TRUE(names_in(base_ / "empty").empty());
   EXPECT_TRUE(names_in(base_ / "taken").empty());
   EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "empty", "taken"}));

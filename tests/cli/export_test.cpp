@@ -91,12 +91,6 @@ TEST_F(CommandTest, ExportOfAnEmptyCollectionIsTheHeaderOrEmptyLists) {
             "  \"grades\": []\n}\n");
 }
 
-struct RefusedCase {
-  std::vector<std::string> args;
-  int status;
-  std::string message;
-};
-
 // Another program killed in the middle of a write to CARDFILE.DAT, its changed pages already in
 // the file: the journal beside it is rolled back by the next reader.
 void kill_a_writer_halfway(const fs::path& data_file) {
@@ -136,7 +130,7 @@ TEST_F(CommandTest, ExportAndBackupAfterAWriterWasKilledHalfwayGiveTheCommittedC
 
 TEST_F(CommandTest, ExportRefusesWhatItCannotDoAndCreatesNothing) {
   fs::create_directory(base_ / "empty");
-  const RefusedCase cases[] = {
+  const cli::RefusedCase cases[] = {
       {{"export", "--directory=empty"}, 1, "hobbydex: no collection in empty"},
       {{"export", "--directory=missing"}, 1, "hobbydex: missing: No such file or directory"},
       {{"export", "--format=xml", "--directory=empty"}, 2, "hobbydex: unknown format 'xml'"},
@@ -144,12 +138,7 @@ TEST_F(CommandTest, ExportRefusesWhatItCannotDoAndCreatesNothing) {
       {{"export", "--colour"}, 2, "hobbydex: unknown option or missing value '--colour'"},
       {{"export", "--output=x.csv", "--directory=empty"}, 1, "hobbydex: no collection in empty"},
   };
-  for (const RefusedCase& c : cases) {
-    const cli::Result r = hobbydex(c.args);
-    EXPECT_EQ(r.status, c.status) << c.args.back();
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
-    EXPECT_EQ(r.out, "");
-  }
+  expect_refused(cases);
   EXPECT_TRUE(names_in(base_ / "empty").empty());
   EXPECT_EQ(names_in(base_), std::vector<std::string>{"empty"});
 }

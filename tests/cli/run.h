@@ -25,11 +25,28 @@ pid_t start(const std::vector<std::string>& args, const std::filesystem::path& c
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// A command that must be refused: its exit status and the first line on standard error.
+struct RefusedCase {
+  std::vector<std::string> args;
+  int status;
+  std::string message;
+};
+
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   Result hobbydex(const std::vector<std::string>& args) { return run(args, base_); }
+  // Runs each case: its status, its message, nothing on standard output.
+  template <size_t N>
+  void expect_refused(const RefusedCase (&cases)[N]) {
+    for (const RefusedCase& c : cases) {
+      const Result r = hobbydex(c.args);
+      EXPECT_EQ(r.status, c.status) << c.args.back();
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
+      EXPECT_EQ(r.out, "");
+    }
+  }
   // The names of the files in a directory, sorted.
   static std::vector<std::string> names_in(const std::filesystem::path& dir);
 
