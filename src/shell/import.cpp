@@ -2,10 +2,7 @@
 // value checked as the card form checks it. Nothing is written unless every record is good:
 // the whole file is checked first, then the new lookup entries are added, then every card in
 // one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,9 +79,7 @@ struct Table {
   }
 };
 
-// The file to import, mapped into memory (read whole where it cannot be: a pipe). The pages
-// read are given back as the reading goes on, so that a large file does not stay in memory;
-// a later pass reads them from the file again.
+// A temporary file for the checked cards (see Import::spool_).
 FILE* open_spool() {
   const int fd = platform::unnamed_temp_file();
   if (fd < 0) return nullptr;
@@ -92,64 +87,6 @@ FILE* open_spool() {
   if (!f) ::close(fd);
   return f;
 }
-
-class Text {
- public:
-  Text() = default;
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  ~Text() {
-    if (map_) munmap(map_, size_);
-  }
-  // The error text when the file cannot be read.
-  std::string open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        map_ = p;
-        size_ = static_cast<size_t>(st.st_size);
-        ::close(fd);
-        return "";
-      }
-    }
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int e = errno;
-        ::close(fd);
-        return std::strerror(e);
-      }
-      copy_.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return "";
-  }
-  std::string_view bytes() const {
-    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
-  }
-  // The pages before `offset` are not needed now.
-  void release(size_t offset) const {
-    constexpr size_t kStep = 1 << 20;
-    if (!map_) return;
-    if (offset < released_) released_ = 0;  // a new pass
-    if (offset - released_ < kStep) return;
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t end = offset / page * page;
-    madvise(map_, end, MADV_DONTNEED);
-    released_ = end;
-  }
-
- private:
-  void* map_ = nullptr;
-  size_t size_ = 0;
-  std::string copy_;
-  mutable size_t released_ = 0;
-};
 
 class Import {
  public:
@@ -180,7 +117,7 @@ class Import {
   // Every record of the file checked, nothing kept of the cards but their record numbers.
   // A JSON file's lookup records are read first, wherever they stand, because the cards are
   // checked against them.
-  void check(const Text& text) {
+  void check(const ImportText& text) {
     std::string table;
     ImportRecord r;
     std::vector<ReadProblem> told_already;
@@ -294,7 +231,6 @@ class Import {
     return std::string("the checked cards cannot be kept in a temporary file: ") +
            std::strerror(spool_error_);
   }
-  std::vector<ReadProblem>& problems() { return problems_; }
 
  private:
   bool cardfile_exists() const {
@@ -482,7 +418,7 @@ int import_command(int argc, char** argv) {
   const std::string shown_name = argv[optind];
   const std::string path = from_start_directory(shown_name);
 
-  Text text;
+  ImportText text;
   if (const std::string why = text.open(path); !why.empty())
     return failure(shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;

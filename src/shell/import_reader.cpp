@@ -1,6 +1,13 @@
 #include "shell/import_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -276,6 +283,55 @@ class ImportReader::Json {
   std::string table_;  // the table whose records are being read
   bool known_ = false;
 };
+
+// ---- the file ---------------------------------------------------------------------------------
+
+ImportText::~ImportText() {
+  if (map_) munmap(map_, size_);
+}
+
+std::string ImportText::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      map_ = p;
+      size_ = static_cast<size_t>(st.st_size);
+      ::close(fd);
+      return "";
+    }
+  }
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return std::strerror(e);
+    }
+    copy_.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return "";
+}
+
+std::string_view ImportText::bytes() const {
+  return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
+}
+
+void ImportText::release(size_t offset) const {
+  constexpr size_t kStep = 1 << 20;  // given back a megabyte at a time
+  if (!map_) return;
+  if (offset < released_) released_ = 0;  // a new pass
+  if (offset - released_ < kStep) return;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t end = offset / page * page;
+  madvise(map_, end, MADV_DONTNEED);
+  released_ = end;
+}
 
 // ---- CSV records --------------------------------------------------------------------------------
 

@@ -17,6 +17,28 @@ struct ImportRecord {
   std::vector<bool> null;                                   // JSON null: a blank value
 };
 
+// The file to import, mapped into memory (read whole where it cannot be: a pipe). The pages
+// read are given back as the reading goes on, so that a large file does not stay in memory;
+// a later pass reads them from the file again.
+class ImportText {
+ public:
+  ImportText() = default;
+  ImportText(const ImportText&) = delete;
+  ImportText& operator=(const ImportText&) = delete;
+  ~ImportText();
+  // The error text when the file cannot be read, else "".
+  std::string open(const std::string& path);
+  std::string_view bytes() const;
+  // The pages before `offset` are not needed now.
+  void release(size_t offset) const;
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::string copy_;
+  mutable size_t released_ = 0;
+};
+
 // A problem of the file itself: where it is and what.
 struct ReadProblem {
   int line;
