@@ -34,11 +34,24 @@ struct Watched {
   Scenario s;
   Watch watch{s.backend(), s.dir()};
   Watched() { platform::set_backend(&watch); }
+  // The files opened on the prepared collection of small cards.
+  void open_prepared() {
+    s.open_files();
+    prepare_collection(false, false);
+  }
   ~Watched() {
     s.stop();
     platform::set_backend(&s.backend());
   }
 };
+
+// The card with record number `number` into the card record.
+void read_card(int number) {
+  CARDFILE.clear();
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(number));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_EQ(error_code(), 0) << error_text();
+}
 
 // A key entry changed behind the store's back as damage would (tally and change stamp as they
 // were, so the file opens):
@@ -127,8 +140,7 @@ TEST(FuzzChecks, KnowEachScreenBySign) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   for (const Known& k : known) {
     REQUEST = 0;
     CARDFILE.clear();
@@ -149,18 +161,14 @@ TEST(FuzzChecks, SeeACounterThatIsWrong) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   s.run(NAMEVIEW);
   s.key(kDown);
   EXPECT_EQ(s.text(5, 68, 6), "    30");
   EXPECT_TRUE(watch.take_screen_problems().empty());
 
   // A card goes while NAMEVIEW waits for a key; its next cycle shows the count it kept.
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
-  CARDFILE.read_by_key(SCF::RIN);
-  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_NO_FATAL_FAILURE(read_card(5));
   CARDFILE.remove();
   ASSERT_EQ(error_code(), 0) << error_text();
   s.key(kDown);
@@ -175,18 +183,14 @@ TEST(FuzzChecks, SeeAListThatIsWrong) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   s.run(NAMEVIEW);
   s.key(kDown);
   EXPECT_TRUE(watch.take_screen_problems().empty());
   EXPECT_EQ(watch.lists_checked().at("NAMEVIEW"), 2);
 
   // A card of the first page (AARON HANK, record 2) goes behind NAMEVIEW's back.
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(2));
-  CARDFILE.read_by_key(SCF::RIN);
-  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_NO_FATAL_FAILURE(read_card(2));
   ASSERT_EQ(SCF::LASTNAME.trimmed(), "AARON");
   CARDFILE.remove();
   ASSERT_EQ(error_code(), 0) << error_text();
@@ -204,8 +208,7 @@ TEST(FuzzChecks, SeeAFormThatShowsAnotherRecord) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   s.run(NAMEVIEW);
   s.key(kEnter);
   EXPECT_EQ(s.text(11, 42, 5), "AARON");
@@ -214,10 +217,7 @@ TEST(FuzzChecks, SeeAFormThatShowsAnotherRecord) {
   EXPECT_TRUE(watch.take_screen_problems().empty());
 
   // The first card in name order (AARON BABE, record 14) gets another first name.
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(14));
-  CARDFILE.read_by_key(SCF::RIN);
-  ASSERT_EQ(error_code(), 0) << error_text();
+  ASSERT_NO_FATAL_FAILURE(read_card(14));
   ASSERT_EQ(SCF::FIRSTNAME.trimmed(), "BABE");
   SCF::FIRSTNAME = "ALBERT";
   CARDFILE.change();
@@ -235,8 +235,7 @@ TEST(FuzzChecks, SeeAFormLeftWithEscThatWrote) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   s.run(ENTERCATS);
   s.key(kEnter);  // the category form, to change BASEBALL
   EXPECT_EQ(s.text(15, 7, 30).find("Record will be Changed") != std::string::npos, true);
@@ -264,8 +263,7 @@ TEST(FuzzChecks, SeeAPickThatDoesNotArrive) {
   Watched w;
   Scenario& s = w.s;
   Watch& watch = w.watch;
-  s.open_files();
-  prepare_collection(false, false);
+  w.open_prepared();
   CARDFILE.clear();
   ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(31));
   REQUEST = request::kAdd;
