@@ -125,7 +125,8 @@ void set_store_error(StoreError::Number number);
 void set_store_error(int number, std::string text);
 
 // Tests only: a function called at the named steps of create() ("data file made": the data file
-// is on disk, the others not yet), so that a test can hold a copy there while another starts.
+// is on disk, the others not yet), of rebuild_keys() ("key entries sorted") and of add_all()
+// ("key files committed": the records not yet), so that a test can hold or end a copy there.
 // Null, the default, calls nothing.
 using StoreStepHook = void (*)(const char* step);
 void set_store_step_hook(StoreStepHook hook);

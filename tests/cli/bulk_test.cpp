@@ -2,6 +2,8 @@
 // every key file agrees with the records, as single adds would have left them.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -45,6 +47,28 @@ void add_all(const std::vector<std::pair<int, std::string>>& cards) {
   });
 }
 
+// The last names of CARDFILE's cards in the NAME order, read through its key file.
+std::vector<std::string> names_in_name_order() {
+  std::vector<std::string> names;
+  CARDFILE.set_start(SCF::NAME);
+  while (!CARDFILE.eof()) {
+    CARDFILE.read_next();
+    if (platform::error_code() != 0) break;
+    names.emplace_back(SCF::LASTNAME.trimmed());
+  }
+  return names;
+}
+
+// Runs SQL on a file of a collection with the sqlite3 library, as another tool would.
+void outside_sql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
 TEST_F(CommandTest, AddingManyCardsIsAllOrNoneAndLeavesEveryKeyInStep) {
   fs::create_directory(base_ / "coll");
   cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
@@ -65,17 +89,11 @@ TEST_F(CommandTest, AddingManyCardsIsAllOrNoneAndLeavesEveryKeyInStep) {
   CARDFILE.close();
   CARDFILE.open();  // every key file holds as many entries as there are records
   EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
-  std::vector<std::string> names;
+  EXPECT_EQ(names_in_name_order(), (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "LEE",
+                                                             "M\x9ALLER", "O'NEIL, JR.", "SMITH"}));
   CARDFILE.set_start(SCF::NAME);
-  while (!CARDFILE.eof()) {
-    CARDFILE.read_next();
-    names.emplace_back(SCF::LASTNAME.trimmed());
-    if (SCF::LASTNAME.trimmed() == "ALPHA") {
-      EXPECT_EQ(NOTES.trimmed(), "NOTE OF ALPHA");
-    }
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "LEE", "M\x9ALLER",
-                                             "O'NEIL, JR.", "SMITH"}));
+  CARDFILE.read_next();
+  EXPECT_EQ(NOTES.trimmed(), "NOTE OF ALPHA");
   CARDFILE.close();
   fs::current_path(previous);
   const cli::Result check = hobbydex({"check", "--directory=coll"});
@@ -111,6 +129,69 @@ TEST_F(CommandTest, AnImportRenewsEveryStampAndTheNextOpenRebuildsNoKey) {
   EXPECT_EQ(CARDFILE.record_count(), 6);
   CARDFILE.close();
   fs::current_path(previous);
+}
+
+// The key files are written and committed before the records: a copy ended between the two
+// leaves the cards as they were, and the next open rebuilds the keys that went ahead.
+TEST_F(CommandTest, ACopyEndedAfterTheKeyFilesOfManyCardsKeepsTheCardsAndRebuildsTheKeys) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  const fs::path previous = fs::current_path();
+  fs::current_path(base_ / "coll");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    reset_globals();
+    CARDFILE.open();
+    platform::set_store_step_hook([](const char* step) {
+      if (std::string(step) == "key files committed") _exit(0);
+    });
+    add_all({{30, "BETA"}, {31, "ALPHA"}});
+    _exit(3);  // not reached when the step was
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the step was not reached";
+
+  reset_globals();
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), platform::StoreError::kRebuildKeys);
+  CARDFILE.rebuild_keys();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  EXPECT_EQ(CARDFILE.record_count(), 4);
+  EXPECT_EQ(names_in_name_order(),
+            (std::vector<std::string>{"LEE", "M\x9ALLER", "O'NEIL, JR.", "SMITH"}));
+  CARDFILE.close();
+  fs::current_path(previous);
+  EXPECT_EQ(hobbydex({"check", "--directory=coll"}).status, 0);
+}
+
+// A row another tool wrote with the largest rid there is: the added cards get the lowest free
+// rids, as single adds would, and every key agrees with them.
+TEST_F(CommandTest, ManyCardsAddedBesideARowWithTheLargestRidGetTheFreeRids) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  outside_sql(base_ / "coll/CARDFILE.DAT",
+              "INSERT INTO records(rid, RECORDNUMBER, ISSUEYEAR, CARDNUMBER, LASTNAME, FIRSTNAME) "
+              "VALUES (9223372036854775807, 50, 1990, '1', 'TOP', 'TINA')");
+  const fs::path previous = fs::current_path();
+  fs::current_path(base_ / "coll");
+  reset_globals();
+  CARDFILE.open();
+  if (platform::error_code() == platform::StoreError::kRebuildKeys) CARDFILE.rebuild_keys();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  add_all({{30, "BETA"}, {31, "ALPHA"}, {32, "GAMMA"}});
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  CARDFILE.close();
+  CARDFILE.open();  // no rebuild: the keys agree
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  EXPECT_EQ(CARDFILE.record_count(), 8);
+  EXPECT_EQ(names_in_name_order(),
+            (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "LEE", "M\x9ALLER", "O'NEIL, JR.",
+                                      "SMITH", "TOP"}));
+  CARDFILE.close();
+  fs::current_path(previous);
+  EXPECT_EQ(hobbydex({"check", "--directory=coll"}).status, 0);
 }
 
 }  // namespace

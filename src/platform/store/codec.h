@@ -34,9 +34,10 @@ void put_packed(int64_t value, uint8_t* out, int width);
 // 10^(digits+places) and big-endian, so that memcmp order is numeric order.
 void key_component(const uint8_t* rec, const FieldSpec& f, uint8_t* out);
 
-// Binds a code page 437 field as UTF-8 text without its trailing blanks; bytes as a blob (never
-// NULL, also when empty).
-int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width);
+// Binds a code page 437 field as UTF-8 text without its trailing blanks (`lasting`: the field's
+// bytes stay as they are until the statement has run, so that plain ASCII need not be copied);
+// bytes as a blob (never NULL, also when empty).
+int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width, bool lasting = false);
 int bind_blob(sqlite3_stmt* s, int index, const std::string& bytes);
 
 }  // namespace platform::store

@@ -98,6 +98,28 @@ int64_t pages_of(const std::string& path) {
   return pages;
 }
 
+int connect(const std::string& file, const char* mode, sqlite3** db) {
+  // SQLite counts every allocation under one lock unless told not to; the store never asks for
+  // the counts, and threads filling key files side by side would wait on each other for it.
+  // Only possible before SQLite's first use in the process; later it fails and changes nothing.
+  static const int untallied = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)untallied;
+  const std::string name = uri(file, mode);
+  // The connection may create files, so that rebuild_keys() can attach new key files with
+  // mode=rwc; every file opened with mode=rw must exist.
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+    return rc;
+  }
+  sqlite3_extended_result_codes(*db, 1);
+  sqlite3_busy_timeout(*db, 2000);
+  return SQLITE_OK;
+}
+
 }  // namespace platform::store
 
 namespace platform {
@@ -165,20 +187,7 @@ int IndexedFile::Impl::attach(const std::string& file, const std::string& schema
 }
 
 int IndexedFile::Impl::open_connection(const std::string& file, const char* mode) {
-  const std::string name = uri(file, mode);
-  // The connection may create files, so that rebuild_keys() can attach new key files with
-  // mode=rwc; every file opened with mode=rw must exist.
-  const int flags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    db = nullptr;
-    return rc;
-  }
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 2000);
-  return SQLITE_OK;
+  return connect(file, mode, &db);
 }
 
 int IndexedFile::Impl::take_lock() {
@@ -536,7 +545,7 @@ int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
 
   const int64_t n = sorted_records;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    if (int e = insert_entries(k, *entries[k], false); e != kOk) return e;
+    if (int e = insert_entries({db, key_schema(k)}, k, *entries[k], false); e != kOk) return e;
     std::string schema = key_schema(k);
     rc = exec_with("INSERT INTO " + schema + ".tally(entries) VALUES (?1)", n);
     if (rc == SQLITE_OK) rc = exec("INSERT INTO " + schema + ".stamp(changed) VALUES (random())");
@@ -620,20 +629,30 @@ int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
 // entry, the statement would cost more than the insert). With `against_held`, an entry of a
 // no-duplicates key whose key bytes the file holds already is 40, as is one the sorted entries
 // hold twice.
-int IndexedFile::Impl::insert_entries(size_t k, EntrySorter& sorted, bool against_held) {
+int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter& sorted,
+                                      bool against_held) {
   const size_t w = key_width[k];
   const bool unique = !spec.keys[k].duplicates;
-  auto statement = [&](size_t rows) {
-    std::string sql = "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES ";
+  auto statement = [&](const std::string& sql) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(to.db, sql.c_str(), -1, &raw, nullptr);
+    return std::make_pair(Stmt(raw), rc);
+  };
+  auto insert = [&](size_t rows) {
+    std::string sql = "INSERT INTO " + to.schema + ".entries(key, rid) VALUES ";
     for (size_t j = 0; j < rows; ++j)
       sql +=
           (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) + ")";
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-    return std::make_pair(Stmt(raw), rc);
+    return statement(sql);
   };
-  auto [full, rc] = statement(kEntriesPerInsert);
+  auto [full, rc] = insert(kEntriesPerInsert);
   if (rc != SQLITE_OK) return write_error(rc);
+  Stmt held_entry;
+  if (unique && against_held) {
+    auto [s, held_rc] = statement("SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1");
+    if (held_rc != SQLITE_OK) return write_error(held_rc);
+    held_entry = std::move(s);
+  }
   std::vector<uint8_t> keys(kEntriesPerInsert * w);
   std::vector<int64_t> rids(kEntriesPerInsert);
   size_t rows = 0;
@@ -648,14 +667,19 @@ int IndexedFile::Impl::insert_entries(size_t k, EntrySorter& sorted, bool agains
   };
   int e = kOk;
   std::vector<uint8_t> last;
-  std::string held;
   const int sorted_error = sorted.each([&](const uint8_t* key, int64_t rid) {
     if (unique) {
       bool twice = !last.empty() && std::memcmp(last.data(), key, w) == 0;
       last.assign(key, key + w);
-      if (!twice && against_held) {
-        held.assign(reinterpret_cast<const char*>(key), w);
-        if ((rc = duplicate(k, held, rid, &twice)) != SQLITE_OK) return false;
+      if (!twice && held_entry) {
+        // An entry the file holds with these bytes is one held before: a new one with them
+        // would have been the entry just before this one.
+        sqlite3_bind_blob(held_entry.get(), 1, key, static_cast<int>(w), SQLITE_STATIC);
+        rc = sqlite3_step(held_entry.get());
+        twice = rc == SQLITE_ROW;
+        sqlite3_reset(held_entry.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return false;
+        rc = SQLITE_OK;
       }
       if (twice) {
         e = kDuplicateKey;
@@ -670,7 +694,7 @@ int IndexedFile::Impl::insert_entries(size_t k, EntrySorter& sorted, bool agains
   if (sorted_error != 0) return errno_error(sorted_error);
   if (e != kOk) return e;
   if (rc == SQLITE_OK && rows > 0) {
-    auto [rest, prepared_rc] = statement(rows);
+    auto [rest, prepared_rc] = insert(rows);
     rc = prepared_rc == SQLITE_OK ? run_batch(rest.get()) : prepared_rc;
   }
   return rc == SQLITE_OK ? kOk : write_error(rc);

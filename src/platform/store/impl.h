@@ -51,6 +51,13 @@ constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
 
+// Calls the test hook of set_store_step_hook with the step's name.
+void step(const char* name);
+
+// A connection to the database `file` (URI `mode`: rw, rwc or ro), in the store's settings;
+// SQLite's result, with `db` null unless it is SQLITE_OK.
+int connect(const std::string& file, const char* mode, sqlite3** db);
+
 // The number of pages of the database in `path`, -1 when it cannot be read. Like every open
 // for writing, this rolls back a journal that a killed writer left beside the file.
 int64_t pages_of(const std::string& path);
@@ -121,7 +128,9 @@ struct IndexedFile::Impl {
   void make_key(const uint8_t* rec, size_t k, std::string& out) const;
   // Columns `first`.. of a row into a record (and note) buffer.
   void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const;
-  int bind_fields(sqlite3_stmt* s, const uint8_t* rec) const;
+  // The fields of `rec` bound to the parameters from `first` on, in the order of the fields
+  // (`lasting`: as bind_text).
+  int bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first = 1, bool lasting = false) const;
   bool note_blank(const uint8_t* note) const;
   void clear(Clear how);
 
@@ -189,10 +198,15 @@ struct IndexedFile::Impl {
   int sort_key_entries(KeyEntries& entries);
   // 40 when two of the sorted entries have the same key bytes, else kOk.
   int find_duplicate(store::EntrySorter& sorted);
-  // The entries of `sorted` inserted into key file k in their order. With `against_held`, an
-  // entry of a no-duplicates key whose key bytes the file holds already is 40, as is one the
-  // sorted entries hold twice.
-  int insert_entries(size_t k, store::EntrySorter& sorted, bool against_held);
+  // A key file as a connection sees it: the connection and the schema name it has there.
+  struct KeyTarget {
+    sqlite3* db;
+    std::string schema;
+  };
+  // The entries of `sorted` inserted into key file k (`to`) in their order. With
+  // `against_held`, an entry of a no-duplicates key whose key bytes the file holds already is
+  // 40, as is one the sorted entries hold twice.
+  int insert_entries(const KeyTarget& to, size_t k, store::EntrySorter& sorted, bool against_held);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
@@ -334,6 +348,11 @@ struct IndexedFile::Impl {
       begun_ = true;
       return file_.begin();
     }
+    // Begun without a lock: each file is locked as the transaction first writes it.
+    int begin_deferred() {
+      begun_ = true;
+      return file_.exec("BEGIN DEFERRED");
+    }
     int commit() {  // SQLite's result; SQLITE_OK keeps what was written
       const int rc = file_.commit();
       committed_ = rc == SQLITE_OK;
@@ -367,6 +386,8 @@ struct IndexedFile::Impl {
   // Adds the records `next` puts into the buffers, until it returns false, in one transaction
   // (bulk.cpp).
   int add_all(const std::function<bool()>& next);
+  struct KeyFill;
+  int fill_key_file(size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill);
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.
