@@ -24,51 +24,87 @@ class CsvReader {
   bool done() const { return i_ >= s_.size(); }
   int line() const { return line_; }
   size_t offset() const { return i_; }
-  // The next record's fields; false with `error` set when a quoted field never ends.
+  // The next record's fields; false with `error` set when a quoted field never ends. The
+  // strings of `fields` are reused from record to record: most of a file's records have as
+  // many fields as the one before.
   bool next(std::vector<std::string>& fields, std::string& error) {
-    fields.assign(1, "");
-    bool quoted = false, was_quoted = false;
-    while (i_ < s_.size()) {
-      const char c = s_[i_++];
-      if (quoted) {
-        if (c == '"') {
-          if (i_ < s_.size() && s_[i_] == '"') {
-            fields.back() += '"';
-            ++i_;
-          } else {
-            quoted = false;
-          }
-        } else {
-          if (c == '\n') ++line_;
-          fields.back() += c;
+    size_t n = 0;
+    auto field = [&]() -> std::string& {
+      if (n == fields.size()) fields.emplace_back();
+      std::string& f = fields[n++];
+      f.clear();
+      return f;
+    };
+    std::string* f = &field();
+    bool was_quoted = false;
+    const size_t size = s_.size();
+    auto end_record = [&] {
+      fields.resize(n);
+      return true;
+    };
+    while (i_ < size) {
+      // The plain characters up to the next one that means something, taken at once.
+      size_t j = i_;
+      while (j < size && s_[j] != ',' && s_[j] != '\n' && s_[j] != '\r' && s_[j] != '"') ++j;
+      if (j > i_) {
+        if (was_quoted) {
+          error = "text after a closing quote";
+          skip_line();
+          return false;
         }
-        continue;
+        f->append(s_.data() + i_, j - i_);
+        i_ = j;
+        if (i_ == size) break;
       }
-      if (c == '"' && fields.back().empty() && !was_quoted) {
-        quoted = was_quoted = true;
+      const char c = s_[i_++];
+      if (c == '"' && f->empty() && !was_quoted) {
+        was_quoted = true;
+        if (!quoted_rest(*f)) {
+          error = "a quoted field is not closed";
+          return false;
+        }
       } else if (c == ',') {
-        fields.emplace_back();
+        f = &field();
         was_quoted = false;
-      } else if (c == '\n' || (c == '\r' && i_ < s_.size() && s_[i_] == '\n')) {
+      } else if (c == '\n' || (c == '\r' && i_ < size && s_[i_] == '\n')) {
         if (c == '\r') ++i_;
         ++line_;
-        return true;
+        return end_record();
       } else if (was_quoted) {
         error = "text after a closing quote";
         skip_line();
         return false;
       } else {
-        fields.back() += c;
+        *f += c;  // a lone CR, or a quote inside an unquoted field
       }
     }
-    if (quoted) {
-      error = "a quoted field is not closed";
-      return false;
-    }
-    return true;
+    return end_record();
   }
 
  private:
+  // The rest of a quoted field after its opening quote, up to its closing one; false when the
+  // text ends first.
+  bool quoted_rest(std::string& f) {
+    const size_t size = s_.size();
+    while (i_ < size) {
+      size_t j = i_;
+      while (j < size && s_[j] != '"' && s_[j] != '\n') ++j;
+      f.append(s_.data() + i_, j - i_);
+      if (j == size) break;
+      i_ = j + 1;
+      if (s_[j] == '\n') {
+        ++line_;
+        f += '\n';
+      } else if (i_ < size && s_[i_] == '"') {
+        f += '"';
+        ++i_;
+      } else {
+        return true;
+      }
+    }
+    i_ = size;
+    return false;
+  }
   void skip_line() {
     while (i_ < s_.size() && s_[i_] != '\n') ++i_;
     if (i_ < s_.size()) ++i_, ++line_;

@@ -132,6 +132,13 @@ TEST_F(ImportTest, AFileWithABadRecordWritesNothingAndTellsEveryProblem) {
        {},
        "in.csv:3: RECORDNUMBER: 3 is taken\nin.csv:4: RECORDNUMBER: 20 is taken\n"},
       {"short record", good + "21,B\r\n", {}, "in.csv:3: 2 fields where the header has 14\n"},
+      {"text after a closing quote",
+       good + "21,\"B\"X,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\r\n" +
+           "22,B,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\"TWO\nLINES\"\r\n" +
+           "23,B,19x7,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\r\n",
+       {},
+       "in.csv:3: text after a closing quote\n"
+       "in.csv:6: ISSUEYEAR: not a number of the form ###0\n"},
       {"quote never closed",
        good + "21,\"B,1987\r\n",
        {},
