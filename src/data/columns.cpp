@@ -67,14 +67,16 @@ bool next_code_point(std::string_view s, size_t& i, char32_t& cp) {
   return true;
 }
 
-// A text as the form's upper-case, left-justified entry field keeps it.
-std::string as_typed(std::string cp437, bool upper) {
+// A text as the form's upper-case, left-justified entry field keeps it: upper case where the
+// field is, without blanks before or after.
+std::string_view as_typed(std::string& cp437, bool upper) {
   if (upper)
     for (char& ch : cp437)
       ch = static_cast<char>(platform::to_upper_cp437(static_cast<uint8_t>(ch)));
-  const size_t first = cp437.find_first_not_of(' ');
-  cp437.erase(0, first == std::string::npos ? cp437.size() : first);
-  return std::string(trim_right(cp437));
+  std::string_view typed = trim_right(cp437);
+  const size_t first = typed.find_first_not_of(' ');
+  typed.remove_prefix(first == std::string_view::npos ? typed.size() : first);
+  return typed;
 }
 
 std::string set_note(const Column& c, std::string_view utf8) {
@@ -115,6 +117,11 @@ std::string set_note(const Column& c, std::string_view utf8) {
 bool to_cp437(std::string_view utf8, std::string& out, std::string& reason) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
+    if (const auto b = static_cast<unsigned char>(utf8[i]); b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);  // printable ASCII is itself in code page 437
+      ++i;
+      continue;
+    }
     char32_t cp = 0;
     if (!next_code_point(utf8, i, cp)) {
       reason = "not UTF-8 text";
@@ -198,13 +205,13 @@ std::string set_value(const Column& c, std::string_view utf8) {
     case Kind::Text: {
       std::string cp437, reason;
       if (!to_cp437(utf8, cp437, reason)) return reason;
-      cp437 = as_typed(cp437, c.upper);
-      if (cp437.size() > c.width)
+      const std::string_view typed = as_typed(cp437, c.upper);
+      if (typed.size() > c.width)
         return "longer than " + std::to_string(c.width) +
                (c.width == 1 ? " character" : " characters");
-      if (c.required && cp437.empty()) return "required";
+      if (c.required && typed.empty()) return "required";
       std::memset(c.text, ' ', c.width);
-      std::memcpy(c.text, cp437.data(), cp437.size());
+      std::memcpy(c.text, typed.data(), typed.size());
       return "";
     }
     case Kind::Number: {

@@ -34,15 +34,15 @@ std::string format_number(int64_t scaled, int places, std::string_view picture) 
     fraction /= 10;
   }
 
-  // Integer digit cells, right to left; remember which cells show a digit.
-  std::vector<bool> digit_shown(int_end, false);
+  // Integer digit cells, right to left; remember the leftmost cell that shows a digit.
+  size_t first_shown = int_end;
   for (size_t i = int_end; i > 0; --i) {
     const char cell = picture[i - 1];
     if (cell != '#' && cell != '0') continue;
     if (whole > 0 || cell == '0') {
       out[i - 1] = static_cast<char>('0' + whole % 10);
       whole /= 10;
-      digit_shown[i - 1] = true;
+      first_shown = i - 1;
     } else {
       out[i - 1] = ' ';
     }
@@ -50,11 +50,8 @@ std::string format_number(int64_t scaled, int places, std::string_view picture) 
   if (whole > 0) return std::string(picture.size(), '*');
 
   // A comma shows only with a digit to its left.
-  bool digit_left = false;
-  for (size_t i = 0; i < int_end; ++i) {
-    if (picture[i] == ',') out[i] = digit_left ? ',' : ' ';
-    if (digit_shown[i]) digit_left = true;
-  }
+  for (size_t i = 0; i < int_end; ++i)
+    if (picture[i] == ',') out[i] = first_shown < i ? ',' : ' ';
 
   if (negative && mag != 0) {
     size_t first = 0;

@@ -22,7 +22,7 @@ void packed_encode(int64_t scaled, uint8_t* bytes, int width) {
   const int nibbles = width * 2 - 1;
   for (int i = 0; i < width; ++i) bytes[i] = 0;
   bytes[width - 1] = negative ? 0x0D : 0x0C;
-  for (int i = nibbles - 1; i >= 0; --i) {
+  for (int i = nibbles - 1; i >= 0 && mag > 0; --i) {  // the digits left are zero
     const uint8_t digit = static_cast<uint8_t>(mag % 10);
     mag /= 10;
     if (i % 2 == 0)

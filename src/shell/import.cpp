@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/columns.h"
@@ -307,14 +308,14 @@ class Import {
     bool numbered = false;
     const std::vector<std::vector<size_t>>& named = columns_named(r);
     for (size_t ci = 0; ci < cols.size(); ++ci) {
-      value_.clear();
+      std::string_view value;
       for (size_t i : named[ci])
-        if (!r.null[i]) value_ = r.values[i].second;
+        if (!r.null[i]) value = r.values[i].second;
       if (ci == columns::kRecordNumberColumn) {
-        numbered = value_.find_first_not_of(" ") != std::string::npos;
+        numbered = value.find_first_not_of(' ') != std::string_view::npos;
         if (!numbered) continue;
       }
-      if (std::string why = columns::set_value(cols[ci], value_); !why.empty() && good) {
+      if (std::string why = columns::set_value(cols[ci], value); !why.empty() && good) {
         problem(r.line, std::string(cols[ci].name), why);
         *good = false;
       }
@@ -384,7 +385,6 @@ class Import {
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
-  std::string value_;
   // The good cards as checked (record, note, whether it names its number), kept in a temporary
   // file until they are written, so that neither memory nor a second reading of the file grows
   // with their number.

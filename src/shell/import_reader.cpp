@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,7 +46,7 @@ class CsvReader {
     while (i_ < size) {
       // The plain characters up to the next one that means something, taken at once.
       size_t j = i_;
-      while (j < size && s_[j] != ',' && s_[j] != '\n' && s_[j] != '\r' && s_[j] != '"') ++j;
+      while (j < size && !kMeaningful[static_cast<unsigned char>(s_[j])]) ++j;
       if (j > i_) {
         if (was_quoted) {
           error = "text after a closing quote";
@@ -82,6 +83,12 @@ class CsvReader {
   }
 
  private:
+  // The characters that end a run of plain ones outside quotes.
+  static constexpr auto kMeaningful = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '\n', '\r', '"'}) t[c] = true;
+    return t;
+  }();
   // The rest of a quoted field after its opening quote, up to its closing one; false when the
   // text ends first.
   bool quoted_rest(std::string& f) {
