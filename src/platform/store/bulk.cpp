@@ -2,30 +2,30 @@
 //
 // Adding them one by one would insert every key entry where its key falls, each with the
 // trigger that counts it and the one that renews the file's change stamp. Instead those triggers
-// are set aside, the records and notes are inserted many rows to a statement, each with the rid
-// it is given here (the next one, as a single add takes it), and each key's new entries are made
-// as the records go in. Then the key files are filled side by side, each on a connection and a
-// thread of its own: its entries sorted (in bounded memory) and inserted in their order, its
-// count raised and its stamp renewed once and its triggers put back, so that the files afterwards
-// are as single adds would have left them.
+// are set aside and each record is given its rid here (the next one, as a single add takes it).
+// As the records come, a thread of their own inserts them and their notes into the data and note
+// files, many rows to a statement, while each key's new entries are made. Then the key files are
+// filled side by side, each on a connection and a thread of its own: its entries sorted (in
+// bounded memory) and inserted in their order, its count raised and its stamp renewed once and its
+// triggers put back, so that the files afterwards are as single adds would have left them.
 //
-// The key files commit first, the data and note files last, recording the key files' new stamps
-// as agreed. Until then nothing the program reads has changed; a failure or a crash between the
-// commits leaves key files whose stamps are not the agreed ones, which the next open rebuilds.
+// Each key file commits as soon as it is filled, the data and note files last, recording the key
+// files' new stamps as agreed. Until then nothing the program reads has changed; a failure or a
+// crash between the commits leaves key files whose stamps are not the agreed ones, which the next
+// open rebuilds.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/store/codec.h"
 #include "platform/store/impl.h"
 #include "platform/store/parallel.h"
-#include "platform/temp_file.h"
+#include "platform/store/rows.h"
 
 namespace platform {
 
@@ -33,10 +33,9 @@ using namespace store;
 
 namespace {
 
-constexpr int kBulkCacheKiB = 4096;    // page cache of the data and note files while adding
-constexpr int kFillCacheKiB = 256;     // of a key file while it is filled (in order)
-constexpr size_t kFillThreads = 8;     // key files filled at once
-constexpr size_t kRowsPerInsert = 64;  // records (or notes) inserted by one statement
+constexpr int kBulkCacheKiB = 1024;  // page cache of the data and note files while adding
+constexpr int kFillCacheKiB = 256;   // of a key file while it is filled (in order)
+constexpr size_t kFillThreads = 8;   // key files filled at once
 
 // The triggers that fire on every insert: the one that counts the row and the one that renews
 // the file's change stamp (both named "..._added").
@@ -61,111 +60,6 @@ int query_on(sqlite3* db, const char* sql, int64_t* value) {
   return SQLITE_OK;
 }
 
-// Rows waiting for one multi-row INSERT: each a rid and the bytes its other values are bound
-// from, bound only when the statement runs (texts without a copy: the bytes stay until then).
-class RowBatch {
- public:
-  using Bind = std::function<int(sqlite3_stmt*, int first, const uint8_t* bytes)>;
-  // `into`: "table(columns..., rid)"; `values`: the parameters of a row besides its rid.
-  RowBatch(sqlite3* db, std::string into, int values, size_t width, Bind bind)
-      : db_(db), into_(std::move(into)), values_(values), width_(width), bind_(std::move(bind)) {}
-
-  int add(int64_t rid, const uint8_t* bytes) {
-    rids_.push_back(rid);
-    bytes_.insert(bytes_.end(), bytes, bytes + width_);
-    return rids_.size() == kRowsPerInsert ? run() : SQLITE_OK;
-  }
-
-  int run() {
-    const size_t rows = rids_.size();
-    if (rows == 0) return SQLITE_OK;
-    Stmt once;
-    sqlite3_stmt* s = full_.get();
-    if (!s || rows != kRowsPerInsert) {
-      std::string sql = "INSERT INTO " + into_ + " VALUES ";
-      int n = 0;
-      for (size_t j = 0; j < rows; ++j) {
-        sql += j ? ", (" : "(";
-        for (int v = 0; v <= values_; ++v) sql += (v ? ", ?" : "?") + std::to_string(++n);
-        sql += ")";
-      }
-      sqlite3_stmt* raw = nullptr;
-      if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
-        return rc;
-      (rows == kRowsPerInsert ? full_ : once).reset(raw);
-      s = raw;
-    }
-    for (size_t j = 0; j < rows; ++j) {
-      const int first = static_cast<int>(j) * (values_ + 1) + 1;
-      if (const int rc = bind_(s, first, bytes_.data() + j * width_); rc != SQLITE_OK) return rc;
-      sqlite3_bind_int64(s, first + values_, rids_[j]);
-    }
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    rids_.clear();
-    bytes_.clear();  // keeps its memory, which the texts bound from it point into
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-  }
-
- private:
-  sqlite3* db_;
-  std::string into_;
-  int values_;
-  size_t width_;
-  Bind bind_;
-  std::vector<int64_t> rids_;
-  std::vector<uint8_t> bytes_;
-  Stmt full_;
-};
-
-// Records with their rids and notes, kept in a temporary file until they are inserted.
-class RecordSpool {
- public:
-  RecordSpool(size_t record_size, size_t note_size) : record_(record_size), note_(note_size) {
-    if (const int fd = unnamed_temp_file(); fd < 0 || !(file_ = fdopen(fd, "w+b"))) {
-      error_ = errno;
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  ~RecordSpool() {
-    if (file_) std::fclose(file_);
-  }
-  RecordSpool(const RecordSpool&) = delete;
-  RecordSpool& operator=(const RecordSpool&) = delete;
-
-  void put(int64_t rid, const uint8_t* record, const uint8_t* note) {
-    if (error_) return;
-    if (std::fwrite(&rid, sizeof rid, 1, file_) != 1 ||
-        std::fwrite(record, record_, 1, file_) != 1 ||
-        (note_ > 0 && std::fwrite(note, note_, 1, file_) != 1))
-      error_ = errno ? errno : EIO;
-    ++count_;
-  }
-  // Ready to be read from the first record: 0 or the errno of what failed.
-  int rewind() {
-    if (!error_ && (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)) error_ = errno;
-    return error_;
-  }
-  // The next record into the buffers; false at the end or on a failed read (error()).
-  bool get(int64_t* rid, uint8_t* record, uint8_t* note) {
-    if (error_ || count_ == 0) return false;
-    if (std::fread(rid, sizeof *rid, 1, file_) != 1 || std::fread(record, record_, 1, file_) != 1 ||
-        (note_ > 0 && std::fread(note, note_, 1, file_) != 1)) {
-      error_ = std::ferror(file_) ? errno : EIO;
-      return false;
-    }
-    --count_;
-    return true;
-  }
-  int error() const { return error_; }
-
- private:
-  size_t record_, note_;
-  FILE* file_ = nullptr;
-  int error_ = 0;
-  size_t count_ = 0;  // put and not yet got
-};
-
 }  // namespace
 
 // A key file being filled on a connection of its own. Its write transaction stays open until
@@ -174,6 +68,7 @@ struct IndexedFile::Impl::KeyFill {
   sqlite3* db = nullptr;
   int error = kOk;
   int64_t stamp = 0;  // the file's new change stamp
+  bool committed = false;
   KeyFill() = default;
   KeyFill(const KeyFill&) = delete;
   KeyFill& operator=(const KeyFill&) = delete;
@@ -258,7 +153,6 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
   KeyEntries entries;
   for (size_t k = 0; k < spec.keys.size(); ++k)
     entries.push_back(std::make_unique<EntrySorter>(key_width[k], kSortMemory / threads));
-  std::vector<uint8_t> key;
   int64_t added = 0;
   // The rid after the highest there is or was, as SQLite gives a single add; where a row of
   // another tool took the largest one, the lowest free one, asked for each record.
@@ -267,45 +161,143 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
                       "coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = 'records'), 0))",
                       &highest)) != SQLITE_OK)
     return write_error(rc);
-  // The records wait in a temporary file while the key entries are made, and go into the data
-  // file while the key files are filled.
-  RecordSpool spooled(spec.record_size, has_memo ? spec.memo_size : 0);
   auto insert = [&](int64_t rid, const uint8_t* rec, const uint8_t* note) {
     int r = records.add(rid, rec);
     if (r == SQLITE_OK && has_memo && !note_blank(note)) r = notes.add(rid, note);
     return r;
   };
+  auto make_entry = [&](size_t k, const uint8_t* rec, int64_t rid, std::vector<uint8_t>& key) {
+    key.resize(key_width[k]);
+    make_key(rec, k, key.data());
+    return entries[k]->add(key.data(), rid);
+  };
+
+  // Where every rid to come can be the next one, the records go through a queue to a thread that
+  // inserts them and to the threads of the key files, which make their entries as they come.
+  // Else (a row of another tool near the largest rid, or no thread or temporary file to be had)
+  // the records are inserted and their entries made here, one by one.
+  RecordQueue queue(spec.record_size, has_memo ? spec.memo_size : 0);
+  bool queued = queue.error() == 0 && highest < std::numeric_limits<int64_t>::max() / 2;
+  int data_error = kOk;
+  auto insert_queued = [&] {
+    try {
+      RecordQueue::Reader reader;
+      std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size);
+      int64_t rid = 0;
+      int r = SQLITE_OK;
+      while (r == SQLITE_OK && queue.get(reader, &rid, rec.data(), note.data()))
+        r = insert(rid, rec.data(), note.data());
+      data_error = r != SQLITE_OK      ? write_error(r)
+                   : !queue.complete() ? errno_error(queue.error() ? queue.error() : EIO)
+                                       : kOk;
+    } catch (...) {
+      data_error = kWriteError;
+    }
+  };
+
+  // Each key file commits as soon as it is filled, once every no-duplicates key has taken its
+  // entries: only those refuse an add as it is meant to be refused (40), with every file left
+  // as it was. Their tasks come first, so that a task waiting for them never holds the thread
+  // one of them needs.
+  std::vector<size_t> key_order;
+  for (bool unique : {true, false})
+    for (size_t k = 0; k < spec.keys.size(); ++k)
+      if (spec.keys[k].duplicates != unique) key_order.push_back(k);
+  struct {
+    std::mutex lock;
+    std::condition_variable done;
+    size_t unique_left = 0;
+    bool refused = false;
+  } gate;
+  for (const KeySpec& key : spec.keys) gate.unique_left += key.duplicates ? 0 : 1;
+  std::vector<KeyFill> fills(spec.keys.size());
+  auto fill = [&](size_t k, KeyFill& f) {
+    if (queued) {
+      RecordQueue::Reader reader;
+      std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size), key;
+      int64_t rid = 0;
+      while (queue.get(reader, &rid, rec.data(), note.data()))
+        if (const int e = make_entry(k, rec.data(), rid, key); e != 0) return errno_error(e);
+      if (!queue.complete()) return errno_error(queue.error() ? queue.error() : EIO);
+    }
+    const auto made = static_cast<int64_t>(entries[k]->size());
+    return made == 0 ? kOk : fill_key_file(k, *entries[k], made, f);
+  };
+  auto fill_all = [&] {
+    in_parallel(fills.size(), threads, [&](size_t task) {
+      const size_t k = key_order[task];
+      KeyFill& f = fills[k];
+      try {
+        f.error = fill(k, f);
+      } catch (...) {
+        f.error = kWriteError;
+      }
+      entries[k].reset();
+      std::unique_lock<std::mutex> held(gate.lock);
+      if (!spec.keys[k].duplicates) {
+        gate.refused = gate.refused || f.error != kOk;
+        if (--gate.unique_left == 0) gate.done.notify_all();
+      }
+      gate.done.wait(held, [&] { return gate.unique_left == 0; });
+      if (gate.refused || f.error != kOk || !f.db) return;
+      held.unlock();
+      const int c = exec_on(f.db, "COMMIT");
+      f.committed = c == SQLITE_OK;
+      if (!f.committed) f.error = write_error(c);
+    });
+  };
+
+  std::thread inserter, filler;
+  try {
+    if (queued) inserter = std::thread(insert_queued);
+    if (queued) filler = std::thread(fill_all);
+  } catch (...) {
+    queued = inserter.joinable();  // without a filler the key files are filled after the records
+  }
+  // Whatever ends this early (a failure, an exception from `next`), the threads stop first.
+  struct Stop {
+    RecordQueue& queue;
+    std::thread& inserter;
+    std::thread& filler;
+    ~Stop() {
+      queue.abandon();
+      for (std::thread* t : {&inserter, &filler})
+        if (t->joinable()) t->join();
+    }
+  } stop{queue, inserter, filler};
+
+  std::vector<uint8_t> key;
   while (next()) {
     int64_t rid = 0;
-    if (highest < std::numeric_limits<int64_t>::max()) {
+    if (queued) {
       rid = ++highest;
-      spooled.put(rid, record, memo);
+      queue.put(rid, record, memo);
     } else {
-      // The free rid is asked of the file: every record before is inserted at once.
-      if (const int e = new_rid(&rid, true); e != kOk) return e;
-      if ((rc = insert(rid, record, memo)) != SQLITE_OK || (rc = records.run()) != SQLITE_OK ||
-          (rc = notes.run()) != SQLITE_OK)
-        return write_error(rc);
-    }
-    for (size_t k = 0; k < spec.keys.size(); ++k) {
-      key.resize(key_width[k]);
-      make_key(record, k, key.data());
-      if (const int e = entries[k]->add(key.data(), rid); e != 0) return errno_error(e);
+      if (highest < std::numeric_limits<int64_t>::max()) {
+        rid = ++highest;
+      } else {
+        // The free rid is asked of the file, with every record before it inserted.
+        if ((rc = records.run()) != SQLITE_OK || (rc = notes.run()) != SQLITE_OK)
+          return write_error(rc);
+        if (const int e = new_rid(&rid, true); e != kOk) return e;
+      }
+      if ((rc = insert(rid, record, memo)) != SQLITE_OK) return write_error(rc);
+      for (size_t k = 0; k < spec.keys.size(); ++k)
+        if (const int e = make_entry(k, record, rid, key); e != 0) return errno_error(e);
     }
     ++added;
   }
-  if (added == 0) return kOk;  // nothing to commit
-  if (const int e = spooled.rewind(); e != 0) return errno_error(e);
+  queue.finish();
+  if (filler.joinable())
+    filler.join();
+  else
+    fill_all();
 
-  // The data and note files (task 0) and each key file (task k + 1) side by side.
-  auto write_data = [&] {
-    std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size);
-    int64_t rid = 0;
-    int r = SQLITE_OK;
-    while (r == SQLITE_OK && spooled.get(&rid, rec.data(), note.data()))
-      r = insert(rid, rec.data(), note.data());
-    if (spooled.error() != 0) return errno_error(spooled.error());
-    if (r == SQLITE_OK) r = records.run();
+  // The data file's own count, triggers and stamp, once the inserter is done.
+  auto finish_data = [&] {
+    if (inserter.joinable()) inserter.join();
+    if (data_error != kOk) return data_error;
+    int r = records.run();
     if (r == SQLITE_OK) r = notes.run();
     if (r == SQLITE_OK) r = exec_with("UPDATE main.tally SET records = records + ?1", added);
     for (const SchemaObject& o : data_objects)
@@ -316,40 +308,27 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     sqlite3_db_release_memory(db);
     return r == SQLITE_OK ? kOk : write_error(r);
   };
-  int data_error = kOk;
-  std::vector<KeyFill> fills(spec.keys.size());
-  in_parallel(fills.size() + 1, threads + 1, [&](size_t task) {
-    int& error = task == 0 ? data_error : fills[task - 1].error;
-    try {
-      error = task == 0 ? write_data()
-                        : fill_key_file(task - 1, *entries[task - 1], added, fills[task - 1]);
-    } catch (...) {
-      error = kWriteError;
-    }
-    if (task > 0) entries[task - 1].reset();
-  });
-  if (data_error != kOk) return data_error;
-  for (const KeyFill& f : fills)
-    if (f.error != kOk) return f.error;
-  for (size_t k = 0; k < fills.size() && rc == SQLITE_OK; ++k) {
-    rc = exec("INSERT OR REPLACE INTO main.agreed(file, stamp) VALUES (" + std::to_string(k + 1) +
-              ", " + std::to_string(fills[k].stamp) + ")");
+  if (added == 0) {  // nothing to commit
+    if (inserter.joinable()) inserter.join();
+    return data_error;
   }
-  if (rc != SQLITE_OK) return write_error(rc);
-  finalize_statements();
-
-  in_parallel(fills.size(), fills.size(), [&](size_t k) {
-    const int c = exec_on(fills[k].db, "COMMIT");
-    fills[k].error = c == SQLITE_OK ? kOk : write_error(c);
-  });
-  int e = kOk;
+  int e = finish_data();
   for (const KeyFill& f : fills)
     if (e == kOk) e = f.error;
+  for (size_t k = 0; k < fills.size() && e == kOk; ++k) {
+    rc = exec("INSERT OR REPLACE INTO main.agreed(file, stamp) VALUES (" + std::to_string(k + 1) +
+              ", " + std::to_string(fills[k].stamp) + ")");
+    if (rc != SQLITE_OK) e = write_error(rc);
+  }
+  finalize_statements();
   if (e == kOk) step("key files committed");
   if (e == kOk && (rc = tx.commit()) != SQLITE_OK) e = write_error(rc);
   if (e != kOk) {
-    // Key files may hold the new entries while the records are not there: closed now, the file
-    // is opened next with those keys rebuilt.
+    const bool ahead =
+        std::any_of(fills.begin(), fills.end(), [](const KeyFill& f) { return f.committed; });
+    if (!ahead) return e;
+    // Key files hold the new entries while the records are not there: closed now, the file is
+    // opened next with those keys rebuilt.
     rollback();
     fills.clear();
     shutdown();

@@ -1,0 +1,159 @@
+#include "platform/store/rows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/temp_file.h"
+
+namespace platform::store {
+
+namespace {
+
+constexpr size_t kBlockRecords = 256;  // records written or read at a time
+
+}  // namespace
+
+RowBatch::RowBatch(sqlite3* db, std::string into, int values, size_t width, Bind bind)
+    : db_(db), into_(std::move(into)), values_(values), width_(width), bind_(std::move(bind)) {}
+
+int RowBatch::add(int64_t rid, const uint8_t* bytes) {
+  rids_.push_back(rid);
+  bytes_.insert(bytes_.end(), bytes, bytes + width_);
+  return rids_.size() == kRows ? run() : SQLITE_OK;
+}
+
+int RowBatch::run() {
+  const size_t rows = rids_.size();
+  if (rows == 0) return SQLITE_OK;
+  Stmt once;
+  sqlite3_stmt* s = full_.get();
+  if (!s || rows != kRows) {
+    std::string sql = "INSERT INTO " + into_ + " VALUES ";
+    int n = 0;
+    for (size_t j = 0; j < rows; ++j) {
+      sql += j ? ", (" : "(";
+      for (int v = 0; v <= values_; ++v) sql += (v ? ", ?" : "?") + std::to_string(++n);
+      sql += ")";
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
+      return rc;
+    (rows == kRows ? full_ : once).reset(raw);
+    s = raw;
+  }
+  for (size_t j = 0; j < rows; ++j) {
+    const int first = static_cast<int>(j) * (values_ + 1) + 1;
+    if (const int rc = bind_(s, first, bytes_.data() + j * width_); rc != SQLITE_OK) return rc;
+    sqlite3_bind_int64(s, first + values_, rids_[j]);
+  }
+  const int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  rids_.clear();
+  bytes_.clear();  // keeps its memory, which the texts bound from it point into
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+RecordQueue::RecordQueue(size_t record_size, size_t note_size)
+    : record_(record_size), note_(note_size), entry_(sizeof(int64_t) + record_size + note_size) {
+  if ((fd_ = unnamed_temp_file()) < 0) error_ = errno;
+}
+
+RecordQueue::~RecordQueue() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RecordQueue::fail(int e) {
+  std::lock_guard<std::mutex> held(lock_);
+  if (error_ == 0) error_ = e;
+  grown_.notify_all();
+}
+
+int RecordQueue::error() {
+  std::lock_guard<std::mutex> held(lock_);
+  return error_;
+}
+
+void RecordQueue::put(int64_t rid, const uint8_t* record, const uint8_t* note) {
+  const auto* r = reinterpret_cast<const uint8_t*>(&rid);
+  pending_.insert(pending_.end(), r, r + sizeof rid);
+  pending_.insert(pending_.end(), record, record + record_);
+  if (note_ > 0) pending_.insert(pending_.end(), note, note + note_);
+  if (pending_.size() >= kBlockRecords * entry_) write_pending();
+}
+
+void RecordQueue::write_pending() {
+  if (pending_.empty()) return;
+  const uint8_t* p = pending_.data();
+  size_t n = pending_.size();
+  while (n > 0 && fd_ >= 0) {
+    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(written_));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      fail(w < 0 ? errno : EIO);
+      break;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    written_ += static_cast<size_t>(w);
+  }
+  pending_.clear();
+  std::lock_guard<std::mutex> held(lock_);
+  readable_ = written_;
+  grown_.notify_all();
+}
+
+void RecordQueue::finish() {
+  write_pending();
+  std::lock_guard<std::mutex> held(lock_);
+  finished_ = true;
+  grown_.notify_all();
+}
+
+void RecordQueue::abandon() {
+  std::lock_guard<std::mutex> held(lock_);
+  abandoned_ = true;
+  grown_.notify_all();
+}
+
+bool RecordQueue::complete() {
+  std::lock_guard<std::mutex> held(lock_);
+  return finished_ && !abandoned_ && error_ == 0;
+}
+
+bool RecordQueue::get(Reader& reader, int64_t* rid, uint8_t* record, uint8_t* note) {
+  if (reader.at_ == reader.block_.size()) {
+    size_t n = 0;
+    {
+      std::unique_lock<std::mutex> held(lock_);
+      grown_.wait(held,
+                  [&] { return readable_ > reader.read_ || finished_ || abandoned_ || error_; });
+      if (abandoned_ || error_ || readable_ == reader.read_) return false;
+      n = std::min(readable_ - reader.read_, kBlockRecords * entry_);
+    }
+    reader.block_.resize(n);
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r =
+          ::pread(fd_, reader.block_.data() + got, n - got, static_cast<off_t>(reader.read_ + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        fail(r < 0 ? errno : EIO);
+        return false;
+      }
+      got += static_cast<size_t>(r);
+    }
+    reader.read_ += n;
+    reader.at_ = 0;
+  }
+  const uint8_t* p = reader.block_.data() + reader.at_;
+  std::memcpy(rid, p, sizeof *rid);
+  std::memcpy(record, p + sizeof *rid, record_);
+  if (note_ > 0) std::memcpy(note, p + sizeof *rid + record_, note_);
+  reader.at_ += entry_;
+  return true;
+}
+
+}  // namespace platform::store
