@@ -22,10 +22,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/record_queue.h"
 #include "platform/store/codec.h"
 #include "platform/store/impl.h"
 #include "platform/store/parallel.h"
-#include "platform/store/rows.h"
+#include "platform/store/row_batch.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/store/rows.h"
+#include "platform/record_queue.h"
 
 #include <unistd.h>
 
@@ -8,53 +8,13 @@
 
 #include "platform/temp_file.h"
 
-namespace platform::store {
+namespace platform {
 
 namespace {
 
 constexpr size_t kBlockRecords = 256;  // records written or read at a time
 
 }  // namespace
-
-RowBatch::RowBatch(sqlite3* db, std::string into, int values, size_t width, Bind bind)
-    : db_(db), into_(std::move(into)), values_(values), width_(width), bind_(std::move(bind)) {}
-
-int RowBatch::add(int64_t rid, const uint8_t* bytes) {
-  rids_.push_back(rid);
-  bytes_.insert(bytes_.end(), bytes, bytes + width_);
-  return rids_.size() == kRows ? run() : SQLITE_OK;
-}
-
-int RowBatch::run() {
-  const size_t rows = rids_.size();
-  if (rows == 0) return SQLITE_OK;
-  Stmt once;
-  sqlite3_stmt* s = full_.get();
-  if (!s || rows != kRows) {
-    std::string sql = "INSERT INTO " + into_ + " VALUES ";
-    int n = 0;
-    for (size_t j = 0; j < rows; ++j) {
-      sql += j ? ", (" : "(";
-      for (int v = 0; v <= values_; ++v) sql += (v ? ", ?" : "?") + std::to_string(++n);
-      sql += ")";
-    }
-    sqlite3_stmt* raw = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
-      return rc;
-    (rows == kRows ? full_ : once).reset(raw);
-    s = raw;
-  }
-  for (size_t j = 0; j < rows; ++j) {
-    const int first = static_cast<int>(j) * (values_ + 1) + 1;
-    if (const int rc = bind_(s, first, bytes_.data() + j * width_); rc != SQLITE_OK) return rc;
-    sqlite3_bind_int64(s, first + values_, rids_[j]);
-  }
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  rids_.clear();
-  bytes_.clear();  // keeps its memory, which the texts bound from it point into
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
 
 RecordQueue::RecordQueue(size_t record_size, size_t note_size)
     : record_(record_size), note_(note_size), entry_(sizeof(int64_t) + record_size + note_size) {
@@ -76,9 +36,9 @@ int RecordQueue::error() {
   return error_;
 }
 
-void RecordQueue::put(int64_t rid, const uint8_t* record, const uint8_t* note) {
-  const auto* r = reinterpret_cast<const uint8_t*>(&rid);
-  pending_.insert(pending_.end(), r, r + sizeof rid);
+void RecordQueue::put(int64_t number, const uint8_t* record, const uint8_t* note) {
+  const auto* r = reinterpret_cast<const uint8_t*>(&number);
+  pending_.insert(pending_.end(), r, r + sizeof number);
   pending_.insert(pending_.end(), record, record + record_);
   if (note_ > 0) pending_.insert(pending_.end(), note, note + note_);
   if (pending_.size() >= kBlockRecords * entry_) write_pending();
@@ -123,7 +83,7 @@ bool RecordQueue::complete() {
   return finished_ && !abandoned_ && error_ == 0;
 }
 
-bool RecordQueue::get(Reader& reader, int64_t* rid, uint8_t* record, uint8_t* note) {
+bool RecordQueue::get(Reader& reader, int64_t* number, uint8_t* record, uint8_t* note) {
   if (reader.at_ == reader.block_.size()) {
     size_t n = 0;
     {
@@ -149,11 +109,11 @@ bool RecordQueue::get(Reader& reader, int64_t* rid, uint8_t* record, uint8_t* no
     reader.at_ = 0;
   }
   const uint8_t* p = reader.block_.data() + reader.at_;
-  std::memcpy(rid, p, sizeof *rid);
-  std::memcpy(record, p + sizeof *rid, record_);
-  if (note_ > 0) std::memcpy(note, p + sizeof *rid + record_, note_);
+  std::memcpy(number, p, sizeof *number);
+  std::memcpy(record, p + sizeof *number, record_);
+  if (note_ > 0) std::memcpy(note, p + sizeof *number + record_, note_);
   reader.at_ += entry_;
   return true;
 }
 
-}  // namespace platform::store
+}  // namespace platform
