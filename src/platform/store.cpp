@@ -75,6 +75,9 @@ void IndexedFile::close() {
     return int{kOk};
   });
 }
+void IndexedFile::remove_files() {
+  guarded(*impl_, Kind::Write, [&] { return impl_->remove_files(); });
+}
 bool IndexedFile::is_open() const {
   return impl_->open;
 }

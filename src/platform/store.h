@@ -200,6 +200,10 @@ class IndexedFile {
   void rebuild_keys();
   // Closes every file (tests and program end; the program itself never closes a file).
   void close();
+  // Closes the file and removes its data, key and note files with their journals: for files
+  // this process has just made and gives up unused (an import refused after it made the
+  // collection it was to fill).
+  void remove_files();
   bool is_open() const;
 
   // Positioning in the order of key `key` (index into spec.keys); the order is that of the key

@@ -1,24 +1,30 @@
 // hobbydex import: cards (and, from a JSON file, lookup entries) added to a collection, every
 // value checked as the card form checks it. Nothing is written unless every record is good:
-// the whole file is checked first, then the new lookup entries are added, then every card in
-// one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
+// the whole file is checked, then the new lookup entries are added, then every card is committed
+// in one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
+//
+// The cards are written while the file is checked: a thread of its own adds each card as it is
+// found good, in a transaction that commits only once the whole file has proved good and the
+// lookup entries are in; a problem anywhere rolls it back. A collection made for the import is
+// removed again when the import is refused.
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/columns.h"
 #include "data/files.h"
-#include "platform/temp_file.h"
+#include "platform/record_queue.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
 #include "shell/import_reader.h"
@@ -80,18 +86,14 @@ struct Table {
   }
 };
 
-// A temporary file for the checked cards (see Import::spool_).
-FILE* open_spool() {
-  const int fd = platform::unnamed_temp_file();
-  if (fd < 0) return nullptr;
-  FILE* f = fdopen(fd, "w+b");
-  if (!f) ::close(fd);
-  return f;
-}
-
 class Import {
  public:
   Import(std::string name, AddLookups add) : name_(std::move(name)), add_lookups_(add) {}
+  ~Import() {
+    if (writer_thread_.joinable()) abandon();
+  }
+  Import(const Import&) = delete;
+  Import& operator=(const Import&) = delete;
 
   void problem(int line, const std::string& column, const std::string& reason) {
     problems_.push_back({line, column, reason});
@@ -115,6 +117,23 @@ class Import {
     return true;
   }
 
+  // The files the collection lacks, made now so that the cards can be written as they are
+  // checked; remove_made() takes them away again.
+  bool make_absent(std::string& error) {
+    for (platform::IndexedFile* f : absent_) {
+      f->create();
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = f->name() + ": " + platform::error_text();
+        return false;
+      }
+      made_.push_back(f);
+    }
+    return true;
+  }
+  void remove_made() {
+    for (platform::IndexedFile* f : made_) f->remove_files();
+  }
+
   // Every record of the file checked, nothing kept of the cards but their record numbers.
   // A JSON file's lookup records are read first, wherever they stand, because the cards are
   // checked against them.
@@ -134,21 +153,16 @@ class Import {
     }
     ImportReader& cards = csv ? first : *again;
     if (csv) check_header(cards.header());
-    if (cardfile_exists()) {
-      CARDFILE.scan(-1, [&] {
-        const int64_t n = SCF::RECORDNUMBER.value();
-        if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
-        highest_ = std::max(highest_, n);
-        return true;
-      });
-    }
+    CARDFILE.scan(-1, [&] {
+      const int64_t n = SCF::RECORDNUMBER.value();
+      if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
+      highest_ = std::max(highest_, n);
+      return true;
+    });
+    start_writer();
     while (cards.next(table, r)) {
       if (table == "cards") check_card(r, csv);
       text.release(cards.offset());
-    }
-    if (spool_ok_ && std::fflush(spool_.get()) != 0) {
-      spool_ok_ = false;
-      spool_error_ = errno;
     }
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
@@ -173,14 +187,19 @@ class Import {
     return problems_.empty();
   }
 
+  // Stops the cards' writer, which rolls back everything it wrote.
+  void abandon() {
+    queue_.abandon();
+    if (!numbers_set_) numbers_.set_exception(std::make_exception_ptr(Abandoned{}));
+    numbers_set_ = true;
+    if (writer_thread_.joinable()) writer_thread_.join();
+    writer_.close();
+  }
+
+  // The new lookup entries, then the end of the cards: their transaction commits.
   bool write(std::string& error) {
-    for (platform::IndexedFile* f : absent_) {
-      f->create();
-      if (platform::error_code() != platform::StoreError::kOk) {
-        error = f->name() + ": " + platform::error_text();
-        return false;
-      }
-    }
+    numbers_.set_value(highest_);  // the cards without a number get the next ones after these
+    numbers_set_ = true;
     // The new entries of each lookup table in one transaction, not one commit each.
     for (Table& t : tables_) {
       if (t.to_add.empty()) continue;
@@ -193,49 +212,77 @@ class Import {
       });
       if (platform::error_code() != platform::StoreError::kOk) {
         error = t.spec->file->name() + ": " + platform::error_text();
+        abandon();
         return false;
       }
     }
-    // The cards as they were checked, from the spool.
-    std::rewind(spool_.get());
-    int64_t next_number = highest_;
-    bool spool_read = true;
-    CARDFILE.add_all([&] {
-      if (cards_ == spooled_) return false;
-      unsigned char numbered = 0;
-      if (std::fread(&SCF::RECORD, sizeof SCF::RECORD, 1, spool_.get()) != 1 ||
-          std::fread(NOTES.bytes, sizeof NOTES.bytes, 1, spool_.get()) != 1 ||
-          std::fread(&numbered, 1, 1, spool_.get()) != 1) {
-        // Nothing may be committed then: the exception makes add_all roll everything back.
-        spool_read = false;
-        throw std::runtime_error("spool");
-      }
-      if (!numbered) (void)SCF::RECORDNUMBER.set_scaled(++next_number);
-      ++cards_;
-      return true;
-    });
-    if (!spool_read) {
-      error = "the checked cards could not be read back from a temporary file";
-      return false;
-    }
-    if (platform::error_code() != platform::StoreError::kOk) {
-      error = CARDFILE.name() + ": " + platform::error_text();
-      return false;
-    }
-    return true;
+    queue_.finish();
+    if (writer_thread_.joinable())
+      writer_thread_.join();
+    else
+      write_cards();  // no thread could be had: the cards are written now
+    writer_.close();
+    if (writer_error_.empty() && !queue_.complete())
+      writer_error_ =
+          std::string("the checked cards could not be read back from a temporary file: ") +
+          std::strerror(queue_.error());
+    error = writer_error_;
+    return error.empty();
   }
 
   size_t cards() const { return cards_; }
   // Why the checked cards could not be kept until the write; empty when they were.
-  std::string spool_problem() const {
-    if (spool_ok_) return "";
+  std::string spool_problem() {
+    if (queue_.error() == 0) return "";
     return std::string("the checked cards cannot be kept in a temporary file: ") +
-           std::strerror(spool_error_);
+           std::strerror(queue_.error());
   }
 
  private:
-  bool cardfile_exists() const {
-    return std::find(absent_.begin(), absent_.end(), &CARDFILE) == absent_.end();
+  struct Abandoned {};
+
+  // The cards' writer: a file of its own on CARDFILE's files, with buffers of its own, so that
+  // it can add the checked cards while the check goes on in CARDFILE's buffers.
+  void start_writer() {
+    // The pass for the record numbers holds a snapshot of CARDFILE's files, which would keep
+    // the writer from committing: the file is opened afresh.
+    CARDFILE.close();
+    CARDFILE.open();
+    writer_.open();
+    if (platform::error_code() != platform::StoreError::kOk) {
+      writer_error_ = writer_.name() + ": " + platform::error_text();
+      return;
+    }
+    try {
+      writer_thread_ = std::thread([this] { write_cards(); });
+    } catch (...) {
+      // No thread: write() writes the cards once they are checked.
+    }
+  }
+
+  // Adds the cards of the queue as they come, until it is finished (or abandoned: then
+  // nothing is added). On the writer's thread, which touches nothing of the check.
+  void write_cards() {
+    if (!writer_error_.empty()) return;  // the writer could not be opened
+    platform::RecordQueue::Reader reader;
+    const platform::FieldSpec& number = writer_.spec().fields[columns::kRecordNumberColumn];
+    std::optional<int64_t> next_number;
+    writer_.add_all([&] {
+      int64_t numbered = 0;
+      if (!queue_.get(reader, &numbered, writer_record_.data(), writer_note_.data())) {
+        if (!queue_.complete()) throw Abandoned{};
+        return false;
+      }
+      if (!numbered) {
+        if (!next_number) next_number = numbers_future_.get();
+        platform::packed_encode(++*next_number, writer_record_.data() + number.offset,
+                                static_cast<int>(number.width));
+      }
+      ++cards_;
+      return true;
+    });
+    if (platform::error_code() != platform::StoreError::kOk)
+      writer_error_ = writer_.name() + ": " + platform::error_text();
   }
 
   void check_header(const std::vector<std::string>& header) {
@@ -366,13 +413,8 @@ class Import {
     }
     if (!good) return;
     if (!numbered) unnumbered_lines_.push_back(r.line);
-    const unsigned char flag = numbered;
-    if (!spool_ok_) return;
-    spool_ok_ = std::fwrite(&SCF::RECORD, sizeof SCF::RECORD, 1, spool_.get()) == 1 &&
-                std::fwrite(NOTES.bytes, sizeof NOTES.bytes, 1, spool_.get()) == 1 &&
-                std::fwrite(&flag, 1, 1, spool_.get()) == 1;
-    if (!spool_ok_) spool_error_ = errno;
-    ++spooled_;
+    queue_.put(numbered, reinterpret_cast<const uint8_t*>(&SCF::RECORD),
+               reinterpret_cast<const uint8_t*>(NOTES.bytes));
   }
 
   std::string name_;
@@ -384,17 +426,20 @@ class Import {
   std::vector<std::vector<size_t>> named_;  // and the places it found for them
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
-  std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
-  // The good cards as checked (record, note, whether it names its number), kept in a temporary
-  // file until they are written, so that neither memory nor a second reading of the file grows
-  // with their number.
-  struct Closer {
-    void operator()(FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<FILE, Closer> spool_{open_spool()};
-  bool spool_ok_ = spool_ != nullptr;
-  int spool_error_ = spool_ ? 0 : errno;
-  size_t spooled_ = 0;
+  std::vector<int> unnumbered_lines_;         // of the good cards that name no record number
+  std::vector<platform::IndexedFile*> made_;  // by this import
+  // The good cards as checked (record, note, whether it names its number), on their way to the
+  // writer through a temporary file, so that memory does not grow with their number.
+  platform::RecordQueue queue_{sizeof SCF::RECORD, sizeof NOTES.bytes};
+  std::vector<uint8_t> writer_record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
+  std::vector<uint8_t> writer_note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
+  platform::IndexedFile writer_{CARDFILE.spec(), writer_record_.data(), writer_note_.data()};
+  std::thread writer_thread_;
+  std::string writer_error_;
+  // The highest record number of the collection and the file, once the whole file is checked.
+  std::promise<int64_t> numbers_;
+  std::future<int64_t> numbers_future_ = numbers_.get_future();
+  bool numbers_set_ = false;
   size_t cards_ = 0;  // written
 };
 
@@ -425,18 +470,19 @@ int import_command(int argc, char** argv) {
 
   Import import(shown_name, add);
   std::string error;
-  if (!import.open(error)) {
+  if (!import.open(error) || !import.make_absent(error)) {
+    import.remove_made();
     close_collection();
     return failure(error);
   }
   import.check(text);
-  if (!import.report()) {
+  const bool good = import.report();
+  const std::string why = good ? import.spool_problem() : "";
+  if (!good || !why.empty()) {
+    import.abandon();
+    import.remove_made();
     close_collection();
-    return kFailure;
-  }
-  if (const std::string why = import.spool_problem(); !why.empty()) {
-    close_collection();
-    return failure(why);
+    return why.empty() ? kFailure : failure(why);
   }
   const bool written = import.write(error);
   close_collection();

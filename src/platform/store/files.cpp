@@ -232,6 +232,19 @@ void IndexedFile::Impl::shutdown() {
   to_start();
 }
 
+int IndexedFile::Impl::remove_files() {
+  // Only the files of the directory this file has open, which stays locked until they are gone.
+  const std::shared_ptr<CollectionLock> lock = collection_lock;
+  if (!lock) return kFileNotOpen;
+  shutdown();
+  int e = kOk;
+  for (const std::string& file : all_paths())
+    for (const char* extra : {"", "-journal"})
+      if (::unlink((file + extra).c_str()) != 0 && errno != ENOENT && e == kOk)
+        e = errno_error(errno);
+  return e;
+}
+
 bool IndexedFile::Impl::take_directory() {
   char buf[PATH_MAX];
   if (!getcwd(buf, sizeof buf)) return false;

@@ -171,6 +171,7 @@ struct IndexedFile::Impl {
   void finalize_statements();
   // Closes everything; the error state is not touched.
   void shutdown();
+  int remove_files();
   bool take_directory();
   int read_tally(const std::string& schema, const char* column, int64_t* value);
   // Data file and note file: after this the file can be used or its keys rebuilt.
