@@ -251,7 +251,9 @@ class IndexedFile {
   void add();
   // Adds many records in one transaction: `next` puts each into the buffers and returns true,
   // or returns false when there are no more. Either every record is added or none (40 when one
-  // would give a no-duplicates key a second entry). Afterwards there is no current record.
+  // would give a no-duplicates key a second entry). Afterwards there is no current record. The
+  // key files are filled on threads of their own and commit before the records: a failure
+  // after one of them committed closes the file, whose next open rebuilds the keys.
   void add_all(const std::function<bool()>& next);
   // Rewrites the current record from the buffer (and note).
   void change();

@@ -420,6 +420,20 @@ TEST_F(SmallFile, CreateMakesEveryFileAndRefusesToReplaceOne) {
   }
 }
 
+TEST_F(SmallFile, RemovingTheFilesLeavesNoneOfThemAndTouchesNothingWhenNotOpen) {
+  write_file("OTHER.DAT", "kept");
+  file.remove_files();  // never opened here: nothing is taken
+  EXPECT_EQ(error_code(), StoreError::kFileNotOpen);
+  create_with(kSomeRows);
+  write_file("SMALL.DAT-journal", "");  // as a killed writer leaves it
+  file.remove_files();
+  EXPECT_EQ(error_code(), 0) << error_text();
+  EXPECT_FALSE(file.is_open());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"OTHER.DAT"});
+}
+
 TEST_F(SmallFile, OperationsOnAFileThatIsNotOpenAreRefused) {
   const std::vector<std::pair<const char*, std::function<void()>>> operations = {
       {"set_start", [&] { file.set_start(kByName); }},
