@@ -173,6 +173,24 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     return entries[k]->add(key.data(), rid);
   };
 
+  // The rest of the data file's rows, its count, triggers and stamp, written out and through
+  // to the disk (by the inserter as soon as the records are in, while the key files are being
+  // filled).
+  auto finish_data = [&](int64_t count) {
+    int r = records.run();
+    if (r == SQLITE_OK) r = notes.run();
+    if (r == SQLITE_OK) r = exec_with("UPDATE main.tally SET records = records + ?1", count);
+    for (const SchemaObject& o : data_objects)
+      if (r == SQLITE_OK && is_counting_trigger(o)) r = exec(o.create_in("main"));
+    if (r == SQLITE_OK) r = exec("UPDATE main.stamp SET changed = random()");
+    if (r == SQLITE_OK) r = agree(0);
+    if (r == SQLITE_OK) r = sqlite3_db_cacheflush(db);
+    sqlite3_db_release_memory(db);
+    for (const std::string& schema : schemas)
+      if (r == SQLITE_OK) r = write_through(db, schema.c_str());
+    return r == SQLITE_OK ? kOk : write_error(r);
+  };
+
   // Where every rid to come can be the next one, the records go through a queue to a thread that
   // inserts them and to the threads of the key files, which make their entries as they come.
   // Else (a row of another tool near the largest rid, or no thread or temporary file to be had)
@@ -184,12 +202,15 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     try {
       RecordQueue::Reader reader;
       std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size);
-      int64_t rid = 0;
+      int64_t rid = 0, count = 0;
       int r = SQLITE_OK;
-      while (r == SQLITE_OK && queue.get(reader, &rid, rec.data(), note.data()))
+      while (r == SQLITE_OK && queue.get(reader, &rid, rec.data(), note.data())) {
         r = insert(rid, rec.data(), note.data());
+        ++count;
+      }
       data_error = r != SQLITE_OK      ? write_error(r)
                    : !queue.complete() ? errno_error(queue.error() ? queue.error() : EIO)
+                   : count > 0         ? finish_data(count)
                                        : kOk;
     } catch (...) {
       data_error = kWriteError;
@@ -289,31 +310,15 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     ++added;
   }
   queue.finish();
+  if (!queued && added > 0) data_error = finish_data(added);
   if (filler.joinable())
     filler.join();
   else
     fill_all();
+  if (inserter.joinable()) inserter.join();
 
-  // The data file's own count, triggers and stamp, once the inserter is done.
-  auto finish_data = [&] {
-    if (inserter.joinable()) inserter.join();
-    if (data_error != kOk) return data_error;
-    int r = records.run();
-    if (r == SQLITE_OK) r = notes.run();
-    if (r == SQLITE_OK) r = exec_with("UPDATE main.tally SET records = records + ?1", added);
-    for (const SchemaObject& o : data_objects)
-      if (r == SQLITE_OK && is_counting_trigger(o)) r = exec(o.create_in("main"));
-    if (r == SQLITE_OK) r = exec("UPDATE main.stamp SET changed = random()");
-    if (r == SQLITE_OK) r = agree(0);
-    if (r == SQLITE_OK) r = sqlite3_db_cacheflush(db);
-    sqlite3_db_release_memory(db);
-    return r == SQLITE_OK ? kOk : write_error(r);
-  };
-  if (added == 0) {  // nothing to commit
-    if (inserter.joinable()) inserter.join();
-    return data_error;
-  }
-  int e = finish_data();
+  if (added == 0) return data_error;  // nothing to commit
+  int e = data_error;
   for (const KeyFill& f : fills)
     if (e == kOk) e = f.error;
   for (size_t k = 0; k < fills.size() && e == kOk; ++k) {

@@ -83,6 +83,14 @@ int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
 
 }  // namespace
 
+int write_through(sqlite3* db, const char* schema) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return SQLITE_OK;
+  return file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+}
+
 int64_t pages_of(const std::string& path) {
   sqlite3* db = nullptr;
   int64_t pages = -1;

@@ -58,6 +58,10 @@ void step(const char* name);
 // SQLite's result, with `db` null unless it is SQLITE_OK.
 int connect(const std::string& file, const char* mode, sqlite3** db);
 
+// Writes what connection `db` has written to the file of `schema` so far through to the disk,
+// so that the commit that follows has little left to wait for. SQLite's result.
+int write_through(sqlite3* db, const char* schema);
+
 // The number of pages of the database in `path`, -1 when it cannot be read. Like every open
 // for writing, this rolls back a journal that a killed writer left beside the file.
 int64_t pages_of(const std::string& path);
