@@ -31,6 +31,20 @@ int write_all(int fd, const uint8_t* p, size_t n) {
   return 0;
 }
 
+int write_at(int fd, const uint8_t* p, size_t n, size_t offset) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    offset += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
 int read_at(int fd, uint8_t* p, size_t n, size_t offset) {
   while (n > 0) {
     const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(offset));
@@ -61,7 +75,10 @@ int compare(const uint8_t* a, const uint8_t* b, size_t width) {
 
 }  // namespace
 
-EntrySorter::EntrySorter(size_t width, size_t memory) : width_(width), memory_(memory) {}
+EntrySorter::EntrySorter(size_t width, size_t memory)
+    : width_(width),
+      memory_(memory),
+      run_(std::max<size_t>(1, memory / (width + sizeof(int64_t) + sizeof(Sortable)))) {}
 
 EntrySorter::~EntrySorter() {
   if (fd_ >= 0) ::close(fd_);
@@ -77,6 +94,13 @@ int EntrySorter::add(const uint8_t* key, int64_t rid) {
   const auto* r = reinterpret_cast<const uint8_t*>(&rid);
   pending_.insert(pending_.end(), r, r + sizeof rid);
   ++count_;
+  // A run is sorted as soon as the next one begins, by the thread that adds the entries, so that
+  // a sort after the last entry has only the last run left to sort.
+  if (count_ > run_ && (count_ - 1) % run_ == 0 && (count_ - 1) / run_ - 1 == sorted_runs_) {
+    if ((error_ = flush()) == 0) error_ = write_sorted_run(sorted_runs_ * run_, run_);
+    if (error_) return error_;
+    ++sorted_runs_;
+  }
   return 0;
 }
 
@@ -86,6 +110,25 @@ int EntrySorter::flush() {
   const int e = write_all(fd_, pending_.data(), pending_.size());
   pending_.clear();
   return e;
+}
+
+// The entries from `first` (count `n`) sorted into the runs file at their place there.
+int EntrySorter::write_sorted_run(size_t first, size_t n) {
+  if (runs_fd_ < 0 && (runs_fd_ = unnamed_temp_file()) < 0) return errno;
+  if (const int r = sort_run(first, n); r != 0) return r;
+  const size_t e = entry_size();
+  std::vector<uint8_t> out;
+  size_t at = first * e;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = buffer_.data() + size_t(order_[i].at) * e;
+    out.insert(out.end(), p, p + e);
+    if (out.size() >= kWriteBuffer || i + 1 == n) {
+      if (const int w = write_at(runs_fd_, out.data(), out.size(), at); w != 0) return w;
+      at += out.size();
+      out.clear();
+    }
+  }
+  return 0;
 }
 
 int EntrySorter::sort_run(size_t first, size_t n) {
@@ -140,9 +183,8 @@ int EntrySorter::each(const std::function<bool(const uint8_t*, int64_t)>& each) 
   if (count_ == 0) return 0;
   if ((error_ = flush()) != 0) return error_;
   const size_t e = entry_size();
-  const size_t run = std::max<size_t>(1, memory_ / (e + sizeof(Sortable)));
   int r = 0;
-  if (count_ <= run) {
+  if (count_ <= run_) {
     r = sort_run(0, count_);
     for (size_t i = 0; r == 0 && i < count_; ++i) {
       const uint8_t* p = buffer_.data() + size_t(order_[i].at) * e;
@@ -157,28 +199,17 @@ int EntrySorter::each(const std::function<bool(const uint8_t*, int64_t)>& each) 
   return r;
 }
 
-// More entries than one run holds: sorted runs written once, then merged, each run read
-// through a share of the memory.
+// More entries than one run holds: sorted runs written once (those the adding did not sort
+// yet), then merged, each run read through a share of the memory.
 int EntrySorter::merge(const std::function<bool(const uint8_t*, int64_t)>& each) {
   const size_t e = entry_size();
-  const size_t run = std::max<size_t>(1, memory_ / (e + sizeof(Sortable)));
+  const size_t run = run_;
   const size_t runs = (count_ + run - 1) / run;
   if (runs_made_for_ != count_) {
-    if (runs_fd_ >= 0) ::close(runs_fd_);
-    if ((runs_fd_ = unnamed_temp_file()) < 0) return errno;
-    std::vector<uint8_t> out;
-    for (size_t first = 0; first < count_; first += run) {
+    for (size_t first = sorted_runs_ * run; first < count_; first += run) {
       const size_t n = std::min(run, count_ - first);
-      if (const int r = sort_run(first, n); r != 0) return r;
-      out.clear();
-      for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = buffer_.data() + size_t(order_[i].at) * e;
-        out.insert(out.end(), p, p + e);
-        if (out.size() >= kWriteBuffer || i + 1 == n) {
-          if (const int w = write_all(runs_fd_, out.data(), out.size()); w != 0) return w;
-          out.clear();
-        }
-      }
+      if (const int r = write_sorted_run(first, n); r != 0) return r;
+      if (n == run) ++sorted_runs_;
     }
     runs_made_for_ = count_;
     std::vector<uint8_t>().swap(buffer_);

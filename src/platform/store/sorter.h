@@ -11,8 +11,9 @@ namespace platform::store {
 
 // Entries are added in any order and go to a temporary file as they come. Sorting reads them
 // back in runs that fit the memory given; when there is more than one run, the sorted runs go
-// to a second temporary file and are merged from there. The temporary files have no name (they
-// are unlinked as they are made), so that nothing is left behind, whatever ends the program.
+// to a second temporary file (each as soon as the next run begins) and are merged from there. The
+// temporary files have no name (they are unlinked as they are made), so that nothing is left
+// behind, whatever ends the program.
 class EntrySorter {
  public:
   // `width`: the bytes of every key; `memory`: the most the sort holds at once.
@@ -34,6 +35,7 @@ class EntrySorter {
   int flush();
   // The entries from `first` (count `n`) read back and sorted into buffer_ / order_.
   int sort_run(size_t first, size_t n);
+  int write_sorted_run(size_t first, size_t n);
   int merge(const std::function<bool(const uint8_t*, int64_t)>& each);
   struct Sortable;
   void sort_from(std::vector<Sortable>::iterator first, std::vector<Sortable>::iterator last,
@@ -41,6 +43,7 @@ class EntrySorter {
 
   size_t width_;
   size_t memory_;
+  size_t run_;        // entries sorted at once
   int fd_ = -1;       // every entry, as added
   int runs_fd_ = -1;  // the sorted runs, once made
   int error_ = 0;
@@ -48,6 +51,7 @@ class EntrySorter {
   int64_t last_rid_ = 0;
   bool rids_ascending_ = true;    // every entry was added with a larger rid than the one before
   size_t runs_made_for_ = 0;      // count_ when the runs were made
+  size_t sorted_runs_ = 0;        // whole runs in the runs file
   std::vector<uint8_t> pending_;  // added, not yet written
   std::vector<uint8_t> buffer_;   // one run
   // The run's entries in order: each with 16 of its key bytes as two big-endian numbers,
