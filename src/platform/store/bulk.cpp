@@ -13,7 +13,9 @@
 // files' new stamps as agreed. Until then nothing the program reads has changed; a failure or a
 // crash between the commits leaves key files whose stamps are not the agreed ones, which the next
 // open rebuilds.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -73,16 +75,29 @@ struct IndexedFile::Impl::KeyFill {
   KeyFill() = default;
   KeyFill(const KeyFill&) = delete;
   KeyFill& operator=(const KeyFill&) = delete;
+  // A descriptor of the key file of its own, through which the writing out of the pages is
+  // started while the entries go in (so that the disk works while they are made, not all at the
+  // commit). Closing a descriptor ends every lock this process holds on the file, so it is
+  // closed only where no connection holds one: once this file's transaction has ended (the
+  // program's own connection does not touch a key file during a bulk add).
+  int write_behind = -1;
+  void end_write_behind() {
+    if (write_behind >= 0) ::close(write_behind);
+    write_behind = -1;
+  }
   ~KeyFill() {
-    if (!db) return;
-    if (!sqlite3_get_autocommit(db)) exec_on(db, "ROLLBACK");
-    sqlite3_close_v2(db);
+    if (db) {
+      if (!sqlite3_get_autocommit(db)) exec_on(db, "ROLLBACK");
+      sqlite3_close_v2(db);
+    }
+    end_write_behind();
   }
 };
 
 // Key file k gets the `added` new entries of `entries`; on a thread of its own, touching nothing
 // of this object but what it only reads.
 int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t added, KeyFill& fill) {
+  fill.write_behind = ::open(key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
   int rc = connect(key_path(k), "rw", &fill.db);
   if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
   if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
@@ -93,7 +108,9 @@ int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t add
   if (rc == SQLITE_OK && !spec.keys[k].duplicates)
     rc = query_on(fill.db, "SELECT entries FROM tally", &held);
   if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = insert_entries({fill.db, "main"}, k, entries, held != 0); e != kOk) return e;
+  if (const int e = insert_entries({fill.db, "main", fill.write_behind}, k, entries, held != 0);
+      e != kOk)
+    return e;
   rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
   for (const SchemaObject& o : key_objects)
     if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, o.create_in("main"));
@@ -265,6 +282,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
       held.unlock();
       const int c = exec_on(f.db, "COMMIT");
       f.committed = c == SQLITE_OK;
+      if (sqlite3_get_autocommit(f.db)) f.end_write_behind();
       if (!f.committed) f.error = write_error(c);
     });
   };

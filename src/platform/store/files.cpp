@@ -17,9 +17,10 @@
 
 namespace platform::store {
 
-constexpr int kRebuildCacheKiB = 1024;     // page cache of each key file in a rebuild
-constexpr int kRebuildDataKiB = 1024;      // and of the data file
-constexpr size_t kEntriesPerInsert = 128;  // key entries inserted by one statement
+constexpr int kRebuildCacheKiB = 1024;          // page cache of each key file in a rebuild
+constexpr int kRebuildDataKiB = 1024;           // and of the data file
+constexpr size_t kEntriesPerInsert = 128;       // key entries inserted by one statement
+constexpr size_t kEntriesWrittenBehind = 8192;  // entries between starts of writing out
 
 StoreStepHook step_hook = nullptr;
 
@@ -688,6 +689,7 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
   };
   int e = kOk;
   std::vector<uint8_t> last;
+  size_t inserted = 0;
   const int sorted_error = sorted.each([&](const uint8_t* key, int64_t rid) {
     if (unique) {
       bool twice = !last.empty() && std::memcmp(last.data(), key, w) == 0;
@@ -710,6 +712,8 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
     std::memcpy(keys.data() + rows * w, key, w);
     rids[rows++] = rid;
     if (rows == kEntriesPerInsert) rc = run_batch(full.get());
+    if (to.write_behind >= 0 && ++inserted % kEntriesWrittenBehind == 0)
+      sync_file_range(to.write_behind, 0, 0, SYNC_FILE_RANGE_WRITE);  // started, not waited for
     return rc == SQLITE_OK;
   });
   if (sorted_error != 0) return errno_error(sorted_error);

@@ -207,6 +207,9 @@ struct IndexedFile::Impl {
   struct KeyTarget {
     sqlite3* db;
     std::string schema;
+    // A descriptor of the file through which the writing out of its pages is started as the
+    // entries go in, or -1.
+    int write_behind = -1;
   };
   // The entries of `sorted` inserted into key file k (`to`) in their order. With
   // `against_held`, an entry of a no-duplicates key whose key bytes the file holds already is
