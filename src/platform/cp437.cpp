@@ -89,6 +89,9 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 std::string cp437_to_utf8(std::string_view cp437) {
+  // Printable ASCII is the same in both, and most texts are nothing else.
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
   for (char c : cp437) append_utf8(out, kGlyphs[static_cast<uint8_t>(c)]);
