@@ -1,4 +1,4 @@
-// Many records added in one write transaction (an import): all of them, or none.
+// Many records added at once (an import): all of them, or none.
 //
 // Adding them one by one would insert every key entry where its key falls, each with the
 // trigger that counts it and the one that renews the file's change stamp. Instead those triggers
@@ -65,8 +65,8 @@ int query_on(sqlite3* db, const char* sql, int64_t* value) {
 
 }  // namespace
 
-// A key file being filled on a connection of its own. Its write transaction stays open until
-// every file of the add is ready; unless committed, it is rolled back when this goes.
+// A key file being filled on a connection of its own. Its write transaction commits once every
+// no-duplicates key has taken its entries; unless committed, it is rolled back when this goes.
 struct IndexedFile::Impl::KeyFill {
   sqlite3* db = nullptr;
   int error = kOk;
