@@ -45,11 +45,13 @@ void RecordQueue::put(int64_t number, const uint8_t* record, const uint8_t* note
 }
 
 void RecordQueue::write_pending() {
+  if (put_failed_) pending_.clear();  // nothing after a record that was lost
   if (pending_.empty()) return;
   const uint8_t* p = pending_.data();
   size_t n = pending_.size();
+  size_t offset = written_;
   while (n > 0 && fd_ >= 0) {
-    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(written_));
+    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       fail(w < 0 ? errno : EIO);
@@ -57,9 +59,14 @@ void RecordQueue::write_pending() {
     }
     p += w;
     n -= static_cast<size_t>(w);
-    written_ += static_cast<size_t>(w);
+    offset += static_cast<size_t>(w);
   }
   pending_.clear();
+  if (n > 0 || fd_ < 0) {  // failed: the getters stop at what was readable before
+    put_failed_ = true;
+    return;
+  }
+  written_ = offset;
   std::lock_guard<std::mutex> held(lock_);
   readable_ = written_;
   grown_.notify_all();

@@ -49,6 +49,7 @@ class RecordQueue {
   int fd_ = -1;
   std::vector<uint8_t> pending_;  // put, not yet written (the putter's)
   size_t written_ = 0;            // bytes written to the file (the putter's)
+  bool put_failed_ = false;       // a write failed (the putter's)
   std::mutex lock_;
   std::condition_variable grown_;
   size_t readable_ = 0;  // bytes of whole records in the file (guarded)

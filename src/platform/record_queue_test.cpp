@@ -1,9 +1,13 @@
 // The record queue: every record put reaches every reader in order while it is being put, a
-// reader waiting for more is let go by the end or by abandon, and a reader can tell which.
+// reader waiting for more is let go by the end or by abandon, a failed write of the file ends
+// the records at the last whole one, and a reader can tell which of these it was.
 #include "platform/record_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +76,29 @@ TEST(RecordQueue, AbandonLetsAWaitingReaderGoAndTellsItTheRecordsAreNotAll) {
   queue.abandon();  // the reader waits for more, or has not started: either way it stops
   reader.join();
   EXPECT_LE(got.numbers.size(), 1u);
+  EXPECT_FALSE(queue.complete());
+}
+
+TEST(RecordQueue, AFileThatCannotGrowEndsTheRecordsAtTheLastWholeOneAndTellsWhy) {
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 10000;  // room for 555 records of 18 bytes and part of one more
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  RecordQueue queue(kRecord, kNote);
+  for (int64_t n = 1; n <= 3000; ++n) put(queue, n);
+  queue.finish();
+  const Got got = get_all(queue);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_GT(got.numbers.size(), 0u);
+  EXPECT_LE(got.numbers.size(), 555u);
+  for (size_t i = 0; i < got.numbers.size(); ++i) {
+    EXPECT_EQ(got.numbers[i], static_cast<int64_t>(i + 1));
+    EXPECT_EQ(got.notes[i], std::to_string(100 + (i + 1) % 900));
+  }
+  EXPECT_EQ(queue.error(), EFBIG);
   EXPECT_FALSE(queue.complete());
 }
 
