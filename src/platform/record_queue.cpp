@@ -62,7 +62,7 @@ void RecordQueue::write_pending() {
     offset += static_cast<size_t>(w);
   }
   pending_.clear();
-  if (n > 0 || fd_ < 0) {  // failed: the getters stop at what was readable before
+  if (n > 0 || fd_ < 0) {  // failed: the getters stop, and nothing part-written is readable
     put_failed_ = true;
     return;
   }
