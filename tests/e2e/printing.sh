@@ -118,6 +118,13 @@ print_menu() {
   wait_for "HOBBYDEX PRINT MENU"
 }
 print_list() { keys Home Enter; }
+# Waits up to 15 s for a printed card list (its last line) in file $1; else fails with $2.
+wait_for_list() {
+  i=0
+  until grep -q "Total Value of Collection" "$1" 2>/dev/null; do
+    i=$((i + 1)); [ "$i" -gt 150 ] && fail "$2"; sleep 0.1
+  done
+}
 back_to_shell() {
   keys Escape
   wait_for "Work on....  CARD FILES"
@@ -177,10 +184,7 @@ tm send-keys "clear; export HOBBYDEX_PRINTER='$exact'" Enter
 start_program
 print_menu
 print_list
-i=0
-until grep -q "Total Value of Collection" "$exact" 2>/dev/null; do
-  i=$((i + 1)); [ "$i" -gt 150 ] && fail "the exact list was not printed"; sleep 0.1
-done
+wait_for_list "$exact" "the exact list was not printed"
 sleep 0.5
 grep -qF "A?[2J???" "$exact" || fail "the control glyphs did not print as '?'"
 [ "$(tr -d '\r\n\040-\377' < "$exact" | wc -c)" = 0 ] || fail "control bytes besides CR and LF"
@@ -195,10 +199,7 @@ tm send-keys "clear; cd '$E2E_WORK' && export HOBBYDEX_PRINTER=relative.prn && $
 wait_for "HOBBYDEX Version 1.0"
 print_menu
 print_list
-i=0
-until grep -q "Total Value of Collection" "$E2E_WORK/relative.prn" 2>/dev/null; do
-  i=$((i + 1)); [ "$i" -gt 150 ] && fail "the list did not go to the starting directory's file"; sleep 0.1
-done
+wait_for_list "$E2E_WORK/relative.prn" "the list did not go to the starting directory's file"
 [ -e "$dir/relative.prn" ] && fail "the relative printer file was made in the collection"
 back_to_shell
 tm send-keys "clear; cd '$dir'" Enter
