@@ -14,6 +14,7 @@
 
 #include "platform/store/codec.h"
 #include "platform/store/impl.h"
+#include "platform/store/row_batch.h"
 
 namespace platform::store {
 
@@ -655,38 +656,22 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
                                       bool against_held) {
   const size_t w = key_width[k];
   const bool unique = !spec.keys[k].duplicates;
-  auto statement = [&](const std::string& sql) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(to.db, sql.c_str(), -1, &raw, nullptr);
-    return std::make_pair(Stmt(raw), rc);
-  };
-  auto insert = [&](size_t rows) {
-    std::string sql = "INSERT INTO " + to.schema + ".entries(key, rid) VALUES ";
-    for (size_t j = 0; j < rows; ++j)
-      sql +=
-          (j ? ", (?" : "(?") + std::to_string(2 * j + 1) + ", ?" + std::to_string(2 * j + 2) + ")";
-    return statement(sql);
-  };
-  auto [full, rc] = insert(kEntriesPerInsert);
-  if (rc != SQLITE_OK) return write_error(rc);
+  RowBatch batch(
+      to.db, to.schema + ".entries(key, rid)", 1, w,
+      [w](sqlite3_stmt* s, int first, const uint8_t* key) {
+        return sqlite3_bind_blob(s, first, key, static_cast<int>(w), SQLITE_STATIC);
+      },
+      kEntriesPerInsert);
+  int rc = SQLITE_OK;
   Stmt held_entry;
   if (unique && against_held) {
-    auto [s, held_rc] = statement("SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1");
-    if (held_rc != SQLITE_OK) return write_error(held_rc);
-    held_entry = std::move(s);
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(
+        to.db, ("SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1").c_str(), -1, &raw,
+        nullptr);
+    held_entry.reset(raw);
+    if (rc != SQLITE_OK) return write_error(rc);
   }
-  std::vector<uint8_t> keys(kEntriesPerInsert * w);
-  std::vector<int64_t> rids(kEntriesPerInsert);
-  size_t rows = 0;
-  auto run_batch = [&](sqlite3_stmt* s) {
-    for (size_t j = 0; j < rows; ++j) {
-      sqlite3_bind_blob(s, static_cast<int>(2 * j + 1), keys.data() + j * w, static_cast<int>(w),
-                        SQLITE_STATIC);
-      sqlite3_bind_int64(s, static_cast<int>(2 * j + 2), rids[j]);
-    }
-    rows = 0;
-    return run(s);
-  };
   int e = kOk;
   std::vector<uint8_t> last;
   size_t inserted = 0;
@@ -709,19 +694,14 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
         return false;
       }
     }
-    std::memcpy(keys.data() + rows * w, key, w);
-    rids[rows++] = rid;
-    if (rows == kEntriesPerInsert) rc = run_batch(full.get());
+    rc = batch.add(rid, key);
     if (to.write_behind >= 0 && ++inserted % kEntriesWrittenBehind == 0)
       sync_file_range(to.write_behind, 0, 0, SYNC_FILE_RANGE_WRITE);  // started, not waited for
     return rc == SQLITE_OK;
   });
   if (sorted_error != 0) return errno_error(sorted_error);
   if (e != kOk) return e;
-  if (rc == SQLITE_OK && rows > 0) {
-    auto [rest, prepared_rc] = insert(rows);
-    rc = prepared_rc == SQLITE_OK ? run_batch(rest.get()) : prepared_rc;
-  }
+  if (rc == SQLITE_OK) rc = batch.run();
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 

@@ -2,13 +2,18 @@
 
 namespace platform::store {
 
-RowBatch::RowBatch(sqlite3* db, std::string into, int values, size_t width, Bind bind)
-    : db_(db), into_(std::move(into)), values_(values), width_(width), bind_(std::move(bind)) {}
+RowBatch::RowBatch(sqlite3* db, std::string into, int values, size_t width, Bind bind, size_t rows)
+    : db_(db),
+      into_(std::move(into)),
+      values_(values),
+      width_(width),
+      bind_(std::move(bind)),
+      rows_(rows) {}
 
 int RowBatch::add(int64_t rid, const uint8_t* bytes) {
   rids_.push_back(rid);
   bytes_.insert(bytes_.end(), bytes, bytes + width_);
-  return rids_.size() == kRows ? run() : SQLITE_OK;
+  return rids_.size() == rows_ ? run() : SQLITE_OK;
 }
 
 int RowBatch::run() {
@@ -16,7 +21,7 @@ int RowBatch::run() {
   if (rows == 0) return SQLITE_OK;
   Stmt once;
   sqlite3_stmt* s = full_.get();
-  if (!s || rows != kRows) {
+  if (!s || rows != rows_) {
     std::string sql = "INSERT INTO " + into_ + " VALUES ";
     int n = 0;
     for (size_t j = 0; j < rows; ++j) {
@@ -27,7 +32,7 @@ int RowBatch::run() {
     sqlite3_stmt* raw = nullptr;
     if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr); rc != SQLITE_OK)
       return rc;
-    (rows == kRows ? full_ : once).reset(raw);
+    (rows == rows_ ? full_ : once).reset(raw);
     s = raw;
   }
   for (size_t j = 0; j < rows; ++j) {
