@@ -184,11 +184,6 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
     if (r == SQLITE_OK && has_memo && !note_blank(note)) r = notes.add(rid, note);
     return r;
   };
-  auto make_entry = [&](size_t k, const uint8_t* rec, int64_t rid, std::vector<uint8_t>& key) {
-    key.resize(key_width[k]);
-    make_key(rec, k, key.data());
-    return entries[k]->add(key.data(), rid);
-  };
 
   // The rest of the data file's rows, its count, triggers and stamp, written out and through
   // to the disk (by the inserter as soon as the records are in, while the key files are being
@@ -256,7 +251,8 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
       std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size), key;
       int64_t rid = 0;
       while (queue.get(reader, &rid, rec.data(), note.data()))
-        if (const int e = make_entry(k, rec.data(), rid, key); e != 0) return errno_error(e);
+        if (const int e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
+          return errno_error(e);
       if (!queue.complete()) return errno_error(queue.error() ? queue.error() : EIO);
     }
     const auto made = static_cast<int64_t>(entries[k]->size());
@@ -323,7 +319,8 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next) {
       }
       if ((rc = insert(rid, record, memo)) != SQLITE_OK) return write_error(rc);
       for (size_t k = 0; k < spec.keys.size(); ++k)
-        if (const int e = make_entry(k, record, rid, key); e != 0) return errno_error(e);
+        if (const int e = add_entry(*entries[k], k, record, rid, key); e != 0)
+          return errno_error(e);
     }
     ++added;
   }

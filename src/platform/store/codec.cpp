@@ -148,6 +148,13 @@ void IndexedFile::Impl::make_key(const uint8_t* rec, size_t k, std::string& out)
   make_key(rec, k, reinterpret_cast<uint8_t*>(out.data()));
 }
 
+int IndexedFile::Impl::add_entry(EntrySorter& to, size_t k, const uint8_t* rec, int64_t rid,
+                                 std::vector<uint8_t>& scratch) const {
+  scratch.resize(key_width[k]);
+  make_key(rec, k, scratch.data());
+  return to.add(scratch.data(), rid);
+}
+
 // Columns `first`.. of a row into a record (and note) buffer.
 void IndexedFile::Impl::load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const {
   int col = first;

@@ -625,11 +625,9 @@ int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
     const int64_t rid = sqlite3_column_int64(s.get(), 0);
     if (rid <= 0) sorted_low_rids = true;
     load_row(s.get(), 1, rec.data(), nullptr);
-    for (size_t k = 0; k < spec.keys.size(); ++k) {
-      key.resize(key_width[k]);
-      make_key(rec.data(), k, key.data());
-      if (const int e = entries[k]->add(key.data(), rid); e != 0) return errno_error(e);
-    }
+    for (size_t k = 0; k < spec.keys.size(); ++k)
+      if (const int e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
+        return errno_error(e);
     ++sorted_records;
   }
   return rc == SQLITE_DONE ? kOk : read_error(rc);

@@ -130,6 +130,10 @@ struct IndexedFile::Impl {
 
   void make_key(const uint8_t* rec, size_t k, uint8_t* out) const;
   void make_key(const uint8_t* rec, size_t k, std::string& out) const;
+  // The entry of key k for record `rec` (rid `rid`) added to `to`, its key made in `scratch`:
+  // 0, or the errno of the sorter.
+  int add_entry(store::EntrySorter& to, size_t k, const uint8_t* rec, int64_t rid,
+                std::vector<uint8_t>& scratch) const;
   // Columns `first`.. of a row into a record (and note) buffer.
   void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const;
   // The fields of `rec` bound to the parameters from `first` on, in the order of the fields

@@ -140,11 +140,10 @@ int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
 
 int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
   EntrySorter entries(key_width[k], kSortMemory);
-  std::vector<uint8_t> key(key_width[k]);
+  std::vector<uint8_t> key;
   int added = 0;
   int e = scan(-1, [&] {
-    make_key(record, static_cast<size_t>(k), key.data());
-    added = entries.add(key.data(), current);
+    added = add_entry(entries, static_cast<size_t>(k), record, current, key);
     return added == 0;
   });
   if (e == kOk && added != 0) e = errno_error(added);
