@@ -47,22 +47,6 @@ bool is_counting_trigger(const SchemaObject& o) {
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
 }
 
-int exec_on(sqlite3* db, const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-}
-
-// One integer from a query of one row.
-int query_on(sqlite3* db, const char* sql, int64_t* value) {
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-  const Stmt s(raw);
-  if (rc != SQLITE_OK) return rc;
-  rc = sqlite3_step(s.get());
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-  *value = sqlite3_column_int64(s.get(), 0);
-  return SQLITE_OK;
-}
-
 }  // namespace
 
 // A key file being filled on a connection of its own. Its write transaction commits once every
@@ -105,8 +89,10 @@ int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t add
     if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, "DROP TRIGGER " + o.name);
   // A key file that held no entries before can only clash within the new ones.
   int64_t held = 1;
+  bool found = true;  // a file without its one row of tally or stamp is damaged
   if (rc == SQLITE_OK && !spec.keys[k].duplicates)
-    rc = query_on(fill.db, "SELECT entries FROM tally", &held);
+    rc = query_int_on(fill.db, "SELECT entries FROM tally", &held, &found);
+  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
   if (rc != SQLITE_OK) return write_error(rc);
   if (const int e = insert_entries({fill.db, "main", fill.write_behind}, k, entries, held != 0);
       e != kOk)
@@ -117,7 +103,8 @@ int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t add
   // The stamp triggers were set aside with the counting ones: the file gets a new stamp once,
   // as the first of its single adds would have given it.
   if (rc == SQLITE_OK) rc = exec_on(fill.db, "UPDATE stamp SET changed = random()");
-  if (rc == SQLITE_OK) rc = query_on(fill.db, "SELECT changed FROM stamp", &fill.stamp);
+  if (rc == SQLITE_OK) rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
+  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
   // Written out now, so that a file waiting for the commit keeps no cache.
   if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(fill.db);
   sqlite3_db_release_memory(fill.db);

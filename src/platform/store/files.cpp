@@ -85,6 +85,28 @@ int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
 
 }  // namespace
 
+int exec_on(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+int query_int_on(sqlite3* db, const std::string& sql, int64_t* value, bool* found) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      *value = sqlite3_column_int64(s, 0);
+      if (found) *found = true;
+      rc = sqlite3_step(s) == SQLITE_ROW ? SQLITE_CORRUPT : SQLITE_OK;  // one row only
+    } else if (rc == SQLITE_DONE) {
+      if (found) *found = false;
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
 int write_through(sqlite3* db, const char* schema) {
   sqlite3_file* file = nullptr;
   if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
@@ -141,7 +163,7 @@ void set_store_step_hook(StoreStepHook hook) {
 }
 
 int IndexedFile::Impl::exec(const std::string& sql) {
-  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  return exec_on(db, sql);
 }
 
 // Runs a statement with one number bound to ?1.
@@ -165,21 +187,7 @@ int IndexedFile::Impl::run(sqlite3_stmt* s) {
 
 // One integer from a query run once (open checks).
 int IndexedFile::Impl::query_int(const std::string& sql, int64_t* value, bool* found) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) {
-      *value = sqlite3_column_int64(s, 0);
-      if (found) *found = true;
-      rc = sqlite3_step(s) == SQLITE_ROW ? SQLITE_CORRUPT : SQLITE_OK;  // one row only
-    } else if (rc == SQLITE_DONE) {
-      if (found) *found = false;
-      rc = SQLITE_OK;
-    }
-  }
-  sqlite3_finalize(s);
-  return rc;
+  return query_int_on(db, sql, value, found);
 }
 
 int IndexedFile::Impl::attach(const std::string& file, const std::string& schema,

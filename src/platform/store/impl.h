@@ -58,6 +58,12 @@ void step(const char* name);
 // SQLite's result, with `db` null unless it is SQLITE_OK.
 int connect(const std::string& file, const char* mode, sqlite3** db);
 
+// A statement run on connection `db`; SQLite's result.
+int exec_on(sqlite3* db, const std::string& sql);
+// One integer from a query run once on `db` (`found`: whether it gave a row; more than one row
+// is SQLITE_CORRUPT).
+int query_int_on(sqlite3* db, const std::string& sql, int64_t* value, bool* found = nullptr);
+
 // Writes what connection `db` has written to the file of `schema` so far through to the disk,
 // so that the commit that follows has little left to wait for. SQLite's result.
 int write_through(sqlite3* db, const char* schema);
