@@ -246,12 +246,19 @@ const std::vector<LookupTable>& lookup_tables() {
   return table;
 }
 
-bool read_lookup(const LookupTable& t, const std::string& key) {
+bool LookupAnswers::holds(const std::string& key, bool on_failure) {
+  if (held_.count(key)) return true;
+  if (missing_.count(key)) return false;
+  const LookupTable& t = *table_;
   t.file->clear();
   const Column& k = t.fields[t.key_field];
   std::memcpy(k.text, key.data(), std::min(k.width, key.size()));
   t.file->read_by_key(t.key);
-  return platform::error_code() == platform::StoreError::kOk;
+  const int e = platform::error_code();
+  const bool held =
+      e == platform::StoreError::kOk || (e != platform::StoreError::kRecordNotFound && on_failure);
+  (held ? held_ : missing_).insert(key);
+  return held;
 }
 
 }  // namespace columns

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,20 @@ struct LookupTable {
 
 const std::vector<LookupTable>& lookup_tables();
 
-// Reads the entry of table `t` whose key field holds `key` (its bytes, blank padded) into the
-// table's record buffer: true when there is one. The store's error state tells a failed read.
-bool read_lookup(const LookupTable& t, const std::string& key);
+// What a lookup table answered when asked whether it holds a value: cards share few values,
+// so each is read from the table once.
+class LookupAnswers {
+ public:
+  explicit LookupAnswers(const LookupTable& table) : table_(&table) {}
+  // Whether the table holds an entry whose key field holds `key` (its bytes, blank padded); the
+  // first time it is read into the table's record buffer. A read that fails for another reason
+  // than a missing entry answers `on_failure`.
+  bool holds(const std::string& key, bool on_failure);
+
+ private:
+  const LookupTable* table_;
+  std::set<std::string> held_, missing_;
+};
 
 // UTF-8 to code page 437, strictly: false (with the reason) when the text is not UTF-8 or holds
 // a character code page 437 cannot hold.

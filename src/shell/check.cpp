@@ -6,7 +6,6 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,20 +26,14 @@ constexpr const char* kUsageLine = "usage: hobbydex check [--repair] [--director
 std::vector<std::string> lookup_warnings() {
   std::vector<std::string> out;
   const auto& tables = columns::lookup_tables();
-  std::vector<std::set<std::string>> held(tables.size()), missing(tables.size());
+  std::vector<columns::LookupAnswers> answers(tables.begin(), tables.end());
   std::string value;
   const auto& cols = columns::card_columns();
   CARDFILE.scan(SCF::RIN, [&] {
     for (size_t t = 0; t < tables.size(); ++t) {
       const columns::Column& c = cols[tables[t].card_column];
       value.assign(c.text, c.width);
-      if (held[t].count(value)) continue;
-      if (!missing[t].count(value)) {
-        const bool found = columns::read_lookup(tables[t], value) ||
-                           platform::error_code() != platform::StoreError::kRecordNotFound;
-        (found ? held[t] : missing[t]).insert(value);
-        if (found) continue;
-      }
+      if (answers[t].holds(value, true)) continue;
       out.push_back("warning: " + CARDFILE.name() + ": card " +
                     std::to_string(SCF::RECORDNUMBER.value()) + ": " + std::string(c.name) + " \"" +
                     columns::value_text(c) + "\" is not in " + tables[t].file->name());

@@ -49,15 +49,11 @@ struct Table {
   std::set<std::string> added_keys;  // key values of the records to add
   std::vector<std::string> to_add;   // whole records to add, in order
   std::set<std::string> added_records;
-  // What the table was asked already: most cards share a few values.
-  std::set<std::string> found_keys, missing_keys;
+  columns::LookupAnswers answers{*spec};
 
   bool holds(const std::string& key) {
-    if (added_keys.count(key) || found_keys.count(key)) return true;
-    if (!exists || missing_keys.count(key)) return false;
-    const bool found = columns::read_lookup(*spec, key);
-    (found ? found_keys : missing_keys).insert(key);
-    return found;
+    if (added_keys.count(key)) return true;
+    return exists && answers.holds(key, false);
   }
   // Is a record with exactly these bytes in the table?
   bool holds_record(const std::string& record) {
