@@ -2,6 +2,7 @@
 // help (F1), print (F5) and the record-number display. They differ in the title and in the
 // list a missing lookup value opens: the maintenance browser (CARDFORM) or the pick list
 // (CARDVIEW).
+#include <cstring>
 #include <string>
 
 #include "cards/cards.h"
@@ -164,11 +165,28 @@ void show_record_number(FormRun& run) {
                    format_number(SCF::RECORDNUMBER.value(), 0, pictures::kRecordNumber), 0x74);
 }
 
-// A typed value must be in its lookup table; when it is not, the table opens to pick one.
-void lookup_step(List list, FormRun& run, int field) {
+// Whether the table has no entries at all (a count that fails counts as entries).
+bool table_empty(Lookup which) {
+  platform::IndexedFile& file = lookup_relation(which).file;
+  return file.record_count() == 0 && error_code() == 0;
+}
+
+// Whether the card field holds the value the card had when the form opened.
+bool card_own_value(Lookup which, const SCF::Record& opened) {
+  const LookupRelation& r = lookup_relation(which);
+  return std::memcmp(r.card, reinterpret_cast<const char*>(&opened) + r.offset, r.width) == 0;
+}
+
+// A typed value must be in its lookup table; when it is not, the table opens to pick one. A
+// pick list on an empty table has nothing to offer and gives a blank value: the card's own
+// value (as the form opened it) is kept then, so that a card saved untouched loses nothing; a
+// value typed here becomes blank.
+void lookup_step(List list, FormRun& run, int field, const SCF::Record& opened) {
   for (const FieldLookup& l : kLookupFields) {
     if (l.field != field) continue;
     if (find(l.lookup, Miss::kDetach)) return;
+    if (list == List::kPickList && card_own_value(l.lookup, opened) && table_empty(l.lookup))
+      return;
     if (pick(l.lookup, list))
       run.engine.display(field);
     else
@@ -206,6 +224,7 @@ bool before_write(FormRun&) {
 }
 
 void run_card_form(const WindowSpec& window, List list) {
+  const SCF::Record opened = SCF::RECORD;
   const FormSpec form{
       .window = window,
       .file = &CARDFILE,
@@ -217,7 +236,8 @@ void run_card_form(const WindowSpec& window, List list) {
       .keys = {kF1, kF5},
       .on_key = on_key,
       .on_refresh = show_record_number,
-      .on_field = [list](FormRun& run, int field) { lookup_step(list, run, field); },
+      .on_field = [list, &opened](FormRun& run,
+                                  int field) { lookup_step(list, run, field, opened); },
       .before_write = before_write,
   };
   run_form(form);

@@ -472,25 +472,73 @@ TEST_F(CardForm, DeleteShowsTheCardAndEnterDeletesIt) {
   EXPECT_EQ(CARDFILE.record_count(), 0);
 }
 
-TEST_F(CardForm, CardViewTakesABlankGradeFromAnEmptyGradeFile) {
-  GRADES.set_start(GRA::CODES);
-  GRADES.read_next();
-  GRADES.remove();
-  store_card();
-  CARDFILE.read_by_key(SCF::RIN);
+// Removes every entry of a lookup file.
+void empty_file(IndexedFile& file, int key) {
+  for (;;) {
+    file.set_start(key);
+    file.read_next();
+    if (error_code() != 0) break;
+    file.remove();
+  }
+  ASSERT_EQ(file.record_count(), 0);
+}
+
+// With its lookup file empty, a lookup field of the viewing form keeps the card's own value when
+// the card is saved untouched; a value typed into it is not found, and the pick list of the empty
+// file gives a blank one.
+TEST_F(CardForm, CardViewKeepsTheCardsOwnValueOfAnEmptyLookupFileAndBlanksATypedOne) {
+  struct LookupField {
+    const char* name;
+    IndexedFile* file;
+    int key;
+    int enters;  // from the sport field
+    int row, col;
+    std::string own;
+    std::string_view (*stored)();
+  };
+  const LookupField fields[] = {
+      {"sport", &CATEGORY, CAT::SPORTCAT, 0, kSportRow, kSportCol, "B",
+       [] { return SCF::CATEGORY.trimmed(); }},
+      {"company", &CARDCOMP, COS::COMPANIES, 1, 6, 53, "TOPPS",
+       [] { return SCF::ISSUECOMPANY.trimmed(); }},
+      {"grade", &GRADES, GRA::CODES, 4, kGradeRow, kGradeCol, "MT",
+       [] { return SCF::CARDGRADE.trimmed(); }},
+      {"team", &TEAMS, TMS::TEAMKEY, 7, 13, 42, "CUBS", [] { return SCF::CARDTEAM.trimmed(); }},
+  };
+  for (const LookupField& f : fields) {
+    empty_file(*f.file, f.key);
+    for (bool typed : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (typed ? ", a value typed" : ", untouched"));
+      restore_card_5();
+      REQUEST = 2;
+      s.run(CARDVIEW);
+      if (typed) {
+        for (int i = 0; i < f.enters; ++i) s.key(kEnter);
+        for (size_t i = 0; i < f.own.size(); ++i) s.key(kDel);
+        enter(f.own.size() == 1 ? "z" : "zz");  // not there; the pick list gives a blank
+        EXPECT_EQ(s.text(f.row, f.col, static_cast<int>(f.own.size())),
+                  std::string(f.own.size(), ' '));
+      } else {
+        EXPECT_EQ(s.text(f.row, f.col, static_cast<int>(f.own.size())), f.own);
+      }
+      s.key(kF10);
+      ASSERT_TRUE(s.finished()) << s.dump();
+      EXPECT_EQ(REQUEST, 0);
+      read_card_5();
+      EXPECT_EQ(f.stored(), typed ? "" : f.own);
+    }
+  }
+  // With all four files empty, a card saved untouched keeps all four values.
+  restore_card_5();
   REQUEST = 2;
   s.run(CARDVIEW);
-  for (int i = 0; i < 4; ++i) s.key(kEnter);  // to the grade
-  s.keys({kDel, kDel});
-  enter("zz");  // not there; the pick list of an empty file returns a blank grade
-  EXPECT_EQ(s.text(kGradeRow, kGradeCol, 2), "  ");
-  EXPECT_EQ(s.backend().cursor().row, kLastRow);
   s.key(kF10);
-  EXPECT_TRUE(s.finished());
-  CARDFILE.clear();
-  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(5));
-  CARDFILE.read_by_key(SCF::RIN);
-  EXPECT_TRUE(SCF::CARDGRADE.blank());
+  ASSERT_TRUE(s.finished()) << s.dump();
+  read_card_5();
+  EXPECT_EQ(SCF::CATEGORY.trimmed(), "B");
+  EXPECT_EQ(SCF::ISSUECOMPANY.trimmed(), "TOPPS");
+  EXPECT_EQ(SCF::CARDGRADE.trimmed(), "MT");
+  EXPECT_EQ(SCF::CARDTEAM.trimmed(), "CUBS");
 }
 
 TEST_F(CardForm, WindowAsDrawn) {
