@@ -24,8 +24,9 @@ constexpr const char* kUsage =
     "(default: .)\n"
     "       hobbydex --help | -h                usage on standard output, exit 0\n"
     "       hobbydex --version | -V             \"hobbydex 1.0\" and the SQLite version, exit 0\n"
-    "       hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
-    "       hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+    "       hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
+    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
+    "FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n";
 

@@ -1,10 +1,11 @@
-// hobbydex export: every card in record-number order with its note, as CSV or JSON (the JSON
-// with the four lookup tables too). It only reads, from one snapshot of the cards and their
-// notes, so it works while the program runs on the collection.
+// hobbydex export: every card in record-number order with its note, as CSV, as CSV for a
+// spreadsheet program, or as JSON (the JSON with the four lookup tables too). It only reads, from
+// one snapshot of the cards and their notes, so it works while the program runs on the collection.
 #include <getopt.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "data/columns.h"
 #include "data/files.h"
@@ -16,9 +17,21 @@ namespace shell {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]";
+    "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]";
 
-enum class Format { Csv, Json };
+// Csv is exact: every value as it is. Spreadsheet is the CSV for a spreadsheet program: a
+// UTF-8 byte order mark first (so that it reads the accents right), and each text cell that
+// the program would take as a formula, or whose leading apostrophe it would swallow, given an
+// apostrophe in front; import --format=spreadsheet takes that one apostrophe away again.
+enum class Format { Csv, Spreadsheet, Json };
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// A text a spreadsheet program would run as a formula (= + - @), or read otherwise than as
+// written (a leading tab, CR or apostrophe).
+bool needs_apostrophe(const std::string& text) {
+  return !text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos;
+}
 
 std::string csv_field(const std::string& value) {
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
@@ -82,10 +95,14 @@ bool write_cards(Output& out, Format format, std::string& error) {
   std::string buf;
   bool first = true;
   CARDFILE.scan(SCF::RIN, [&] {
-    if (format == Format::Csv) {
+    if (format != Format::Json) {
       for (size_t i = 0; i < cols.size(); ++i) {
         if (i > 0) buf += ',';
-        buf += csv_field(columns::value_text(cols[i]));
+        std::string value = columns::value_text(cols[i]);
+        if (format == Format::Spreadsheet && cols[i].kind != columns::Kind::Number &&
+            needs_apostrophe(value))
+          value.insert(0, 1, '\'');
+        buf += csv_field(value);
       }
       buf += "\r\n";
     } else {
@@ -145,6 +162,8 @@ int export_command(int argc, char** argv) {
       output = from_start_directory(optarg);
     } else if (std::string(optarg) == "csv") {
       format = Format::Csv;
+    } else if (std::string(optarg) == "spreadsheet") {
+      format = Format::Spreadsheet;
     } else if (std::string(optarg) == "json") {
       format = Format::Json;
     } else {
@@ -163,10 +182,11 @@ int export_command(int argc, char** argv) {
     return failure(out.error());
   }
   bool done = false;
-  if (format == Format::Csv) {
-    std::string header;
+  if (format != Format::Json) {
+    std::string header = format == Format::Spreadsheet ? kByteOrderMark : "";
+    const size_t mark = header.size();
     for (const columns::Column& c : columns::card_columns())
-      header += (header.empty() ? "" : ",") + std::string(c.name);
+      header += (header.size() == mark ? "" : ",") + std::string(c.name);
     out.write(header + "\r\n");
     done = write_cards(out, format, error);
   } else {

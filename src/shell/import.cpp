@@ -33,7 +33,8 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kUsageLine = "usage: hobbydex import [--add-lookups] [--directory=DIR] FILE";
+constexpr const char* kUsageLine =
+    "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] FILE";
 constexpr int64_t kHighestRecordNumber = 99999;
 
 enum class AddLookups : bool { No, Yes };
@@ -84,7 +85,8 @@ struct Table {
 
 class Import {
  public:
-  Import(std::string name, AddLookups add) : name_(std::move(name)), add_lookups_(add) {}
+  Import(std::string name, AddLookups add, ImportFormat format)
+      : name_(std::move(name)), add_lookups_(add), format_(format) {}
   ~Import() {
     if (writer_thread_.joinable()) abandon();
   }
@@ -137,7 +139,7 @@ class Import {
     std::string table;
     ImportRecord r;
     std::vector<ReadProblem> told_already;
-    ImportReader first(text.bytes(), problems_);
+    ImportReader first(text.bytes(), problems_, format_);
     const bool csv = first.csv();
     std::optional<ImportReader> again;
     if (!csv) {
@@ -145,7 +147,7 @@ class Import {
         if (table != "cards") check_lookups(table, r);
         text.release(first.offset());
       }
-      again.emplace(text.bytes(), told_already);
+      again.emplace(text.bytes(), told_already, format_);
     }
     ImportReader& cards = csv ? first : *again;
     if (csv) check_header(cards.header());
@@ -415,6 +417,7 @@ class Import {
 
   std::string name_;
   AddLookups add_lookups_;
+  ImportFormat format_;
   std::vector<platform::IndexedFile*> absent_;
   std::vector<Table> tables_;
   std::vector<ReadProblem> problems_;
@@ -444,14 +447,26 @@ class Import {
 int import_command(int argc, char** argv) {
   static const option kOptions[] = {
       {"add-lookups", no_argument, nullptr, 'a'},
+      {"format", required_argument, nullptr, 'f'},
       {"directory", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
   AddLookups add = AddLookups::No;
+  ImportFormat format = ImportFormat::kDetect;
   std::string dir = ".";
-  const int status = read_options(argc, argv, kOptions, kUsageLine, 1, dir, [&](int) {
-    add = AddLookups::Yes;  // --add-lookups, its one option of its own
+  const int status = read_options(argc, argv, kOptions, kUsageLine, 1, dir, [&](int option) {
+    if (option == 'a') {
+      add = AddLookups::Yes;
+    } else if (std::string(optarg) == "csv") {
+      format = ImportFormat::kCsv;
+    } else if (std::string(optarg) == "spreadsheet") {
+      format = ImportFormat::kSpreadsheet;
+    } else if (std::string(optarg) == "json") {
+      format = ImportFormat::kJson;
+    } else {
+      return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
+    }
     return -1;
   });
   if (status >= 0) return status;
@@ -464,7 +479,7 @@ int import_command(int argc, char** argv) {
     return failure(shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;
 
-  Import import(shown_name, add);
+  Import import(shown_name, add, format);
   std::string error;
   if (!import.open(error) || !import.make_absent(error)) {
     import.remove_made();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/columns.h"
 #include "platform/cp437.h"
 
 namespace shell {
@@ -380,7 +381,8 @@ void ImportText::release(size_t offset) const {
 
 class ImportReader::Csv {
  public:
-  Csv(std::string_view text, std::vector<ReadProblem>& problems, std::vector<std::string>& header)
+  Csv(std::string_view text, std::vector<ReadProblem>& problems, std::vector<std::string>& header,
+      bool spreadsheet)
       : csv_(text), problems_(problems), header_(header) {
     std::string error;
     if (csv_.done()) {
@@ -389,6 +391,12 @@ class ImportReader::Csv {
     } else if (!csv_.next(header_, error)) {
       problems_.push_back({1, "", error});
       failed_ = true;
+    }
+    for (const std::string& name : header_) {
+      bool text_column = false;
+      for (const columns::Column& c : columns::card_columns())
+        if (c.name == name) text_column = c.kind != columns::Kind::Number;
+      apostrophe_.push_back(spreadsheet && text_column);
     }
   }
   size_t offset() const { return csv_.offset(); }
@@ -413,6 +421,8 @@ class ImportReader::Csv {
       for (size_t i = 0; i < header_.size(); ++i) {
         r.values[i].first = header_[i];
         r.values[i].second.swap(fields_[i]);
+        if (apostrophe_[i] && !r.values[i].second.empty() && r.values[i].second[0] == '\'')
+          r.values[i].second.erase(0, 1);
       }
       r.null.assign(header_.size(), false);
       return true;
@@ -425,17 +435,24 @@ class ImportReader::Csv {
   std::vector<ReadProblem>& problems_;
   std::vector<std::string>& header_;
   std::vector<std::string> fields_;
+  std::vector<bool> apostrophe_;  // for each column: a leading apostrophe is taken away
   bool failed_ = false;
 };
 
-ImportReader::ImportReader(std::string_view text, std::vector<ReadProblem>& problems) {
+ImportReader::ImportReader(std::string_view text, std::vector<ReadProblem>& problems,
+                           ImportFormat format) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '{') {
+  if (format == ImportFormat::kDetect) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    format = first != std::string_view::npos && text[first] == '{' ? ImportFormat::kJson
+                                                                   : ImportFormat::kCsv;
+  }
+  if (format == ImportFormat::kJson) {
     json_ = std::make_unique<Json>(text, problems);
   } else {
     csv_ = true;
-    csv_reader_ = std::make_unique<Csv>(text, problems, header_);
+    csv_reader_ =
+        std::make_unique<Csv>(text, problems, header_, format == ImportFormat::kSpreadsheet);
   }
 }
 

@@ -46,11 +46,18 @@ struct ReadProblem {
   std::string reason;
 };
 
-// Reads `text` (a UTF-8 byte-order mark is skipped) as JSON when it begins with '{', else as
-// CSV. Problems are appended as they are met; the text must outlive the reader.
+// How a file is read: as JSON when it begins with '{' and else as CSV (kDetect), as CSV, as
+// JSON, or as the CSV of a spreadsheet program (kSpreadsheet): CSV where each text cell of a
+// card column that begins with an apostrophe loses that one apostrophe, as export's spreadsheet
+// form put it there. A plain CSV file keeps every character.
+enum class ImportFormat { kDetect, kCsv, kJson, kSpreadsheet };
+
+// Reads `text` (a UTF-8 byte-order mark is skipped) as `format` says. Problems are appended as
+// they are met; the text must outlive the reader.
 class ImportReader {
  public:
-  ImportReader(std::string_view text, std::vector<ReadProblem>& problems);
+  ImportReader(std::string_view text, std::vector<ReadProblem>& problems,
+               ImportFormat format = ImportFormat::kDetect);
   ~ImportReader();
   bool csv() const { return csv_; }
   // CSV: the column names of line 1.
