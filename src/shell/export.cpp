@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
+#include "shell/output.h"
 
 namespace shell {
 
@@ -156,10 +157,11 @@ int export_command(int argc, char** argv) {
       {nullptr, 0, nullptr, 0},
   };
   Format format = Format::Csv;
-  std::string output, dir = ".";
+  std::string output, shown_output, dir = ".";
   const int status = read_options(argc, argv, kOptions, kUsageLine, 0, dir, [&](int option) {
     if (option == 'o') {
-      output = from_start_directory(optarg);
+      shown_output = optarg;
+      output = shown_output == "-" ? "" : from_start_directory(optarg);  // "-": standard output
     } else if (std::string(optarg) == "csv") {
       format = Format::Csv;
     } else if (std::string(optarg) == "spreadsheet") {
@@ -176,7 +178,7 @@ int export_command(int argc, char** argv) {
   std::string error;
   if (!open_for_reading(dir, error)) return failure(error);
 
-  Output out(output);
+  Output out(output, shown_output);
   if (!out.ok()) {
     close_collection();
     return failure(out.error());

@@ -31,8 +31,9 @@ namespace {
 // Starts the program in `cwd` with standard input from /dev/null and its output into `out` and
 // `err`: its process id, or -1.
 pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
-            const fs::path& err) {
-  std::vector<std::string> words{HOBBYDEX_BIN};
+            const fs::path& err, const std::vector<std::string>& prefix = {}) {
+  std::vector<std::string> words = prefix;
+  words.push_back(HOBBYDEX_BIN);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -51,10 +52,11 @@ pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs:
 
 }  // namespace
 
-Result run(const std::vector<std::string>& args, const fs::path& cwd) {
+Result run(const std::vector<std::string>& args, const fs::path& cwd,
+           const std::vector<std::string>& prefix) {
   const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
   Result r;
-  if (const pid_t pid = spawn(args, cwd, out, err); pid > 0) {
+  if (const pid_t pid = spawn(args, cwd, out, err, prefix); pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -17,8 +17,10 @@ struct Result {
   std::string out, err;
 };
 
-// Runs the program (HOBBYDEX_BIN) with `args` in directory `cwd`.
-Result run(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Runs the program (HOBBYDEX_BIN) with `args` in directory `cwd`, through the command
+// `prefix` when one is given (`setpriv ...` to run it as another user).
+Result run(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+           const std::vector<std::string>& prefix = {});
 // Starts it so, its output thrown away, without waiting for it: its process id, or -1.
 pid_t start(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
