@@ -232,7 +232,10 @@ void Output::write(const std::string& bytes) {
 }
 
 bool Output::flush() {
-  if (!write_all(fd_, buffer_.data(), buffer_.size())) return fail(std::strerror(errno));
+  if (!write_all(fd_, buffer_.data(), buffer_.size()))
+    return fail(way_ == Way::kInPlace
+                    ? std::string("cannot write its temporary file: ") + std::strerror(errno)
+                    : std::strerror(errno));
   buffer_.clear();
   return true;
 }

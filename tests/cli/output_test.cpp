@@ -279,6 +279,33 @@ TEST_F(OutputTest, AFifoIsWrittenToItsReaderAndStaysAFifo) {
   EXPECT_EQ(lstat_of(base_ / "out").st_ino, before);
 }
 
+// An export that fails (here at the file-size limit) leaves the file as it was, also one with
+// more than one link, whose complete copy is made first.
+TEST_F(OutputTest, AFailedExportLeavesTheFileAsItWas) {
+  make_file(base_ / "out", kOld, 0644);
+  make_file(base_ / "linked", kOld, 0600);
+  fs::create_hard_link(base_ / "linked", base_ / "other");
+  const struct {
+    const char* output;
+    const char* message;
+  } cases[] = {
+      {"out", "hobbydex: out: File too large"},
+      {"linked", "hobbydex: linked: cannot write its temporary file: File too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ino_t before = lstat_of(base_ / c.output).st_ino;
+    const cli::Result r =
+        cli::run({"export", std::string("--output=") + c.output, "--directory=coll"}, base_,
+                 {"/usr/bin/prlimit", "--fsize=" + std::to_string(csv_.size() / 2)});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.message) + "\n");
+    EXPECT_EQ(cli::read_file(base_ / c.output), kOld);
+    EXPECT_EQ(lstat_of(base_ / c.output).st_ino, before);
+  }
+  EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "linked", "other", "out"}));
+}
+
 TEST_F(OutputTest, AKilledExportsTemporaryFileIsRemovedByALaterExportOnceADayOld) {
   make_file(base_ / "out", kOld, 0644);
   make_file(base_ / "out.partial-AAAAAA", "half", 0600);    // two days old
