@@ -26,7 +26,8 @@ constexpr uid_t kNobody = 65534;
 const std::string kOld = "old contents\n";
 
 enum class Inode { kSame, kNew };
-enum class Contents { kExport, kOld, kNotRead };
+// kThroughReader: a reader that opened the FIFO before the export got the export's bytes.
+enum class Contents { kExport, kOld, kNotRead, kThroughReader };
 
 struct Target {
   const char* what;
@@ -76,11 +77,14 @@ class OutputTest : public CommandTest {
     csv_ = hobbydex({"export", "--directory=coll"}).out;
     ASSERT_NE(csv_, "");
   }
-  cli::Result export_to(const std::string& output, bool as_nobody) {
+  // The export of the collection to `output`, started in `cwd`; as the unprivileged user when
+  // asked and the tests run as root.
+  cli::Result export_to(const std::string& output, const fs::path& cwd, bool as_nobody = false) {
     std::vector<std::string> prefix;
     if (as_nobody && kRoot)
       prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return cli::run({"export", "--output=" + output, "--directory=coll"}, base_, prefix);
+    return cli::run({"export", "--output=" + output, "--directory=" + (base_ / "coll").string()},
+                    cwd, prefix);
   }
   std::string csv_;
 };
@@ -174,6 +178,9 @@ TEST_F(OutputTest, EachKindOfTargetIsWrittenAsItCanBeOrRefusedUntouched) {
        },
        "out", 1, "hobbydex: out: is a socket", "out", fs::file_type::socket, -1, Inode::kSame,
        Contents::kNotRead},
+      {"a FIFO with a reader", false, false,
+       [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "out").c_str(), 0600), 0); }, "out", 0, "",
+       "out", fs::file_type::fifo, 0600, Inode::kSame, Contents::kThroughReader},
       {"a character device (a copy of /dev/null)", true, false,
        [](const fs::path& d) {
          ASSERT_EQ(mknod((d / "out").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -223,16 +230,16 @@ TEST_F(OutputTest, EachKindOfTargetIsWrittenAsItCanBeOrRefusedUntouched) {
     t.make(dir);
     const fs::path path = t.path[0] == '/' ? fs::path(t.path) : dir / t.path;
     const ino_t before = lstat_of(path).st_ino;
+    // The reader is there before the export opens the FIFO; the whole export fits in its buffer.
+    const int reader = t.contents == Contents::kThroughReader
+                           ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                           : -1;
 
-    cli::Result r = cli::run({"export", "--output=" + t.output, "--directory=../coll"}, dir,
-                             t.as_nobody && kRoot
-                                 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
-                                                            "--regid=65534", "--clear-groups"}
-                                 : std::vector<std::string>{});
+    const cli::Result r = export_to(t.output, dir, t.as_nobody);
     EXPECT_EQ(r.status, t.status) << r.err;
     std::string message = t.message;
     if (const size_t at = message.find("{dir}"); at != std::string::npos)
-      message.replace(at, 5, dir.string());
+      message.replace(at, 5, fs::canonical(dir).string());
     if (t.status != 0 || !message.empty()) {
       EXPECT_EQ(r.err.substr(0, r.err.find('\n')), message);
     } else if (t.output != "/dev/fd/2") {
@@ -249,7 +256,14 @@ TEST_F(OutputTest, EachKindOfTargetIsWrittenAsItCanBeOrRefusedUntouched) {
     } else {
       EXPECT_NE(st.st_ino, before);
     }
-    if (t.contents != Contents::kNotRead) {
+    if (t.contents == Contents::kThroughReader) {
+      std::string got;
+      char buf[4096];
+      for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<size_t>(n));
+      close(reader);
+      EXPECT_EQ(got, csv_);
+    } else if (t.contents != Contents::kNotRead) {
       EXPECT_EQ(cli::read_file(path), t.contents == Contents::kExport ? csv_ : kOld);
     }
     if (t.more) t.more(dir, r, csv_);
@@ -260,23 +274,6 @@ TEST_F(OutputTest, EachKindOfTargetIsWrittenAsItCanBeOrRefusedUntouched) {
     if (fs::exists(dir / "ro")) chmod((dir / "ro").c_str(), 0755);
     fs::remove_all(dir);
   }
-}
-
-TEST_F(OutputTest, AFifoIsWrittenToItsReaderAndStaysAFifo) {
-  ASSERT_EQ(mkfifo((base_ / "out").c_str(), 0600), 0);
-  const ino_t before = lstat_of(base_ / "out").st_ino;
-  // The reader is there before the export opens the FIFO; the whole export fits in its buffer.
-  const int reader = open((base_ / "out").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  const cli::Result r = export_to("out", false);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string got;
-  char buf[4096];
-  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  close(reader);
-  EXPECT_EQ(got, csv_);
-  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(base_ / "out")));
-  EXPECT_EQ(lstat_of(base_ / "out").st_ino, before);
 }
 
 // An export that fails (here at the file-size limit) leaves the file as it was, also one with
@@ -319,7 +316,7 @@ TEST_F(OutputTest, AKilledExportsTemporaryFileIsRemovedByALaterExportOnceADayOld
   set_age("out.partial-AAAAAA", 2 * 86400);
   set_age("out.partial-BBBBBB", 3600);
   set_age("other.partial-CCCCCC", 2 * 86400);
-  const cli::Result r = export_to("out", false);
+  const cli::Result r = export_to("out", base_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(cli::read_file(base_ / "out"), csv_);
   EXPECT_FALSE(fs::exists(base_ / "out.partial-AAAAAA"));
