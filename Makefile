@@ -3,7 +3,8 @@
 #   make            build build/hobbydex
 #   make run        build and start the program in ./collection (DIR=path for another)
 #   make demo       build a sample collection in ./demo (once) and start the program there
-#   make test       build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test
+#   make test       build with AddressSanitizer and UndefinedBehaviorSanitizer, run every test;
+#                   then the threaded ones (store, record queue, command line) with ThreadSanitizer
 #   make fuzz       the keystroke fuzzer at length, with random seeds
 #   make bench      build and run the benchmark
 #   make install    install the program and its manual page (PREFIX=/usr/local)
@@ -12,7 +13,7 @@ DIR ?= collection
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run demo test fuzz bench install deps test-deps clean
+.PHONY: all build run demo test test-threads fuzz bench install deps test-deps clean
 
 all: build
 
@@ -40,6 +41,18 @@ test: test-deps
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON >/dev/null
 	@cmake --build build-test -j $(JOBS) -- --no-print-directory
 	@cd build-test && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-threads
+
+# The tests of the code that runs threads, built with ThreadSanitizer: any report fails them.
+# Without address randomisation (setarch -R): GCC 12's ThreadSanitizer aborts on kernels that
+# randomise mmap more than it expects.
+THREADED_TESTS = platform_store_test platform_record_queue_test cli_test
+space := $(subst ,, )
+test-threads: test-deps
+	@cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_TSAN=ON >/dev/null
+	@cmake --build build-tsan --target $(THREADED_TESTS) -j $(JOBS) -- --no-print-directory
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 $$TSAN_OPTIONS" setarch -R \
+	  ctest --output-on-failure -j $(JOBS) -L "^($(subst $(space),|,$(THREADED_TESTS)))$$"
 
 # The keystroke fuzzer at length, in the sanitizer build of `make test`: every case in its own
 # process, HOBBYDEX_FUZZ_RUNS runs each (200) from HOBBYDEX_FUZZ_SEED (random). A failing run
@@ -61,4 +74,4 @@ install: build
 	@cmake --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-tsan build-bench

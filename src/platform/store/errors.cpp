@@ -1,5 +1,10 @@
 // The store's error state and its one table of numbers and texts, and how failed SQLite and
 // system calls are told to the user.
+//
+// Each thread has an error state of its own: the calls a thread makes report to it alone, so
+// that a thread working for another (the import's writer, a key file's fill) cannot change or
+// garble what the other reads. A thread that hands work to another hands back that work's result
+// itself.
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -13,7 +18,7 @@ namespace platform::store {
 namespace {
 
 StoreError& error_state() {
-  static StoreError state = [] {
+  thread_local StoreError state = [] {
     StoreError e;
     e.text.reserve(64);  // room for every text of the table: reporting allocates nothing
     return e;
