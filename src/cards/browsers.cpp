@@ -164,12 +164,19 @@ void year_key(std::string_view text) {
 // The next card's record number, for the add form: one above the highest in the file, 1 for
 // the first card. When the highest is already 99999 there is no next number: the card keeps
 // the number 0, which CARDFORM refuses to store ("COLLECTION IS FULL"); a number is never
-// wrapped round or used twice.
+// wrapped round or used twice. Where another program changed the file, its record-number key
+// may not hold the numbers that program gave: the highest is then found in the records.
 bool next_record_number() {
-  CARDFILE.clear(Clear::Highest);
-  CARDFILE.set_end(SCF::RIN);
-  CARDFILE.read_previous();
-  const int64_t next = error_code() == 0 ? SCF::RECORDNUMBER.value() + 1 : 1;
+  int64_t next = 1;
+  if (CARDFILE.changed_elsewhere()) {
+    constexpr int kRecordNumberField = 0;  // SCF::RECORDNUMBER, the first field of the record
+    next = CARDFILE.largest(kRecordNumberField) + 1;
+  } else {
+    CARDFILE.clear(Clear::Highest);
+    CARDFILE.set_end(SCF::RIN);
+    CARDFILE.read_previous();
+    if (error_code() == 0) next = SCF::RECORDNUMBER.value() + 1;
+  }
   CARDFILE.clear();
   (void)SCF::RECORDNUMBER.set_scaled(next);  // refused beyond 99999: the number stays 0
   return true;

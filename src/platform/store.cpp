@@ -124,6 +124,19 @@ void IndexedFile::skip(int n) {
   guarded(*impl_, Kind::Read, [&] { return impl_->skip(n); });
 }
 
+bool IndexedFile::changed_elsewhere() {
+  bool changed = false;
+  guarded(*impl_, Kind::Read,
+          [&] { return impl_->open ? impl_->changed_elsewhere(&changed) : kFileNotOpen; });
+  return changed;
+}
+int64_t IndexedFile::largest(int field) {
+  int64_t value = 0;
+  guarded(*impl_, Kind::Read,
+          [&] { return impl_->open ? impl_->largest(field, &value) : kFileNotOpen; });
+  return value;
+}
+
 void IndexedFile::read_by_key(int key) {
   guarded(*impl_, Kind::Read, [&] { return impl_->read_key(key); });
 }

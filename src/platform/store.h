@@ -18,8 +18,9 @@
 // share one read transaction: other programs (the sqlite3 tool) can read the files meanwhile,
 // but not change them until the program's next write or close.
 //
-// Errors: after every operation the error state (store_error()) holds a number and an
-// upper-case text, 0 and "" when the operation worked. Numbers the program relies on:
+// Errors: after every operation the error state (store_error()) of the thread that made it holds
+// a number and an upper-case text, 0 and "" when the operation worked. Numbers the program relies
+// on:
 //   2  "FILE NOT FOUND"          open: the data file is missing, or it and the other files
 //                                there hold nothing (a first start killed while it made them);
 //                                add/change/delete: one of the files was removed (or renamed)
@@ -110,7 +111,8 @@ struct StoreError {
   std::string text;  // upper case; empty when number is 0
 };
 
-// The error state of the last store operation, shared by every file.
+// The error state of the last store operation of this thread, shared by every file (each thread
+// has its own: a store call on another thread never changes what this one reads).
 const StoreError& store_error();
 int error_code();
 const std::string& error_text();
@@ -130,6 +132,9 @@ void set_store_error(int number, std::string text);
 // Null, the default, calls nothing.
 using StoreStepHook = void (*)(const char* step);
 void set_store_step_hook(StoreStepHook hook);
+// Tests only: the number of threads add_all fills key files with; 0, the default, is as many as
+// the machine has processors, at most 8.
+void set_store_fill_threads(size_t threads);
 // The version of the SQLite library the store runs on, e.g. "3.40.1".
 const char* store_library_version();
 
@@ -250,11 +255,25 @@ class IndexedFile {
   // Writes the buffer (and note) as a new record, which becomes the current record.
   void add();
   // Adds many records in one transaction: `next` puts each into the buffers and returns true,
-  // or returns false when there are no more. Either every record is added or none (40 when one
-  // would give a no-duplicates key a second entry). Afterwards there is no current record. The
-  // key files are filled on threads of their own and commit before the records: a failure
-  // after one of them committed closes the file, whose next open rebuilds the keys.
-  void add_all(const std::function<bool()>& next);
+  // or returns false when there are no more; then the same for each file of `with` (other files
+  // of the directory, open, without a note), whose records go into the same transaction: one
+  // commit writes every data file. Either every record of every file is added or none (40 when
+  // one would give a no-duplicates key a second entry). Afterwards no file has a current record.
+  // The key files are filled on threads of their own and commit before the records: a failure
+  // after one of them committed closes its file, whose next open rebuilds the keys. Where
+  // another program changed a data file since its keys agreed, its no-duplicates keys are
+  // checked against its records and its next open rebuilds the keys.
+  struct BulkAdd {
+    IndexedFile* file;
+    std::function<bool()> next;
+  };
+  void add_all(const std::function<bool()>& next, const std::vector<BulkAdd>& with = {});
+  // Whether another program changed the data file since the key files were last in step with
+  // it: reads in key order may then lack its changes until the next open rebuilds the keys.
+  bool changed_elsewhere();
+  // The largest value of whole-number field `field` among the records, read from the records
+  // themselves (a pass over them, not through a key); 0 when there are none.
+  int64_t largest(int field);
   // Rewrites the current record from the buffer (and note).
   void change();
   // Deletes the current record; afterwards there is no current record, and read_next and

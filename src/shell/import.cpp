@@ -1,12 +1,13 @@
 // hobbydex import: cards (and, from a JSON file, lookup entries) added to a collection, every
-// value checked as the card form checks it. Nothing is written unless every record is good:
-// the whole file is checked, then the new lookup entries are added, then every card is committed
-// in one transaction. Every problem is told as FILE:LINE: COLUMN: reason on standard error.
+// value checked as the card form checks it. Nothing is written unless every record is good, and
+// then all of it at once: the cards, their notes and the new lookup entries commit in one
+// transaction across their data files. Every problem is told as FILE:LINE: COLUMN: reason on
+// standard error.
 //
 // The cards are written while the file is checked: a thread of its own adds each card as it is
-// found good, in a transaction that commits only once the whole file has proved good and the
-// lookup entries are in; a problem anywhere rolls it back. A collection made for the import is
-// removed again when the import is refused.
+// found good, in a transaction that takes the new lookup entries last, once the whole file has
+// proved good, and commits only then; a problem anywhere rolls it back. A collection made for
+// the import is removed again when the import is refused or its write fails.
 #include <getopt.h>
 
 #include <algorithm>
@@ -194,26 +195,11 @@ class Import {
     writer_.close();
   }
 
-  // The new lookup entries, then the end of the cards: their transaction commits.
+  // The end of the cards: the writer takes the new lookup entries, and the one transaction of
+  // both commits.
   bool write(std::string& error) {
     numbers_.set_value(highest_);  // the cards without a number get the next ones after these
     numbers_set_ = true;
-    // The new entries of each lookup table in one transaction, not one commit each.
-    for (Table& t : tables_) {
-      if (t.to_add.empty()) continue;
-      size_t entry = 0;
-      t.spec->file->add_all([&] {
-        if (entry == t.to_add.size()) return false;
-        const std::string& record = t.to_add[entry++];
-        std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-        return true;
-      });
-      if (platform::error_code() != platform::StoreError::kOk) {
-        error = t.spec->file->name() + ": " + platform::error_text();
-        abandon();
-        return false;
-      }
-    }
     queue_.finish();
     if (writer_thread_.joinable())
       writer_thread_.join();
@@ -259,26 +245,39 @@ class Import {
   }
 
   // Adds the cards of the queue as they come, until it is finished (or abandoned: then
-  // nothing is added). On the writer's thread, which touches nothing of the check.
+  // nothing is added), then the new entries of the lookup tables, in one transaction. On the
+  // writer's thread, which touches nothing of the check; the lookup tables only once the check
+  // has ended (the queue is finished).
   void write_cards() {
     if (!writer_error_.empty()) return;  // the writer could not be opened
+    std::vector<platform::IndexedFile::BulkAdd> lookups;
+    for (Table& t : tables_) {
+      lookups.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
+                           if (entry == t.to_add.size()) return false;
+                           const std::string& record = t.to_add[entry++];
+                           std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
+                           return true;
+                         }});
+    }
     platform::RecordQueue::Reader reader;
     const platform::FieldSpec& number = writer_.spec().fields[columns::kRecordNumberColumn];
     std::optional<int64_t> next_number;
-    writer_.add_all([&] {
-      int64_t numbered = 0;
-      if (!queue_.get(reader, &numbered, writer_record_.data(), writer_note_.data())) {
-        if (!queue_.complete()) throw Abandoned{};
-        return false;
-      }
-      if (!numbered) {
-        if (!next_number) next_number = numbers_future_.get();
-        platform::packed_encode(++*next_number, writer_record_.data() + number.offset,
-                                static_cast<int>(number.width));
-      }
-      ++cards_;
-      return true;
-    });
+    writer_.add_all(
+        [&] {
+          int64_t numbered = 0;
+          if (!queue_.get(reader, &numbered, writer_record_.data(), writer_note_.data())) {
+            if (!queue_.complete()) throw Abandoned{};
+            return false;
+          }
+          if (!numbered) {
+            if (!next_number) next_number = numbers_future_.get();
+            platform::packed_encode(++*next_number, writer_record_.data() + number.offset,
+                                    static_cast<int>(number.width));
+          }
+          ++cards_;
+          return true;
+        },
+        lookups);
     if (platform::error_code() != platform::StoreError::kOk)
       writer_error_ = writer_.name() + ": " + platform::error_text();
   }
@@ -496,6 +495,7 @@ int import_command(int argc, char** argv) {
     return why.empty() ? kFailure : failure(why);
   }
   const bool written = import.write(error);
+  if (!written) import.remove_made();
   close_collection();
   if (!written) return failure(error);
   std::printf("%zu cards imported\n", import.cards());

@@ -1,5 +1,6 @@
 // hobbydex import: both round trips give the same bytes, values are taken as the card form
 // takes them, and a file with any bad record writes nothing and tells every problem.
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -249,6 +250,25 @@ TEST_F(ImportTest, ImportIsRefusedWhileTheProgramHasTheCollectionOpen) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
   EXPECT_EQ(cli::read_cards(base_ / "coll").size(), 4u);
+}
+
+// Another program holds the write lock of CARDFILE.DAT (the sqlite3 tool inside a transaction)
+// while an import that adds lookup entries runs: the import fails and writes nothing, not even
+// the new lookup entries. The import's threads each tell their own errors (the ThreadSanitizer
+// build runs this too).
+TEST_F(ImportTest, AnImportWhileAnotherProgramWritesTheCardsWritesNothing) {
+  cli::write_file(base_ / "in.csv", kHeader + "21,B,1987,NEWCO,1,A,B,NEW TEAM,MT,0,0,,0,\r\n");
+  const std::string before = exported("coll", "json");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((base_ / "coll/CARDFILE.DAT").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const cli::Result r = hobbydex({"import", "--add-lookups", "--directory=coll", "in.csv"});
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(exported("coll", "json"), before);
 }
 
 TEST_F(ImportTest, AnImportMakesACollectionInAnEmptyDirectoryOnlyWhenTheFileIsGood) {

@@ -51,6 +51,11 @@ constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
 
+// Whether another program changed the data file in `schema` of connection `on` since its key
+// files were last in step with it: its change stamp is not the one agreed for it (two one-row
+// reads, in the transaction that is open). SQLite's result.
+int data_changed_elsewhere(sqlite3* on, const std::string& schema, bool* changed);
+
 // Calls the test hook of set_store_step_hook with the step's name.
 void step(const char* name);
 
@@ -234,7 +239,7 @@ struct IndexedFile::Impl {
     Stmt split_forward, split_backward;  // key orders: the records without their notes
   };
   struct KeyStatements {
-    Stmt insert, erase, duplicate, find;
+    Stmt insert, insert_over, erase, duplicate, find;
   };
   struct Stream {
     sqlite3_stmt* stmt = nullptr;  // live statement, or null
@@ -387,7 +392,12 @@ struct IndexedFile::Impl {
   int commit();
   // Is there an entry of no-duplicates key k with these bytes for another record?
   int duplicate(size_t k, const std::string& key, int64_t rid, bool* found);
+  int duplicate_in_rows(int64_t rid, bool* found);
   int check_duplicates(int64_t rid, bool* found);
+  int look_for_outside_change();
+  int changed_elsewhere(bool* changed);
+  int largest(int field, int64_t* value);
+  int agree_data();
   int entry(size_t k, bool insert, const std::string& key, int64_t rid);
   int write_note(int64_t rid, bool erase_old);
   void compute_new_keys();
@@ -401,11 +411,23 @@ struct IndexedFile::Impl {
   // one); `rid` is the one it got. SQLite's result.
   int insert_row(int64_t given, int64_t* rid);
   int insert_buffer(int64_t* rid);
-  // Adds the records `next` puts into the buffers, until it returns false, in one transaction
-  // (bulk.cpp).
-  int add_all(const std::function<bool()>& next);
+  // Adds the records `next` puts into the buffers, until it returns false, and those of each
+  // part's file, in one transaction (bulk.cpp).
+  struct BulkPart {
+    Impl* file;
+    const std::function<bool()>* next;
+  };
+  int add_all(const std::function<bool()>& next, const std::vector<BulkPart>& parts);
   struct KeyFill;
-  int fill_key_file(size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill);
+  struct BulkTarget;
+  static int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest);
+  static int free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid);
+  int row_entries(sqlite3* on, const std::string& schema, size_t k, store::EntrySorter& to);
+  int fill_key_file(size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill,
+                    bool against_held);
+  int begin_target(sqlite3* on, BulkTarget& t, size_t threads);
+  int finish_target(sqlite3* on, BulkTarget& t);
+  int fill_target_key(BulkTarget& t, size_t k);
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.
@@ -482,6 +504,8 @@ struct IndexedFile::Impl {
   std::string check_key;  // the key of the record just read, for entry_is_record
   std::vector<uint8_t> kept_record, kept_note;  // the buffers before a read, for restore_buffers
   std::vector<std::string> new_keys, old_keys;
+  // Within a write: another program changed the data file since the keys agreed with it.
+  bool outside = false;
   std::vector<uint8_t> old_record, old_note;
 };
 

@@ -4,6 +4,13 @@
 // commit); the error tells permission (5), a lock held by someone else (32) or anything else
 // (90). Another copy of the program is kept out by the collection lock (files.cpp). Each write
 // also records, in the data file, the change stamps of the files it wrote (see schema.cpp).
+//
+// Another program (the sqlite3 tool) may change the data file between two writes. Each write
+// therefore first compares the data file's stamp with the one agreed for it: where they differ,
+// the key files may not know every record, so a no-duplicates key of the record is checked
+// against the records themselves (a pass over them, only then), an entry the key file holds
+// already is written over, and the data file's stamp is not agreed again, so that the next open
+// rebuilds the keys.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -46,6 +53,49 @@ void IndexedFile::Impl::rollback() noexcept {
   if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+}  // namespace platform
+
+namespace platform::store {
+
+int data_changed_elsewhere(sqlite3* on, const std::string& schema, bool* changed) {
+  int64_t stamp = 0, agreed = 0;
+  bool has_stamp = false, has_agreed = false;
+  int rc = query_int_on(on, "SELECT changed FROM " + schema + ".stamp", &stamp, &has_stamp);
+  if (rc == SQLITE_OK)
+    rc = query_int_on(on, "SELECT stamp FROM " + schema + ".agreed WHERE file = 0", &agreed,
+                      &has_agreed);
+  *changed = !has_stamp || !has_agreed || stamp != agreed;
+  return rc;
+}
+
+}  // namespace platform::store
+
+namespace platform {
+
+// Is there a record other than `rid` whose no-duplicates key has the bytes of the new keys? A
+// pass over the records themselves, for a data file another program changed.
+int IndexedFile::Impl::duplicate_in_rows(int64_t rid, bool* found) {
+  *found = false;
+  const std::string sql =
+      "SELECT r.rid" + field_columns + " FROM main.records AS r WHERE r.rid <> ?1";
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  Stmt s(raw);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(s.get(), 1, rid);
+  std::vector<uint8_t> rec(spec.record_size, ' ');
+  std::string key;
+  while (!*found && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    load_row(s.get(), 1, rec.data(), nullptr);
+    for (size_t k = 0; k < spec.keys.size() && !*found; ++k) {
+      if (spec.keys[k].duplicates) continue;
+      make_key(rec.data(), k, key);
+      *found = key == new_keys[k];
+    }
+  }
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // Is there an entry of no-duplicates key k with these bytes for another record?
 int IndexedFile::Impl::duplicate(size_t k, const std::string& key, int64_t rid, bool* found) {
   sqlite3_stmt* s = nullptr;
@@ -66,6 +116,7 @@ int IndexedFile::Impl::duplicate(size_t k, const std::string& key, int64_t rid, 
 
 int IndexedFile::Impl::check_duplicates(int64_t rid, bool* found) {
   *found = false;
+  if (outside) return duplicate_in_rows(rid, found);
   for (size_t k = 0; k < spec.keys.size() && !*found; ++k) {
     if (spec.keys[k].duplicates) continue;
     if (int rc = duplicate(k, new_keys[k], rid, found); rc != SQLITE_OK) return rc;
@@ -75,11 +126,13 @@ int IndexedFile::Impl::check_duplicates(int64_t rid, bool* found) {
 
 int IndexedFile::Impl::entry(size_t k, bool insert, const std::string& key, int64_t rid) {
   sqlite3_stmt* s = nullptr;
+  // A key file another program's changes left behind may hold the entry already.
   int rc =
       insert ? prepared(
-                   keys[k].insert,
+                   outside ? keys[k].insert_over : keys[k].insert,
                    [&] {
-                     return "INSERT INTO " + key_schema(k) + ".entries(key, rid) VALUES (?1, ?2)";
+                     return std::string(outside ? "INSERT OR REPLACE INTO " : "INSERT INTO ") +
+                            key_schema(k) + ".entries(key, rid) VALUES (?1, ?2)";
                    },
                    &s)
              : prepared(
@@ -208,12 +261,26 @@ int IndexedFile::Impl::renumber_low_rids() {
   return e;
 }
 
+// Inside the write transaction that has begun: whether another program changed the data file
+// since the keys agreed with it (then `outside` holds for this write).
+int IndexedFile::Impl::look_for_outside_change() {
+  const int rc = data_changed_elsewhere(db, "main", &outside);
+  return rc == SQLITE_OK ? kOk : write_error(rc);
+}
+
+// The data file agrees with the keys as they are now, unless another program changed it: then
+// its stamp is left as it is, not the agreed one, and the next open rebuilds the keys.
+int IndexedFile::Impl::agree_data() {
+  return outside ? SQLITE_OK : agree(0);
+}
+
 int IndexedFile::Impl::add() {
   if (!open) return kFileNotOpen;
   end_read();
   WriteTransaction tx(*this);
   int rc = tx.begin();
   if (rc != SQLITE_OK) return write_error(rc);
+  if (const int e = look_for_outside_change(); e != kOk) return e;
   int64_t rid = 0;
   if (int e = insert_buffer(&rid); e != kOk) return e;
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
@@ -265,7 +332,7 @@ int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
     if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
       return write_error(rc);
   if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
-  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
+  if ((rc = agree_data()) != SQLITE_OK) return write_error(rc);
   *rid_out = rid;
   return kOk;
 }
@@ -278,6 +345,7 @@ int IndexedFile::Impl::begin_on_current(WriteTransaction& tx) {
   if (current == 0) return kNotAvailable;
   end_read();
   if (const int rc = tx.begin(); rc != SQLITE_OK) return write_error(rc);
+  if (const int e = look_for_outside_change(); e != kOk) return e;
   bool found = false;
   if (int e = select_by_pointer(current, old_record.data(), old_note.data(), &found); e != kOk)
     return e;
@@ -321,7 +389,7 @@ int IndexedFile::Impl::change() {
   if (has_memo && std::memcmp(old_note.data(), memo, spec.memo_size) != 0 &&
       (rc = write_note(rid, true)) != SQLITE_OK)
     return write_error(rc);
-  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
+  if ((rc = agree_data()) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   after_write(rid);
   return kOk;
@@ -348,11 +416,31 @@ int IndexedFile::Impl::remove() {
     sqlite3_bind_int64(s, 1, rid);
     if ((rc = run(s)) != SQLITE_OK) return write_error(rc);
   }
-  if ((rc = agree(0)) != SQLITE_OK) return write_error(rc);
+  if ((rc = agree_data()) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   --data_tally;
   current = 0;  // the position stays where the record was
   return kOk;
+}
+
+// Reads beside the writes: whether the data file changed behind the program's back, and a
+// number found in the records themselves rather than through a key.
+int IndexedFile::Impl::changed_elsewhere(bool* changed) {
+  *changed = false;
+  int rc = begin_read();
+  if (rc == SQLITE_OK) rc = data_changed_elsewhere(db, "main", changed);
+  return finish_read(rc == SQLITE_OK ? kOk : read_error(rc));
+}
+
+int IndexedFile::Impl::largest(int field, int64_t* value) {
+  *value = 0;
+  if (field < 0 || static_cast<size_t>(field) >= spec.fields.size()) return kRecordNotFound;
+  int rc = begin_read();
+  if (rc == SQLITE_OK)
+    rc = query_int("SELECT coalesce(max(CAST(" + quoted(spec.fields[field].name) +
+                       " AS INTEGER)), 0) FROM main.records",
+                   value);
+  return finish_read(rc == SQLITE_OK ? kOk : read_error(rc));
 }
 
 }  // namespace platform

@@ -1,0 +1,268 @@
+// Many records added at once: with any number of fill threads and no-duplicates keys, across
+// several files in one transaction, and each thread with its own error state.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/store.h"
+#include "platform/store/test_directory.h"
+#include "platform/types.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- nine keys, every one of them without duplicates ------------------------------------------
+
+// The most keys a file has (without a note).
+struct Wide {
+  String<4> field[9];
+};
+
+FileSpec nine_unique_keys() {
+  FileSpec spec{"WIDE", sizeof(Wide), {}, {}};
+  static const char* const names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9"};
+  static const char* const keys[] = {"K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9"};
+  for (int i = 0; i < 9; ++i) {
+    spec.fields.push_back({names[i], static_cast<uint16_t>(4 * i), 4, FieldKind::Text});
+    spec.keys.push_back({keys[i], {i}, false});
+  }
+  return spec;
+}
+
+// Fails the test program at once if `work` does not end within a minute: a bulk add that waits
+// forever would otherwise hold the test until CTest's timeout.
+void within_a_minute(const std::string& what, const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) {
+      std::fprintf(stderr, "%s did not end within a minute\n", what.c_str());
+      std::_Exit(1);
+    }
+  });
+  work();
+  done = true;
+  watchdog.join();
+}
+
+class FillThreads : public store_test::InFreshDirectory,
+                    public ::testing::WithParamInterface<size_t> {
+ protected:
+  void TearDown() override {
+    set_store_fill_threads(0);
+    InFreshDirectory::TearDown();
+  }
+};
+
+TEST_P(FillThreads, NineNoDuplicatesKeysAreFilledWithAnyNumberOfThreads) {
+  const FileSpec spec = nine_unique_keys();
+  Wide rec;
+  IndexedFile file(spec, &rec);
+  file.create();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  set_store_fill_threads(GetParam());
+  // Record i has the value "<key letter><i>" in every field, so that only a record given the
+  // same value twice clashes.
+  auto put = [&](int i, int clash_in_field) {
+    for (int f = 0; f < 9; ++f) {
+      char value[8];
+      std::snprintf(value, sizeof value, "%c%03d", 'A' + f, f == clash_in_field ? 0 : i);
+      rec.field[f] = value;
+    }
+  };
+  int i = 0;
+  within_a_minute("add_all with " + std::to_string(GetParam()) + " fill threads", [&] {
+    file.add_all([&] {
+      put(i, -1);
+      return i++ < 200;
+    });
+  });
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(file.record_count(), 200);
+
+  // A record whose last field only repeats a value: refused, nothing written.
+  i = 500;
+  within_a_minute("a refused add_all", [&] {
+    file.add_all([&] {
+      put(i, 8);
+      return i++ < 502;
+    });
+  });
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  file.close();
+  file.open();  // every key file holds the 200 records' entries, and agrees with them
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(file.record_count(), 200);
+  rec.field[8] = "I199";
+  file.read_by_key(8);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(rec.field[0].view(), "A199");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bulk, FillThreads, ::testing::Values(1, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+
+// ---- two files in one transaction -------------------------------------------------------------
+
+struct Card {
+  Decimal<5, 0> number;
+  String<10> team;
+};
+using CardNote = String<20>;
+struct Team {
+  String<10> name;
+};
+
+const FileSpec kCards{
+    "CARDS",
+    sizeof(Card),
+    {{"NUMBER", 0, 3, FieldKind::Decimal, 5, 0}, {"TEAM", 3, 10, FieldKind::Text}},
+    {{"BYNUMBER", {0}, false}, {"BYTEAM", {1}, true}},
+    sizeof(CardNote)};
+const FileSpec kTeams{
+    "TEAMS", sizeof(Team), {{"NAME", 0, 10, FieldKind::Text}}, {{"BYNAME", {0}, false}}};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+std::map<std::string, std::string> every_file() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator("."))
+    files[e.path().filename()] = read_file(e.path());
+  return files;
+}
+
+class TwoFiles : public store_test::InFreshDirectory {
+ protected:
+  void SetUp() override {
+    InFreshDirectory::SetUp();
+    for (IndexedFile* f : {&cards, &teams}) {
+      f->create();
+      ASSERT_EQ(error_code(), 0) << error_text();
+    }
+    team.name = "OLD";
+    teams.add();
+    ASSERT_EQ(error_code(), 0) << error_text();
+  }
+  void TearDown() override {
+    cards.close();
+    teams.close();
+    InFreshDirectory::TearDown();
+  }
+  // Adds cards 1..n of team NEW and the teams named, in one transaction.
+  void add_with_teams(int n, std::vector<std::string> names) {
+    int i = 0;
+    size_t t = 0;
+    cards.add_all(
+        [&] {
+          card = Card{};
+          EXPECT_TRUE(card.number.set_scaled(++i));
+          card.team = "NEW";
+          note = "NOTE";
+          return i <= n;
+        },
+        {{&teams, [&] {
+            if (t == names.size()) return false;
+            team.name = names[t++];
+            return true;
+          }}});
+  }
+
+  Card card;
+  CardNote note;
+  Team team;
+  IndexedFile cards{kCards, &card, &note};
+  IndexedFile teams{kTeams, &team};
+};
+
+TEST_F(TwoFiles, TheRecordsOfBothFilesAreAddedTogether) {
+  add_with_teams(50, {"NEW", "OTHER"});
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(cards.record_count(), 50);
+  EXPECT_EQ(teams.record_count(), 3);
+  team.name = "OTHER";
+  teams.read_by_key(0);
+  EXPECT_EQ(error_code(), 0);
+  cards.close();
+  teams.close();
+  for (IndexedFile* f : {&cards, &teams}) {
+    f->open();  // the keys of both agree with their records
+    EXPECT_EQ(error_code(), 0) << f->name() << ": " << error_text();
+  }
+}
+
+TEST_F(TwoFiles, ADuplicateInEitherFileWritesNothingInEither) {
+  cards.close();
+  teams.close();
+  const auto before = every_file();
+  for (IndexedFile* f : {&cards, &teams}) f->open();
+  add_with_teams(50, {"NEW", "OLD"});  // OLD is there
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  add_with_teams(50, {"NEW", "NEW"});
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  cards.close();
+  teams.close();
+  EXPECT_EQ(every_file(), before);
+}
+
+// A copy killed once every key file has committed, before the data files: both data files are
+// as they were, and both files' keys are rebuilt at the next open.
+TEST_F(TwoFiles, AKillBetweenTheKeyFilesAndTheRecordsLeavesNothingOfEitherFile) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    set_store_step_hook([](const char* step) {
+      if (std::string(step) == "key files committed") _exit(0);
+    });
+    add_with_teams(50, {"NEW"});
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  cards.close();
+  teams.close();
+  for (IndexedFile* f : {&cards, &teams}) {
+    f->open();
+    EXPECT_EQ(error_code(), StoreError::kRebuildKeys) << f->name();
+    f->rebuild_keys();
+    EXPECT_EQ(error_code(), 0) << error_text();
+  }
+  EXPECT_EQ(cards.record_count(), 0);
+  EXPECT_EQ(teams.record_count(), 1);
+}
+
+// ---- the error state ------------------------------------------------------------------------
+
+TEST(StoreErrorState, EachThreadHasItsOwn) {
+  set_store_error(StoreError::kDuplicateKey);
+  std::thread other([] {
+    EXPECT_EQ(error_code(), 0);
+    set_store_error(StoreError::kWriteError);
+    EXPECT_EQ(error_text(), "DISK WRITE ERROR");
+  });
+  other.join();
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
+  set_store_error(StoreError::kOk);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,207 @@
+// Crash safety of an import: the built program imports a file of cards that need new lookup
+// entries (a new team, grade and company) and is killed with SIGKILL at a random moment of it.
+// After every kill the next start opens the collection without a stop box, `check` finds nothing
+// wrong, and the collection holds all of the file (every card and every new lookup entry) or
+// nothing of it.
+//
+// HOBBYDEX_CRASH_KILLS sets the number of kills (default 30); HOBBYDEX_CRASH_SEED=n makes a run
+// the same choices of moments again (where a kill falls is still up to the clock).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/files.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "support/collection.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace collection;
+using Clock = std::chrono::steady_clock;
+
+// Starts the program with `args` in the current directory, its output thrown away.
+pid_t start_program(std::vector<std::string> args) {
+  args.insert(args.begin(), HOBBYDEX_BIN);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Its exit status; -1 when it did not exit by itself.
+int wait_for(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint64_t run_seed() {
+  static const uint64_t seed = [] {
+    if (const char* v = std::getenv("HOBBYDEX_CRASH_SEED"); v && *v)
+      return static_cast<uint64_t>(std::strtoull(v, nullptr, 10));
+    return static_cast<uint64_t>(std::random_device{}());
+  }();
+  return seed;
+}
+
+int kills() {
+  if (const char* v = std::getenv("HOBBYDEX_CRASH_KILLS"); v && *v)
+    return std::max(1, std::atoi(v));
+  return 30;
+}
+
+// Cards without a record number (each gets the next), every one with a new team, a new grade
+// or a new company now and then, beside the collection's own values, and a note.
+std::string import_file(int cards) {
+  std::string csv =
+      "CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM,CARDGRADE,NOTES\n";
+  for (int i = 0; i < cards; ++i) {
+    csv += "B,19" + std::to_string(50 + i % 50) + "," + (i % 7 ? "OLDCO" : "NEWCO") + "," +
+           std::to_string(i % 1000) + ",PLAYER" + std::to_string(i) + ",ANN," +
+           (i % 3 ? "OLD TEAM" : "NEW TEAM") + "," + (i % 5 ? "EX" : "ZZ") + ",NOTE " +
+           std::to_string(i) + "\n";
+  }
+  return csv;
+}
+
+class ImportCrash : public ::testing::Test {
+ protected:
+  TestDirectory dir_{"hobbydex-import-crash"};  // first: made before, removed after the rest
+
+  void SetUp() override {
+    platform::set_backend(&screen_);
+    screen_.close();  // a stop box ends the start instead of waiting for a key
+  }
+  void TearDown() override {
+    close_all();
+    platform::set_backend(nullptr);
+  }
+
+  // A collection of a few cards and the lookup entries they use, kept aside in `pristine`.
+  void make_collection() {
+    for (const FileRef& f : five_files()) {
+      f.file->create();
+      ASSERT_EQ(platform::error_code(), 0) << f.file->name() << platform::error_text();
+    }
+    CAT::RECORD = CAT::Record{};
+    CAT::CATEGORIES = "BASEBALL";
+    CAT::CATCODE = "B";
+    CATEGORY.add();
+    COS::RECORD = COS::Record{};
+    COS::CARDCOMPANY = "OLDCO";
+    CARDCOMP.add();
+    TMS::RECORD = TMS::Record{};
+    TMS::TEAMS = "OLD TEAM";
+    TEAMS.add();
+    GRA::RECORD = GRA::Record{};
+    GRA::GRADING = "EXCELLENT";
+    GRA::GRADECODE = "EX";
+    GRADES.add();
+    std::mt19937_64 rng(7);
+    for (int n = 1; n <= 5; ++n) {
+      SCF::RECORD = new_card(rng, n);
+      SCF::CATEGORY = "B";
+      SCF::ISSUECOMPANY = "OLDCO";
+      SCF::CARDTEAM = "OLD TEAM";
+      SCF::CARDGRADE = "EX";
+      NOTES = "KEPT";
+      CARDFILE.add();
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    }
+    close_all();
+    fs::create_directory("pristine");
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file()) fs::copy_file(e.path(), "pristine" / e.path().filename());
+  }
+
+  // The collection put back as it was before any import.
+  void restore() {
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file() && e.path().filename() != "in.csv") fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator("pristine"))
+      fs::copy_file(e.path(), e.path().filename());
+  }
+
+  // The next start and a check: the start opens every file (rebuilding what it must), the check
+  // finds nothing; what the collection then holds.
+  Model start_and_check() {
+    EXPECT_EQ(start_stops(screen_), "") << listing();
+    const Model m = read_collection();
+    const std::vector<FileRef> files = five_files();
+    for (size_t i = 0; i < files.size(); ++i) expect_keys_agree(files[i], m[i]);
+    close_all();
+    EXPECT_EQ(wait_for(start_program({"check", "--directory=."})), 0) << listing();
+    return m;
+  }
+
+  platform::HeadlessBackend screen_;
+};
+
+TEST_F(ImportCrash, AKilledImportLeavesAllOfTheFileOrNothingOfIt) {
+  make_collection();
+  ASSERT_FALSE(HasFailure());
+  write_file("in.csv", import_file(3000));
+  const Model before = start_and_check();
+
+  // The import left alone: what all of the file looks like, and how long it takes.
+  restore();
+  const auto started = Clock::now();
+  ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", "in.csv"})), 0);
+  const auto takes = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  const Model after = start_and_check();
+  ASSERT_EQ(after[kCards].size(), before[kCards].size() + 3000);
+  ASSERT_EQ(after[kTeams].size(), before[kTeams].size() + 1);
+
+  std::mt19937_64 rng(run_seed());
+  int all = 0, none = 0;
+  for (int round = 0; round < kills(); ++round) {
+    SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
+    restore();
+    const auto delay = std::chrono::microseconds(
+        std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
+    const pid_t pid = start_program({"import", "--add-lookups", "--directory=.", "in.csv"});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    wait_for(pid);
+    const Model m = start_and_check();
+    if (m == after) {
+      ++all;
+    } else if (m == before) {
+      ++none;
+    } else {
+      ADD_FAILURE() << "part of the file is there: " << m[kCards].size() << " cards, "
+                    << m[kTeams].size() << " teams (before " << before[kCards].size() << " and "
+                    << before[kTeams].size() << ", after " << after[kCards].size() << " and "
+                    << after[kTeams].size() << ")";
+    }
+    ASSERT_FALSE(HasFailure());
+  }
+  std::printf("%d kills in an import of %lld us: %d left all of the file, %d nothing of it\n",
+              kills(), static_cast<long long>(takes.count()), all, none);
+}
+
+}  // namespace
