@@ -157,51 +157,66 @@ class ImportCrash : public ::testing::Test {
     return m;
   }
 
+  // Imports the file again and again from the pristine state, killed at a random moment of it
+  // each time (`rounds` times); every start after a kill must find all of the file or nothing.
+  void kill_imports(int rounds) {
+    write_file("in.csv", import_file(3000));
+    restore();
+    const Model before = start_and_check();
+
+    // The import left alone: what all of the file looks like, and how long it takes.
+    restore();
+    const auto started = Clock::now();
+    ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", "in.csv"})), 0);
+    const auto takes =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    const Model after = start_and_check();
+    ASSERT_EQ(after[kCards].size(), before[kCards].size() + 3000);
+    ASSERT_EQ(after[kTeams].size(), before[kTeams].size() + (before[kTeams].empty() ? 2 : 1));
+
+    std::mt19937_64 rng(run_seed());
+    int all = 0, none = 0;
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
+      restore();
+      const auto delay = std::chrono::microseconds(
+          std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
+      const pid_t pid = start_program({"import", "--add-lookups", "--directory=.", "in.csv"});
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(delay);
+      kill(pid, SIGKILL);
+      wait_for(pid);
+      const Model m = start_and_check();
+      if (m == after) {
+        ++all;
+      } else if (m == before) {
+        ++none;
+      } else {
+        ADD_FAILURE() << "part of the file is there: " << m[kCards].size() << " cards, "
+                      << m[kTeams].size() << " teams (before " << before[kCards].size() << " and "
+                      << before[kTeams].size() << ", after " << after[kCards].size() << " and "
+                      << after[kTeams].size() << ")";
+      }
+      ASSERT_FALSE(HasFailure());
+    }
+    std::printf("%d kills in an import of %lld us: %d left all of the file, %d nothing of it\n",
+                rounds, static_cast<long long>(takes.count()), all, none);
+  }
+
   platform::HeadlessBackend screen_;
 };
 
 TEST_F(ImportCrash, AKilledImportLeavesAllOfTheFileOrNothingOfIt) {
   make_collection();
   ASSERT_FALSE(HasFailure());
-  write_file("in.csv", import_file(3000));
-  const Model before = start_and_check();
+  kill_imports(kills());
+}
 
-  // The import left alone: what all of the file looks like, and how long it takes.
-  restore();
-  const auto started = Clock::now();
-  ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", "in.csv"})), 0);
-  const auto takes = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  const Model after = start_and_check();
-  ASSERT_EQ(after[kCards].size(), before[kCards].size() + 3000);
-  ASSERT_EQ(after[kTeams].size(), before[kTeams].size() + 1);
-
-  std::mt19937_64 rng(run_seed());
-  int all = 0, none = 0;
-  for (int round = 0; round < kills(); ++round) {
-    SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
-    restore();
-    const auto delay = std::chrono::microseconds(
-        std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
-    const pid_t pid = start_program({"import", "--add-lookups", "--directory=.", "in.csv"});
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-    wait_for(pid);
-    const Model m = start_and_check();
-    if (m == after) {
-      ++all;
-    } else if (m == before) {
-      ++none;
-    } else {
-      ADD_FAILURE() << "part of the file is there: " << m[kCards].size() << " cards, "
-                    << m[kTeams].size() << " teams (before " << before[kCards].size() << " and "
-                    << before[kTeams].size() << ", after " << after[kCards].size() << " and "
-                    << after[kTeams].size() << ")";
-    }
-    ASSERT_FALSE(HasFailure());
-  }
-  std::printf("%d kills in an import of %lld us: %d left all of the file, %d nothing of it\n",
-              kills(), static_cast<long long>(takes.count()), all, none);
+// Into an empty directory: the import makes the collection first; a kill leaves at most an
+// empty collection, which the next start completes.
+TEST_F(ImportCrash, AKilledImportIntoAnEmptyDirectoryLeavesAllOfTheFileOrAnEmptyCollection) {
+  fs::create_directory("pristine");
+  kill_imports(std::max(1, kills() / 2));
 }
 
 }  // namespace
