@@ -175,17 +175,20 @@ int IndexedFile::Impl::free_rid_on(sqlite3* on, const std::string& schema, int64
   return found && *rid > 0 ? kOk : kNoPointerLeft;
 }
 
-// The entries of key k of every record of the data file in `schema` added to `to`.
+// The entries of key k of every record of the data file in `schema` added to `to` (a pass over
+// the columns of the key).
 int IndexedFile::Impl::row_entries(sqlite3* on, const std::string& schema, size_t k,
                                    EntrySorter& to) {
-  const std::string sql = "SELECT r.rid" + field_columns + " FROM " + schema + ".records AS r";
+  const std::vector<size_t> fields = key_fields({k});
+  const std::string sql = "SELECT r.rid" + columns_of(fields) + " FROM " + schema + ".records AS r";
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(on, sql.c_str(), -1, &raw, nullptr);
   Stmt s(raw);
   if (rc != SQLITE_OK) return write_error(rc);
   std::vector<uint8_t> rec(spec.record_size, ' '), key;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    load_row(s.get(), 1, rec.data(), nullptr);
+    for (size_t j = 0; j < fields.size(); ++j)
+      load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
     if (const int e = add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key); e != 0)
       return errno_error(e);
   }

@@ -156,30 +156,32 @@ int IndexedFile::Impl::add_entry(EntrySorter& to, size_t k, const uint8_t* rec, 
 }
 
 // Columns `first`.. of a row into a record (and note) buffer.
+void IndexedFile::Impl::load_field(sqlite3_stmt* s, int col, size_t field, uint8_t* rec) const {
+  const Loader& f = loaders[field];
+  uint8_t* dst = rec + f.offset;
+  switch (f.kind) {
+    case Loader::Text: {
+      const unsigned char* text = sqlite3_column_text(s, col);
+      put_text(text, sqlite3_column_bytes(s, col), dst, f.width);
+      break;
+    }
+    case Loader::Whole:
+      put_packed(std::clamp<int64_t>(sqlite3_column_int64(s, col), -f.cap, f.cap), dst, f.width);
+      break;
+    case Loader::Scaled: {
+      const double x = sqlite3_column_double(s, col) * f.scale;
+      int64_t v = 0;
+      if (std::isfinite(x) && std::fabs(x) < 9e18)
+        v = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);  // nearest: x*10^p is near whole
+      put_packed(std::clamp(v, -f.cap, f.cap), dst, f.width);
+      break;
+    }
+  }
+}
+
 void IndexedFile::Impl::load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const {
   int col = first;
-  for (const Loader& f : loaders) {
-    uint8_t* dst = rec + f.offset;
-    switch (f.kind) {
-      case Loader::Text: {
-        const unsigned char* text = sqlite3_column_text(s, col);
-        put_text(text, sqlite3_column_bytes(s, col), dst, f.width);
-        break;
-      }
-      case Loader::Whole:
-        put_packed(std::clamp<int64_t>(sqlite3_column_int64(s, col), -f.cap, f.cap), dst, f.width);
-        break;
-      case Loader::Scaled: {
-        const double x = sqlite3_column_double(s, col) * f.scale;
-        int64_t v = 0;
-        if (std::isfinite(x) && std::fabs(x) < 9e18)
-          v = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);  // nearest: x*10^p is near whole
-        put_packed(std::clamp(v, -f.cap, f.cap), dst, f.width);
-        break;
-      }
-    }
-    ++col;
-  }
+  for (size_t i = 0; i < loaders.size(); ++i) load_field(s, col++, i, rec);
   if (has_memo && note) {
     put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), note, spec.memo_size);
   }

@@ -145,6 +145,12 @@ struct IndexedFile::Impl {
   // 0, or the errno of the sorter.
   int add_entry(store::EntrySorter& to, size_t k, const uint8_t* rec, int64_t rid,
                 std::vector<uint8_t>& scratch) const;
+  // Column `col` of a row into field `field` of a record buffer.
+  void load_field(sqlite3_stmt* s, int col, size_t field, uint8_t* rec) const;
+  // The fields that the keys `keys` are made of, each once in field order, and the columns that
+  // a pass selects for them (", r.\"A\", ...").
+  std::vector<size_t> key_fields(const std::vector<size_t>& keys) const;
+  std::string columns_of(const std::vector<size_t>& fields) const;
   // Columns `first`.. of a row into a record (and note) buffer.
   void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const;
   // The fields of `rec` bound to the parameters from `first` on, in the order of the fields

@@ -72,12 +72,34 @@ int data_changed_elsewhere(sqlite3* on, const std::string& schema, bool* changed
 
 namespace platform {
 
+std::vector<size_t> IndexedFile::Impl::key_fields(const std::vector<size_t>& of_keys) const {
+  std::vector<bool> used(spec.fields.size(), false);
+  for (size_t k : of_keys)
+    for (int f : spec.keys[k].fields) used[static_cast<size_t>(f)] = true;
+  std::vector<size_t> fields;
+  for (size_t f = 0; f < used.size(); ++f)
+    if (used[f]) fields.push_back(f);
+  return fields;
+}
+
+std::string IndexedFile::Impl::columns_of(const std::vector<size_t>& fields) const {
+  std::string columns;
+  for (size_t f : fields) columns += ", r." + quoted(spec.fields[f].name);
+  return columns;
+}
+
 // Is there a record other than `rid` whose no-duplicates key has the bytes of the new keys? A
-// pass over the records themselves, for a data file another program changed.
+// pass over the records themselves (only the columns of those keys), for a data file another
+// program changed.
 int IndexedFile::Impl::duplicate_in_rows(int64_t rid, bool* found) {
   *found = false;
+  std::vector<size_t> unique;
+  for (size_t k = 0; k < spec.keys.size(); ++k)
+    if (!spec.keys[k].duplicates) unique.push_back(k);
+  if (unique.empty()) return SQLITE_OK;
+  const std::vector<size_t> fields = key_fields(unique);
   const std::string sql =
-      "SELECT r.rid" + field_columns + " FROM main.records AS r WHERE r.rid <> ?1";
+      "SELECT r.rid" + columns_of(fields) + " FROM main.records AS r WHERE r.rid <> ?1";
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
   Stmt s(raw);
@@ -86,11 +108,11 @@ int IndexedFile::Impl::duplicate_in_rows(int64_t rid, bool* found) {
   std::vector<uint8_t> rec(spec.record_size, ' ');
   std::string key;
   while (!*found && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    load_row(s.get(), 1, rec.data(), nullptr);
-    for (size_t k = 0; k < spec.keys.size() && !*found; ++k) {
-      if (spec.keys[k].duplicates) continue;
+    for (size_t j = 0; j < fields.size(); ++j)
+      load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
+    for (size_t k : unique) {
       make_key(rec.data(), k, key);
-      *found = key == new_keys[k];
+      if ((*found = key == new_keys[k])) break;
     }
   }
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
