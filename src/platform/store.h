@@ -73,7 +73,7 @@
 //   store/snapshot.cpp  opening for reading only beside a running program; one read
 //                       transaction over every file; a whole pass in one order
 //   store/check.cpp     the check of every file, and its repair
-//   store/bulk.cpp      many records added in one transaction
+//   store/bulk.cpp      many records added in one transaction, also those of several files
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 #pragma once
 

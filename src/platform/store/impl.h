@@ -377,11 +377,6 @@ struct IndexedFile::Impl {
       begun_ = true;
       return file_.begin();
     }
-    // Begun without a lock: each file is locked as the transaction first writes it.
-    int begin_deferred() {
-      begun_ = true;
-      return file_.exec("BEGIN DEFERRED");
-    }
     int commit() {  // SQLite's result; SQLITE_OK keeps what was written
       const int rc = file_.commit();
       committed_ = rc == SQLITE_OK;
