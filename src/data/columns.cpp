@@ -112,6 +112,21 @@ std::string set_note(const Column& c, std::string_view utf8) {
   return "";
 }
 
+// The marks of a number written so; a whole number (a year, a record number) has no
+// separator at all.
+platform::NumberMarks marks(Numbers numbers, int places) {
+  const bool whole = places == 0;
+  switch (numbers) {
+    case Numbers::kDecimalComma:
+      return {',', whole ? '\0' : '.'};
+    case Numbers::kJson:
+      return {'.', '\0'};
+    case Numbers::kDecimalPoint:
+      break;
+  }
+  return {'.', whole ? '\0' : ','};
+}
+
 }  // namespace
 
 bool to_cp437(std::string_view utf8, std::string& out, std::string& reason) {
@@ -198,7 +213,7 @@ std::string value_text(const Column& c) {
   return "";
 }
 
-std::string set_value(const Column& c, std::string_view utf8) {
+std::string set_value(const Column& c, std::string_view utf8, Numbers numbers) {
   switch (c.kind) {
     case Kind::Note:
       return set_note(c, utf8);
@@ -216,8 +231,17 @@ std::string set_value(const Column& c, std::string_view utf8) {
     }
     case Kind::Number: {
       int64_t scaled = 0;
-      if (!platform::NumberEntry::convert(utf8, c.places, c.max, c.picture, scaled))
-        return "not a number of the form " + std::string(c.picture);
+      if (!platform::NumberEntry::convert(utf8, c.places, c.max, c.picture, scaled,
+                                          marks(numbers, c.places))) {
+        std::string why = "not a number of the form " + std::string(c.picture);
+        // A comma that --decimal-comma would read as the decimal point: most likely a file
+        // written where that is the custom.
+        if (numbers == Numbers::kDecimalPoint && utf8.find(',') != std::string_view::npos &&
+            platform::NumberEntry::convert(utf8, c.places, c.max, c.picture, scaled,
+                                           marks(Numbers::kDecimalComma, c.places)))
+          why += " (a decimal comma? --decimal-comma reads it)";
+        return why;
+      }
       if (c.required && scaled == 0) return "required";
       platform::packed_encode(scaled, c.number, c.bytes);
       return "";

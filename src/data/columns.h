@@ -42,9 +42,17 @@ inline constexpr size_t kRecordNumberColumn = 0;
 
 // The value in the record buffer (or note) as exported text.
 std::string value_text(const Column& c);
+// How the numbers of an imported value are written.
+enum class Numbers : uint8_t {
+  kDecimalPoint,  // 1,234.56: a decimal point, commas between the thousands
+  kDecimalComma,  // 1.234,56: a decimal comma, full stops between the thousands
+  kJson,          // a JSON number: a decimal point and no separator
+};
 // Sets the value in the record buffer (or note) from an imported UTF-8 text; "" when taken,
-// else the reason it is refused. The buffer is unchanged on refusal.
-std::string set_value(const Column& c, std::string_view utf8);
+// else the reason it is refused. The buffer is unchanged on refusal. Whole numbers (years,
+// record numbers) take no thousands separator.
+std::string set_value(const Column& c, std::string_view utf8,
+                      Numbers numbers = Numbers::kDecimalPoint);
 // The scaled number a Number column holds now.
 int64_t number_of(const Column& c);
 

@@ -194,6 +194,7 @@ TEST(NumberEntryParse, ReadsNumbersAsTypedAndAsShown) {
     int places;
     bool ok;
     int64_t scaled;
+    NumberMarks marks = {};
   } cases[] = {
       {"", 2, true, 0},
       {"   0.00", 2, true, 0},
@@ -208,10 +209,40 @@ TEST(NumberEntryParse, ReadsNumbersAsTypedAndAsShown) {
       {"-", 0, false, 0},
       {",5", 0, false, 0},
       {"1.5", 0, false, 0},
+      // Thousands separators only before the point: one to three digits, then groups of three.
+      {"1,234.56", 2, true, 123456},
+      {"12,345", 2, true, 1234500},
+      {"-1,234,567", 0, true, -1234567},
+      {"999,999.", 2, true, 99999900},
+      {"12,50", 2, false, 0},
+      {"1,50", 2, false, 0},
+      {"12,5", 2, false, 0},
+      {"0,99", 2, false, 0},
+      {"4,2", 0, false, 0},
+      {"1,9,7,7", 0, false, 0},
+      {"1234,567", 2, false, 0},
+      {"1,2345", 2, false, 0},
+      {"1,234,", 2, false, 0},
+      {"1,,234", 2, false, 0},
+      {"1,23.45", 2, false, 0},
+      {"1.25,0", 2, false, 0},
+      {"-,123", 2, false, 0},
+      // A decimal comma: the comma and the full stop swap roles under the same rule.
+      {"12,50", 2, true, 1250, {',', '.'}},
+      {"0,99", 2, true, 99, {',', '.'}},
+      {"1.234,56", 2, true, 123456, {',', '.'}},
+      {"12.345", 2, true, 1234500, {',', '.'}},
+      {"1,234.56", 2, false, 0, {',', '.'}},
+      {"12.5", 2, false, 0, {',', '.'}},
+      {"1,2,3", 2, false, 0, {',', '.'}},
+      // No separator at all (years and record numbers in an imported file).
+      {"1977", 0, true, 1977, {'.', '\0'}},
+      {"1,977", 0, false, 0, {'.', '\0'}},
+      {"12,345", 0, false, 0, {'.', '\0'}},
   };
   for (const auto& c : cases) {
     int64_t v = 0;
-    EXPECT_EQ(NumberEntry::parse(c.text, c.places, v), c.ok) << c.text;
+    EXPECT_EQ(NumberEntry::parse(c.text, c.places, v, c.marks), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(v, c.scaled) << c.text;
     }

@@ -210,7 +210,7 @@ int64_t NumberEntry::value() const {
   return packed_decode(bytes_, size_);
 }
 
-bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
+bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled, NumberMarks marks) {
   size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
   while (n > i && text[n - 1] == ' ') --n;
@@ -222,20 +222,32 @@ bool NumberEntry::parse(std::string_view text, int places, int64_t& scaled) {
   int64_t v = 0;
   int decimals = -1;  // -1: no point seen yet
   bool digits = false;
+  bool grouped = false;  // a thousands separator was seen
+  int run = 0;           // digits since the start or the last separator
+  // The digits before a separator or the point: one to three before the first separator,
+  // exactly three after each.
+  auto group_ends = [&] { return grouped ? run == 3 : run >= 1 && run <= 3; };
   for (; i < n; ++i) {
     const char c = text[i];
-    if (c == ',' && digits && decimals < 0) continue;  // a thousands separator, as shown
-    if (c == '.') {
-      if (decimals >= 0) return false;
+    if (c == marks.thousands && c != '\0' && decimals < 0) {
+      if (!group_ends()) return false;
+      grouped = true;
+      run = 0;
+      continue;
+    }
+    if (c == marks.point) {
+      if (decimals >= 0 || (grouped && run != 3)) return false;
       decimals = 0;
       continue;
     }
     if (c < '0' || c > '9') return false;
     if (decimals >= 0 && ++decimals > places) return false;
+    if (decimals < 0) ++run;
     if (v > 100000000000LL) return false;  // far beyond any field
     v = v * 10 + (c - '0');
     digits = true;
   }
+  if (grouped && decimals < 0 && run != 3) return false;
   if (!digits && (negative || decimals >= 0)) return false;
   for (int d = decimals < 0 ? 0 : decimals; d < places; ++d) v *= 10;
   scaled = negative ? -v : v;
@@ -256,8 +268,8 @@ std::string NumberEntry::edit_text() const {
 }
 
 bool NumberEntry::convert(std::string_view text, int places, int64_t max, std::string_view picture,
-                          int64_t& scaled) {
-  if (!parse(text, places, scaled)) return false;
+                          int64_t& scaled, NumberMarks marks) {
+  if (!parse(text, places, scaled, marks)) return false;
   if (scaled > max || scaled < -max) return false;
   return format_number(scaled, places, picture).find('*') == std::string::npos;
 }

@@ -113,6 +113,13 @@ class StringEntry : public EntryField {
   size_t size_;
 };
 
+// The marks a number is written with: its decimal point, and the separator between its
+// thousands ('\0': none is taken).
+struct NumberMarks {
+  char point = '.';
+  char thousands = ',';
+};
+
 // A Decimal<D, P> entry field with a number picture (###0, ##,##0.00).
 class NumberEntry : public EntryField {
  public:
@@ -127,12 +134,15 @@ class NumberEntry : public EntryField {
         picture_(picture) {}
 
   // Reads a number as typed or as shown ("", "-12", "1987", "12345.6", "12,345.60") as a scaled
-  // value; false when it is not a number or has more decimals than `places`.
-  static bool parse(std::string_view text, int places, int64_t& scaled);
+  // value; false when it is not a number or has more decimals than `places`. A thousands
+  // separator stands only before the decimal point, with one to three digits before the first
+  // one and exactly three after each, as the pictures group them; anywhere else it is refused,
+  // so that "12,50" written with a decimal comma is never read as 1250.
+  static bool parse(std::string_view text, int places, int64_t& scaled, NumberMarks marks = {});
   // What a completed field of this kind stores: the text parsed, within the field's range
   // (`max` scaled) and shown by the picture without overflow; false when it is refused.
   static bool convert(std::string_view text, int places, int64_t max, std::string_view picture,
-                      int64_t& scaled);
+                      int64_t& scaled, NumberMarks marks = {});
 
  protected:
   std::string shown_text() const override;

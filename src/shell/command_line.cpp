@@ -25,8 +25,8 @@ constexpr const char* kUsage =
     "       hobbydex --help | -h                usage on standard output, exit 0\n"
     "       hobbydex --version | -V             \"hobbydex 1.0\" and the SQLite version, exit 0\n"
     "       hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
-    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
-    "FILE\n"
+    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
+    "[--directory=DIR] FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n";
 
@@ -96,9 +96,11 @@ bool enter_directory(const std::string& dir) {
 }
 
 int read_options(int argc, char** argv, const option* options, const char* usage_line, int operands,
-                 std::string& dir, const std::function<int(int option)>& take) {
+                 std::string& dir, const std::function<int(int option)>& take, Operands where) {
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, "+h", options, nullptr)) != -1;) {
+  // '+': the options end at the first operand; without it getopt takes them anywhere.
+  const char* const letters = where == Operands::kAnywhere ? "h" : "+h";
+  for (int c; (c = getopt_long(argc, argv, letters, options, nullptr)) != -1;) {
     switch (c) {
       case 'd':
         dir = optarg;

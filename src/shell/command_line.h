@@ -36,14 +36,19 @@ std::string from_start_directory(const std::string& path);
 // is not there or not a directory.
 bool enter_directory(const std::string& dir);
 
+// Where a subcommand's operands stand: after its options, or anywhere among them.
+enum class Operands : bool { kLast, kAnywhere };
+
 // Reads a subcommand's options with getopt_long. `options` must hold --directory ('d') and
 // --help ('h'), which are taken here (the directory into `dir`); every other option is handed
 // to `take` with its value in optarg, which returns -1 to go on or an exit status to end with.
 // The command takes `operands` words after its options, no more. Returns -1 when the command
 // goes on (its operands from argv[optind]), else the exit status: 0 after the usage line was
-// shown for --help, 2 after a usage error.
+// shown for --help, 2 after a usage error. With Operands::kAnywhere options may also follow
+// the operands (argv is then put in order, options first; "--" ends the options).
 int read_options(int argc, char** argv, const option* options, const char* usage_line, int operands,
-                 std::string& dir, const std::function<int(int option)>& take);
+                 std::string& dir, const std::function<int(int option)>& take,
+                 Operands where = Operands::kLast);
 
 // The subcommands: argv[0] is the subcommand's name.
 int export_command(int argc, char** argv);

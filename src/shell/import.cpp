@@ -35,7 +35,8 @@ namespace shell {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] FILE";
+    "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
+    "[--directory=DIR] FILE";
 constexpr int64_t kHighestRecordNumber = 99999;
 
 enum class AddLookups : bool { No, Yes };
@@ -86,8 +87,8 @@ struct Table {
 
 class Import {
  public:
-  Import(std::string name, AddLookups add, ImportFormat format)
-      : name_(std::move(name)), add_lookups_(add), format_(format) {}
+  Import(std::string name, AddLookups add, ImportFormat format, columns::Numbers numbers)
+      : name_(std::move(name)), add_lookups_(add), format_(format), numbers_in_file_(numbers) {}
   ~Import() {
     if (writer_thread_.joinable()) abandon();
   }
@@ -95,7 +96,7 @@ class Import {
   Import& operator=(const Import&) = delete;
 
   void problem(int line, const std::string& column, const std::string& reason) {
-    problems_.push_back({line, column, reason});
+    problems_.push_back({line, shown_value(column), reason});
   }
 
   bool open(std::string& error) {
@@ -136,21 +137,28 @@ class Import {
   // Every record of the file checked, nothing kept of the cards but their record numbers.
   // A JSON file's lookup records are read first, wherever they stand, because the cards are
   // checked against them.
-  void check(const ImportText& text) {
+  void check(ImportText& text) {
     std::string table;
     ImportRecord r;
     std::vector<ReadProblem> told_already;
-    ImportReader first(text.bytes(), problems_, format_);
+    ImportReader first(text, problems_, format_);
     const bool csv = first.csv();
+    if (csv && first.separator() != ',')
+      std::fprintf(stderr, "%s:1: columns separated by %s (the header holds no comma)\n",
+                   name_.c_str(), first.separator() == ';' ? "semicolons" : "tabs");
     std::optional<ImportReader> again;
+    ImportReader* reader = &first;
     if (!csv) {
-      while (first.next(table, r)) {
+      while (first.next(table, r))
         if (table != "cards") check_lookups(table, r);
-        text.release(first.offset());
+      if (const std::string why = text.rewind(); why.empty()) {
+        again.emplace(text, told_already, format_);
+        reader = &*again;
+      } else {
+        problem(1, "", why);
       }
-      again.emplace(text.bytes(), told_already, format_);
     }
-    ImportReader& cards = csv ? first : *again;
+    ImportReader& cards = *reader;
     if (csv) check_header(cards.header());
     CARDFILE.scan(-1, [&] {
       const int64_t n = SCF::RECORDNUMBER.value();
@@ -159,10 +167,8 @@ class Import {
       return true;
     });
     start_writer();
-    while (cards.next(table, r)) {
+    while (cards.next(table, r))
       if (table == "cards") check_card(r, csv);
-      text.release(cards.offset());
-    }
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -286,13 +292,14 @@ class Import {
     std::set<std::string> seen;
     for (const std::string& h : header) {
       if (!known(h)) problem(1, h, "unknown column");
-      if (!seen.insert(h).second) problem(1, h, "named twice");
+      if (!seen.insert(normalised_name(h)).second) problem(1, h, "named twice");
     }
   }
 
   static bool known(const std::string& name) {
+    const std::string normalised = normalised_name(name);
     for (const columns::Column& c : columns::card_columns())
-      if (c.name == name) return true;
+      if (c.name == normalised) return true;
     return false;
   }
 
@@ -305,17 +312,30 @@ class Import {
     {
       table->spec->file->clear();
       bool good = true;
+      std::vector<bool> refused(table->spec->fields.size(), false);
       for (size_t i = 0; i < r.values.size(); ++i) {
         const auto& [name, value] = r.values[i];
-        const columns::Column* field = nullptr;
-        for (const columns::Column& c : table->spec->fields)
-          if (c.name == name) field = &c;
-        if (!field) {
+        const std::string normalised = normalised_name(name);
+        size_t field = refused.size();
+        for (size_t f = 0; f < refused.size(); ++f)
+          if (table->spec->fields[f].name == normalised) field = f;
+        if (field == refused.size()) {
           problem(r.line, name, "unknown column");
           good = false;
-        } else if (std::string why = columns::set_value(*field, r.null[i] ? "" : value);
+        } else if (std::string why =
+                       columns::set_value(table->spec->fields[field], r.null[i] ? "" : value);
                    !why.empty()) {
           problem(r.line, name, why);
+          refused[field] = true;
+          good = false;
+        }
+      }
+      // Every field of a lookup entry is required, as its form requires it.
+      for (size_t f = 0; f < refused.size(); ++f) {
+        const columns::Column& c = table->spec->fields[f];
+        if (!refused[f] &&
+            std::string_view(c.text, c.width).find_first_not_of(' ') == std::string_view::npos) {
+          problem(r.line, std::string(c.name), "required");
           good = false;
         }
       }
@@ -336,10 +356,14 @@ class Import {
     const auto& cols = columns::card_columns();
     named_.assign(cols.size(), {});
     named_for_.clear();
+    unknown_.clear();
     for (size_t i = 0; i < r.values.size(); ++i) {
       named_for_.push_back(r.values[i].first);
+      const std::string name = normalised_name(r.values[i].first);
+      bool found = false;
       for (size_t ci = 0; ci < cols.size(); ++ci)
-        if (r.values[i].first == cols[ci].name) named_[ci].push_back(i);
+        if (name == cols[ci].name) named_[ci].push_back(i), found = true;
+      if (!found) unknown_.push_back(i);
     }
     return named_;
   }
@@ -353,13 +377,17 @@ class Import {
     const std::vector<std::vector<size_t>>& named = columns_named(r);
     for (size_t ci = 0; ci < cols.size(); ++ci) {
       std::string_view value;
-      for (size_t i : named[ci])
-        if (!r.null[i]) value = r.values[i].second;
+      columns::Numbers numbers = numbers_in_file_;
+      for (size_t i : named[ci]) {
+        if (r.null[i]) continue;
+        value = r.values[i].second;
+        numbers = i < r.number.size() && r.number[i] ? columns::Numbers::kJson : numbers_in_file_;
+      }
       if (ci == columns::kRecordNumberColumn) {
         numbered = value.find_first_not_of(' ') != std::string_view::npos;
         if (!numbered) continue;
       }
-      if (std::string why = columns::set_value(cols[ci], value); !why.empty() && good) {
+      if (std::string why = columns::set_value(cols[ci], value, numbers); !why.empty() && good) {
         problem(r.line, std::string(cols[ci].name), why);
         *good = false;
       }
@@ -372,8 +400,8 @@ class Import {
     const auto& cols = columns::card_columns();
     const bool numbered = put_card(r, &good);
     if (!csv) {
-      for (const auto& [name, value] : r.values)
-        if (!known(name)) problem(r.line, name, "unknown column"), good = false;
+      for (const size_t i : unknown_) problem(r.line, r.values[i].first, "unknown column");
+      good = good && unknown_.empty();
     }
     if (numbered && good) {
       const int64_t n = SCF::RECORDNUMBER.value();
@@ -417,11 +445,13 @@ class Import {
   std::string name_;
   AddLookups add_lookups_;
   ImportFormat format_;
+  columns::Numbers numbers_in_file_;  // how the file writes its numbers
   std::vector<platform::IndexedFile*> absent_;
   std::vector<Table> tables_;
   std::vector<ReadProblem> problems_;
   std::vector<std::string> named_for_;      // the value names columns_named last saw
   std::vector<std::vector<size_t>> named_;  // and the places it found for them
+  std::vector<size_t> unknown_;             // and those of the names of no column
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;         // of the good cards that name no record number
@@ -445,29 +475,33 @@ class Import {
 
 int import_command(int argc, char** argv) {
   static const option kOptions[] = {
-      {"add-lookups", no_argument, nullptr, 'a'},
-      {"format", required_argument, nullptr, 'f'},
-      {"directory", required_argument, nullptr, 'd'},
-      {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0},
+      {"add-lookups", no_argument, nullptr, 'a'},   {"format", required_argument, nullptr, 'f'},
+      {"decimal-comma", no_argument, nullptr, 'c'}, {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
   };
   AddLookups add = AddLookups::No;
   ImportFormat format = ImportFormat::kDetect;
+  columns::Numbers numbers = columns::Numbers::kDecimalPoint;
   std::string dir = ".";
-  const int status = read_options(argc, argv, kOptions, kUsageLine, 1, dir, [&](int option) {
-    if (option == 'a') {
-      add = AddLookups::Yes;
-    } else if (std::string(optarg) == "csv") {
-      format = ImportFormat::kCsv;
-    } else if (std::string(optarg) == "spreadsheet") {
-      format = ImportFormat::kSpreadsheet;
-    } else if (std::string(optarg) == "json") {
-      format = ImportFormat::kJson;
-    } else {
-      return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
-    }
-    return -1;
-  });
+  const int status = read_options(
+      argc, argv, kOptions, kUsageLine, 1, dir,
+      [&](int option) {
+        if (option == 'a') {
+          add = AddLookups::Yes;
+        } else if (option == 'c') {
+          numbers = columns::Numbers::kDecimalComma;
+        } else if (std::string(optarg) == "csv") {
+          format = ImportFormat::kCsv;
+        } else if (std::string(optarg) == "spreadsheet") {
+          format = ImportFormat::kSpreadsheet;
+        } else if (std::string(optarg) == "json") {
+          format = ImportFormat::kJson;
+        } else {
+          return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
+        }
+        return -1;
+      },
+      Operands::kAnywhere);
   if (status >= 0) return status;
   if (optind == argc) return usage_error("no file to import", kUsageLine);
   const std::string shown_name = argv[optind];
@@ -478,7 +512,7 @@ int import_command(int argc, char** argv) {
     return failure(shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;
 
-  Import import(shown_name, add, format);
+  Import import(shown_name, add, format, numbers);
   std::string error;
   if (!import.open(error) || !import.make_absent(error)) {
     import.remove_made();

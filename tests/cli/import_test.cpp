@@ -196,7 +196,7 @@ TEST_F(ImportTest, AJsonFileIsCheckedAgainstTheLookupsItHoldsWhereverTheyStand) 
        "in.json:3: CARDGRADE: blank is not in GRADES.DAT\n"},
       {"a file that ends before its teams", "{\"cards\": [\n" + card + ",\n", 1,
        "in.json:2: CARDTEAM: \"RIVER OTTERS\" is not in TEAMS.DAT (--add-lookups adds it)\n"
-       "in.json:3: '{' expected\n"},
+       "in.json:3: unexpected end of file\n"},
       {"a team of the file's own, listed after the cards", "{\"cards\": [\n" + card + teams_after,
        0, ""},
   };
