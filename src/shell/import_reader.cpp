@@ -438,6 +438,11 @@ class ImportReader::Json {
     ensure(kLongestRecord + 1);
     if (i_ < s_.size() && s_[i_] == '"') return string(out);
     if (s_.substr(i_, 4) == "null") return i_ += 4, null = true, true;
+    if (whole_ && s_.size() - i_ < 4 &&
+        std::string_view("null").substr(0, s_.size() - i_) == s_.substr(i_)) {
+      i_ = s_.size();  // a null cut short
+      return fail("null expected"), false;
+    }
     const size_t start = i_;
     const size_t limit = std::min(s_.size(), i_ + kLongestRecord + 1);
     while (i_ < limit && (std::string_view("+-.eE").find(s_[i_]) != std::string_view::npos ||
