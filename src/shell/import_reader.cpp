@@ -373,6 +373,8 @@ class ImportReader::Json {
     }
     return true;
   }
+  // A string, read in the window it starts in: it holds the string whole unless the string is
+  // too long or the file ends first.
   bool string(std::string& out) {
     ensure(kLongestRecord + 2);  // the string and its quotes
     if (!take('"')) return fail("a string expected"), false;
@@ -418,7 +420,10 @@ class ImportReader::Json {
           if (!hex4(cp)) return fail("a bad \\u escape"), false;
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             uint32_t low = 0;
-            if (!take('\\') || !take('u') || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
+            // Read in place: the window must not move under the string.
+            const bool escape = s_.substr(i_, 2) == "\\u";
+            if (escape) i_ += 2;
+            if (!escape || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
               return fail("a bad \\u escape"), false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }

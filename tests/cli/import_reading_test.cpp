@@ -281,6 +281,8 @@ TEST_F(ImportReadingTest, AJsonFileCutShortSaysSoWithItsLine) {
       {"before a value", start + "\"ISSUEYEAR\":\n", 1, "in.json:4: unexpected end of file\n"},
       {"in a number", start + "\"ISSUEYEAR\": 19", 1, "in.json:3: unexpected end of file\n"},
       {"in an escape", start + "\"LASTNAME\": \"A\\u00", 1, "in.json:3: unexpected end of file\n"},
+      {"in a surrogate pair", start + "\"LASTNAME\": \"\\ud83d\\u", 1,
+       "in.json:3: unexpected end of file\n"},
       {"in a null", start + "\"LASTNAME\": nu", 1, "in.json:3: unexpected end of file\n"},
       {"after a record", start + "\"LASTNAME\": \"A\"}", 1, "in.json:3: unexpected end of file\n"},
       {"before a table's name", "{\n", 1, "in.json:2: unexpected end of file\n"},
