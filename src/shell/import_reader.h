@@ -59,7 +59,7 @@ class ImportText {
   // Why the file could not be read to its end; "" when it could.
   const std::string& read_error() const { return error_; }
 
-  static constexpr size_t kBuffer = 1 << 20;
+  static constexpr size_t kBuffer = 256 * 1024;
 
  private:
   int fd_ = -1;
