@@ -363,13 +363,17 @@ TEST_F(ImportReadingTest, ARecordTooLongToBeACardEndsTheReadingAndValuesAreQuote
   }
 }
 
-// A device is read as a stream: one that never ends is refused at its first 64 KiB.
+// A device is read as a stream: one that never ends is refused at its first 64 KiB. A directory
+// is no file to import.
 TEST_F(ImportReadingTest, ADeviceWithoutEndIsRefused) {
   fresh("coll");
   const cli::Result r = hobbydex({"import", "--directory=coll", "/dev/zero"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "/dev/zero:1: a record longer than 64 KiB\n");
   EXPECT_TRUE(cli::read_cards(base_ / "coll").empty());
+  const cli::Result directory = hobbydex({"import", "--directory=coll", "coll"});
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.err, "hobbydex: coll: Is a directory\n");
 }
 
 // A JSON file is read twice (its lookup entries first); from a pipe the second reading is of a
