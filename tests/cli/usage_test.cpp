@@ -15,6 +15,7 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
     EXPECT_EQ(r.err, "") << help;
     EXPECT_EQ(r.out.rfind("usage: hobbydex [DIR]", 0), 0u) << r.out;
     for (const char* line :
+         {"hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]",
           "hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
           "[--directory=DIR] FILE",
           "hobbydex backup [--output=DEST] [--directory=DIR]",
