@@ -86,8 +86,8 @@ class ImportReadingTest : public cli::CommandTest {
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
   }
-  // Imports `file` (written as `bytes`) into a fresh collection: what the import said, and
-  // the collection's export afterwards. A refused import must leave every file as it was.
+  // Imports `file` (written as `bytes`) into a fresh collection `dir`: what the import said.
+  // A refused import must leave every file of the collection as it was.
   cli::Result import(const std::string& dir, const std::string& file, const std::string& bytes,
                      std::vector<std::string> args = {}) {
     fresh(dir);
