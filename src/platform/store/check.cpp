@@ -102,7 +102,7 @@ bool IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why
 
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   shutdown();
-  if (int e = open_base(); e != kOk) {
+  if (int e = open_base(TableReads::No); e != kOk) {
     shutdown();
     return e;
   }

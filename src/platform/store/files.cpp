@@ -280,7 +280,7 @@ int IndexedFile::Impl::read_tally(const std::string& schema, const char* column,
 }
 
 // Data file and note file: after this the file can be used or its keys rebuilt.
-int IndexedFile::Impl::open_base() {
+int IndexedFile::Impl::open_base(TableReads reads) {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
   if (int e = take_lock(); e != kOk) return e;
@@ -302,6 +302,9 @@ int IndexedFile::Impl::open_base() {
     if (e != kInvalidDataFile) return e;
     if (int u = upgrade_data_file(); u != kOk) return u;
   }
+  if (reads == TableReads::Yes) {
+    if (int e = read_each_table("main", data_objects, kInvalidDataFile); e != kOk) return e;
+  }
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   int64_t lowest = 0;
@@ -322,6 +325,9 @@ int IndexedFile::Impl::open_base() {
     rc = attach(mem, "memo", "rw");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
     if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
+    if (reads == TableReads::Yes) {
+      if (int e = read_each_table("memo", memo_objects, kInvalidMemo); e != kOk) return e;
+    }
     rc = configure_schema("memo");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
   }
@@ -339,6 +345,7 @@ int IndexedFile::Impl::open_key(size_t k) {
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   key_attached[k] = true;
   if (int e = check_file(schema, key_stamps[k], key_objects, kRebuildKeys); e != kOk) return e;
+  if (int e = read_each_table(schema, key_objects, kRebuildKeys); e != kOk) return e;
   int64_t entries = 0;
   rc = read_tally(schema, "entries", &entries);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);

@@ -122,6 +122,10 @@ struct IndexedFile::Impl {
   // Stamp and schema of an attached file; `damaged` is the number told when they are wrong.
   int check_file(const std::string& schema, int32_t expected_stamp,
                  const std::vector<SchemaObject>& expected, int damaged);
+  // One row of each table of an attached file: the table's root page and one path down to a
+  // leaf, which the stamp and schema do not show; `damaged` is told when a page there is.
+  int read_each_table(const std::string& schema, const std::vector<SchemaObject>& objects,
+                      int damaged);
   int configure_schema(const std::string& schema);
   int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
                     int32_t file_stamp, bool triggers = true);
@@ -199,8 +203,11 @@ struct IndexedFile::Impl {
   int remove_files();
   bool take_directory();
   int read_tally(const std::string& schema, const char* column, int64_t* value);
-  // Data file and note file: after this the file can be used or its keys rebuilt.
-  int open_base();
+  // Data file and note file: after this the file can be used or its keys rebuilt. With
+  // TableReads::Yes a table whose first pages are damaged is found here (the check leaves that
+  // to SQLite's integrity check, which tells more).
+  enum class TableReads : bool { No, Yes };
+  int open_base(TableReads reads = TableReads::Yes);
   int open_key(size_t k);
   int do_open();
   std::vector<std::string> all_paths() const;

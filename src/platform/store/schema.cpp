@@ -295,6 +295,22 @@ int IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_st
   return result;
 }
 
+// One row of each table of an attached file. The stamp and the schema are read from the file's
+// first page; a table's own root page is read only when the table is, and a damaged one would
+// otherwise first show in the middle of the work (a note file whose notes could not be read
+// looks like one without notes). A few pages at any size.
+int IndexedFile::Impl::read_each_table(const std::string& schema,
+                                       const std::vector<SchemaObject>& objects, int damaged) {
+  for (const SchemaObject& o : objects) {
+    if (o.type != "table") continue;
+    int64_t one = 0;
+    const int rc =
+        query_int("SELECT 1 FROM " + schema + "." + quoted(o.name.c_str()) + " LIMIT 1", &one);
+    if (rc != SQLITE_OK) return open_error(rc, damaged);
+  }
+  return kOk;
+}
+
 int IndexedFile::Impl::configure_schema(const std::string& schema) {
   sqlite3_stmt* s = nullptr;
   // journal_mode answers with a row; a file left in WAL mode is switched back here.

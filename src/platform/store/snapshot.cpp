@@ -72,6 +72,7 @@ int IndexedFile::Impl::open_read_only() {
     if (attach(file, schema, "ro") != SQLITE_OK) continue;
     int64_t entries = -1;
     if (check_file(schema, key_stamps[k], key_objects, kRebuildKeys) == kOk &&
+        read_each_table(schema, key_objects, kRebuildKeys) == kOk &&
         read_tally(schema, "entries", &entries) == SQLITE_OK && entries == data_tally) {
       key_attached[k] = true;
       continue;
