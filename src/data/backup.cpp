@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +52,22 @@ bool sync_files(const std::string& dir) {
 }
 
 }  // namespace
+
+std::tm backup_now() {
+  std::tm local{};
+  if (const char* set = std::getenv("HOBBYDEX_NOW"); set && is_backup_name(set)) {
+    const char* end = strptime(set, "%Y-%m-%d-%H%M%S", &local);
+    if (end && *end == '\0') {
+      local.tm_isdst = -1;
+      std::tm checked = local;
+      if (std::mktime(&checked) != -1) return local;
+    }
+    local = {};
+  }
+  const std::time_t now = std::time(nullptr);
+  localtime_r(&now, &local);
+  return local;
+}
 
 std::string backup_name(const std::tm& t) {
   char name[64];
@@ -103,7 +120,8 @@ bool backup_collection(const std::string& dest, std::string& error) {
   for (auto& source : sources) {
     source->file.backup_to(temp);
     if (platform::error_code() != platform::StoreError::kOk) {
-      error = source->file.name() + ": " + platform::error_text();
+      const platform::StoreError& failed = platform::store_error();
+      error = !failed.detail.empty() ? failed.detail : source->file.name() + ": " + failed.text;
       fs::remove_all(temp, ec);
       return false;
     }
@@ -129,11 +147,20 @@ std::vector<std::string> dated_backups() {
   return out;
 }
 
-void prune_backups(size_t keep) {
+void prune_backups(size_t keep, const std::string& made) {
   const std::vector<std::string> all = dated_backups();
-  for (size_t i = 0; i + keep < all.size(); ++i) {
+  // The order in which they go: those dated later than now, the furthest first, then the rest
+  // from the lowest name on; the one just made never.
+  const std::string now = backup_name(backup_now()).substr(std::strlen(kBackupDirectory) + 1);
+  std::vector<std::string> order;
+  for (auto b = all.rbegin(); b != all.rend(); ++b)
+    if (*b > now && *b != made) order.push_back(*b);
+  for (const std::string& b : all)
+    if (b <= now && b != made) order.push_back(b);
+  const size_t others_kept = keep > 0 ? keep - 1 : 0;
+  for (size_t i = 0; i + others_kept < order.size(); ++i) {
     std::error_code ec;
-    fs::remove_all(fs::path(kBackupDirectory) / all[i], ec);
+    fs::remove_all(fs::path(kBackupDirectory) / order[i], ec);
   }
   // What a killed backup left under its temporary name goes too, once it has been untouched
   // for a day: a backup still being written (by another command) is younger than that.

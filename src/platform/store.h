@@ -53,6 +53,11 @@
 //                                (a write that meets a damaged file reports 36 instead); also a
 //                                write, create or rebuild that failed in a way SQLite does not
 //                                report (memory ran out), rolled back as well
+//   91 "TEMP ERROR"              a temporary file of the sort of key entries (rebuild, check,
+//                                bulk add, a pass without its key file) could not be made or
+//                                written: the temporary directory is full or failing, not a
+//                                file of the collection; nothing was written. The detail names
+//                                the directory and the system's reason
 // No exception leaves this module.
 //
 // The store's files (only they include <sqlite3.h>):
@@ -106,9 +111,15 @@ struct StoreError {
     kNotAFile = 81,
     kNoPointerLeft = 82,
     kWriteError = 90,
+    kTempError = 91,
   };
   int number = 0;
   std::string text;  // upper case; empty when number is 0
+  // What more there is to tell, for some errors only (else empty): for 91 the temporary
+  // directory and the system's reason ("/tmp: No space left on device"); for a copy of
+  // backup_to that fails SQLite's integrity check (36, 57) the file's name and the check's
+  // first finding.
+  std::string detail;
 };
 
 // The error state of the last store operation of this thread, shared by every file (each thread
@@ -119,8 +130,8 @@ const std::string& error_text();
 // The text of an error number, from the store's one table: "" for 0, "UNKNOWN ERROR" for a
 // number the table does not hold.
 const char* store_error_text(int number);
-// Sets the error state to a number and its text from the table (a caller that tells an error
-// of its own in the store's terms, e.g. 35 when there is no record to read).
+// Sets the error state to a number and its text from the table, without a detail (a caller that
+// tells an error of its own in the store's terms, e.g. 35 when there is no record to read).
 void set_store_error(StoreError::Number number);
 // Sets the error state to a number and a text as given (to restore a state saved before; tests
 // that simulate failures).
@@ -307,7 +318,9 @@ class IndexedFile {
   void scan(int key, const std::function<bool()>& each);
   // Copies the data file and the note file, as one moment of both, into directory `dir` under
   // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are
-  // not copied: opening the copy rebuilds them (46).
+  // not copied: opening the copy rebuilds them (46). Each copy is proved by SQLite's integrity
+  // check, read only: one that fails it is removed again and told as 36 (the data file) or 57
+  // (the note file), with the file's name and the check's first finding as the detail.
   void backup_to(const std::string& dir);
 
   // Checks the files of the current directory under the lock (32 while another copy has them

@@ -19,10 +19,7 @@ constexpr const char* kUsageLine = "usage: hobbydex backup [--output=DEST] [--di
 }  // namespace
 
 std::string local_backup_name() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return backup_name(local);
+  return backup_name(backup_now());
 }
 
 int backup_command(int argc, char** argv) {

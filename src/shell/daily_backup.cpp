@@ -51,7 +51,7 @@ void DAILYBACKUP() {
   status("MAKING THE DAY'S BACKUP: " + name);
   std::string error;
   if (backup_collection(name, error)) {
-    prune_backups(keep);
+    prune_backups(keep, name.substr(name.find('/') + 1));
     status("");
     return;
   }

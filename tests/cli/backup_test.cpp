@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -70,6 +72,37 @@ TEST_F(CommandTest, BackupRefusesWhatItCannotDoAndLeavesNothingBehind) {
   EXPECT_TRUE(names_in(base_ / "empty").empty());
   EXPECT_TRUE(names_in(base_ / "taken").empty());
   EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "empty", "taken"}));
+}
+
+// A file with a damaged page is copied page for page, damage and all: the copy fails SQLite's
+// integrity check and never becomes the backup. The command names the file and the check's
+// finding; nothing is left at DEST, and nothing under its temporary name.
+TEST_F(CommandTest, ABackupWhoseCopyFailsTheIntegrityCheckIsRefusedWithTheFileAndTheReason) {
+  for (const char* file : {"CARDFILE.MEM", "CARDFILE.DAT", "TEAMS.DAT"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(base_ / "coll");
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+    {
+      std::fstream f(base_ / "coll" / file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(4096);  // page 2: the root of the file's first table
+      const std::string zeros(4096, '\0');
+      f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"backup", "--output=copy", "--directory=coll"},
+          std::vector<std::string>{"backup", "--directory=coll"}}) {
+      const cli::Result r = hobbydex(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      const std::string told = "hobbydex: " + std::string(file) + " is damaged: Page 2: ";
+      EXPECT_EQ(r.err.substr(0, told.size()), told) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll"})) << "no copy, no temporary";
+    EXPECT_TRUE(!fs::exists(base_ / "coll" / "BACKUP") ||
+                names_in(base_ / "coll" / "BACKUP").empty());
+  }
 }
 
 // A backup killed at any moment leaves either no copy at DEST or a whole one.

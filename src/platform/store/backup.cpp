@@ -1,7 +1,8 @@
 // A copy of a logical file's data file and note file, as one moment of both, with SQLite's
 // online backup: page by page under a snapshot (snapshot.cpp), so the program may have the
-// files open meanwhile; a save it makes waits until the copy is done. The key files are not
-// copied: they are rebuilt from the records when the copy is opened.
+// files open meanwhile; a save it makes waits until the copy is done. Each copy is then proved
+// by SQLite's integrity check (a page copy of a damaged file is damaged alike). The key files
+// are not copied: they are rebuilt from the records when the copy is opened.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,47 @@ using namespace store;
 
 namespace {
 
-// Copies schema `schema` of `source` into a new database file `target`.
-int copy_schema(sqlite3* source, const std::string& schema, const std::string& target) {
+// SQLite's first finding, on one line: the name of the database it names first is left out
+// (the file's own name is told with it), further lines are joined with "; ".
+std::string one_line(std::string said) {
+  if (said.rfind("*** in database ", 0) == 0 && said.find('\n') != std::string::npos)
+    said.erase(0, said.find('\n') + 1);
+  for (size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at))
+    said.replace(at, 1, "; ");
+  return said;
+}
+
+// SQLite's integrity check of the copy in `target` (file `name`), read only, so that nothing is
+// written beside it: kOk, or `damaged` (the number for that file) with the check's first
+// finding noted; a check that could not be made is a failure too.
+int check_copy(const std::string& target, const std::string& name, int damaged) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uri(target, "ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr);
+  std::string said;
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(s, 0);
+      said = text ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  if (rc == SQLITE_OK && said == "ok") return kOk;
+  const int e = rc == SQLITE_OK || (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB
+                    ? damaged
+                    : write_error(rc);
+  note_detail(e, name + " is damaged: " + (rc == SQLITE_OK ? one_line(said) : sqlite3_errstr(rc)));
+  return e;
+}
+
+// Copies schema `schema` of `source` into a new database file `target` (file `name`, `damaged`
+// the number told when the copy fails the integrity check).
+int copy_schema(sqlite3* source, const std::string& schema, const std::string& target,
+                const std::string& name, int damaged) {
   struct stat st;
   if (lstat(target.c_str(), &st) == 0) return kFileExists;
   if (errno != ENOENT) return errno_error(errno);
@@ -35,11 +75,9 @@ int copy_schema(sqlite3* source, const std::string& schema, const std::string& t
     }
   }
   if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
-  if (rc != SQLITE_OK) {
-    ::unlink(target.c_str());
-    return write_error(rc);
-  }
-  return kOk;
+  int e = rc == SQLITE_OK ? check_copy(target, name, damaged) : write_error(rc);
+  if (e != kOk) ::unlink(target.c_str());
+  return e;
 }
 
 }  // namespace
@@ -47,8 +85,9 @@ int copy_schema(sqlite3* source, const std::string& schema, const std::string& t
 int IndexedFile::Impl::backup_to(const std::string& target_dir) {
   if (int e = hold_snapshot(); e != kOk) return e;
   const std::string prefix = target_dir + "/" + spec.name;
-  int e = copy_schema(db, "main", prefix + ".DAT");
-  if (e == kOk && has_memo) e = copy_schema(db, "memo", prefix + ".MEM");
+  int e = copy_schema(db, "main", prefix + ".DAT", data_name, kInvalidDataFile);
+  if (e == kOk && has_memo)
+    e = copy_schema(db, "memo", prefix + ".MEM", spec.name + std::string(".MEM"), kInvalidMemo);
   end_read();
   return e;
 }

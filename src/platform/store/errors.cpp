@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -62,16 +63,51 @@ const char* text_for(int number) {
       return "NO RECORD POINTER LEFT";
     case kWriteError:
       return "DISK WRITE ERROR";
+    case kTempError:
+      return "TEMP ERROR";
     default:
       return "UNKNOWN ERROR";
   }
 }
 
+// A detail noted for the next error this thread sets.
+struct NotedDetail {
+  int number = kOk;
+  std::string text;
+};
+NotedDetail& noted_detail() {
+  thread_local NotedDetail noted;
+  return noted;
+}
+
 }  // namespace
+
+void note_detail(int number, std::string detail) noexcept {
+  NotedDetail& noted = noted_detail();
+  noted.number = number;
+  noted.text = std::move(detail);
+}
+
+int temp_error(const std::string& dir, int e) noexcept {
+  try {
+    note_detail(kTempError, (dir.empty() ? std::string("/") : dir) + ": " + std::strerror(e));
+  } catch (...) {
+    note_detail(kTempError, {});
+  }
+  return kTempError;
+}
 
 void set_error(int number) noexcept {
   StoreError& e = error_state();  // every read reports; most find the state clear already
   e.number = number;
+  NotedDetail& noted = noted_detail();
+  if (noted.number == number && number != kOk) {
+    e.detail.swap(noted.text);
+  } else {
+    e.detail.clear();
+  }
+  noted.number = kOk;
+  noted.text.clear();
   if (number == kOk) {
     e.text.clear();
     return;
@@ -182,6 +218,7 @@ void set_store_error(int number, std::string text) {
   StoreError& e = store::error_state();
   e.number = number;
   e.text.assign(text);  // keeps the room reserved for the texts of the table
+  e.detail.clear();
 }
 
 }  // namespace platform

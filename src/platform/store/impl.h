@@ -28,6 +28,12 @@ enum class Edge : uint8_t { Start, End };
 // The error state of the last operation: number and its text from the one table. It allocates
 // nothing, so that it can tell that memory ran out.
 void set_error(int number) noexcept;
+// What more there is to tell of error `number` (StoreError::detail), noted by the work that
+// failed: the next set_error of this thread gives it to the error state if it sets that number,
+// and forgets it in any case.
+void note_detail(int number, std::string detail) noexcept;
+// A temporary file of directory `dir` failed with errno `e`: 91, its detail noted.
+int temp_error(const std::string& dir, int e) noexcept;
 // A failed SQLite call while reading, while writing, while opening a file (`damaged` is the
 // number for that file), and a failed system call: the number the user is told.
 int read_error(int rc);
