@@ -175,10 +175,15 @@ struct FileSpec {
 };
 
 // One finding of a check: its text (the name of the file it concerns first), and whether a
-// repair mends it (a key file rebuilt, a note without its record removed).
+// repair sets out to mend it (a key file rebuilt, a note without its record removed). After a
+// check with Repair::Yes, `repaired` tells whether the same check made again after the repair
+// found it mended; when not, `unrepaired` says why (e.g. "the key files cannot be rebuilt
+// while CARDFILE.K06 is not a file").
 struct CheckFinding {
   std::string text;
   bool repairable = false;
+  bool repaired = false;
+  std::string unrepaired;
 };
 enum class Repair : bool { No, Yes };
 
@@ -327,9 +332,11 @@ class IndexedFile {
   // open): SQLite's integrity check of every file, every key file against the records, records
   // sharing the value of a no-duplicates key, notes without their record; each finding is
   // appended. With Repair::Yes the key files are rebuilt when any is unsound and notes without
-  // their record are removed; records are never changed. Afterwards the file is open for
-  // reading (reads by a key file left unsound as scan tells). An error is set only when the
-  // check itself could not be made (the data or note file cannot be opened, a repair failed).
+  // their record are removed, and what was repaired is checked again (see CheckFinding);
+  // records are never changed. Afterwards the file is open for reading (reads by a key file
+  // left unsound as scan tells). An error is set only when the check itself could not be made
+  // (the data or note file cannot be opened, the records cannot be read or sorted); a repair
+  // that fails is told in the findings it concerned.
   void check(std::vector<CheckFinding>& findings, Repair repair);
 
   // Number of records (for tests and the benchmark: it counts them, which takes a pass).

@@ -1,7 +1,8 @@
 // hobbydex check: SQLite's integrity check of every file, every key file against the records,
 // duplicate record numbers, notes without a card, and (as warnings) card values missing from
 // their lookup tables. One line per finding on standard output; exit 1 when there is a problem
-// (warnings alone: 0). --repair rebuilds the key files and removes notes without a card; it
+// (warnings alone: 0). --repair rebuilds the key files and removes notes without a card, and
+// marks each finding "(repaired)" or "(not repaired: REASON)" by a check of it made again; it
 // never changes a card. Refused while the program runs on the collection.
 #include <getopt.h>
 
@@ -79,11 +80,16 @@ int check_command(int argc, char** argv) {
     findings.push_back({f->name() + ": " + platform::error_text(), false});
     readable = false;
   }
+  // A finding is told as repaired only when a check of the same thing after the repair found it
+  // mended; a repair that did not mend it says why.
   bool problem = false;
   for (const platform::CheckFinding& f : findings) {
-    const bool mended = f.repairable && repair == platform::Repair::Yes;
-    std::printf("%s%s\n", f.text.c_str(), mended ? " (repaired)" : "");
-    problem = problem || !mended;
+    const bool tried = f.repairable && repair == platform::Repair::Yes;
+    const std::string outcome = !tried       ? ""
+                                : f.repaired ? " (repaired)"
+                                             : " (not repaired: " + f.unrepaired + ")";
+    std::printf("%s%s\n", f.text.c_str(), outcome.c_str());
+    problem = problem || !(tried && f.repaired);
   }
   if (readable)
     for (const std::string& w : lookup_warnings()) std::printf("%s\n", w.c_str());

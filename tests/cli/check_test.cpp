@@ -116,6 +116,56 @@ TEST_F(CheckTest, DuplicateRecordNumbersAreAProblemNoRepairMends) {
   EXPECT_EQ(cli::read_file(coll_ / "CARDFILE.DAT").empty(), false);
 }
 
+// A repair that cannot be made is never told as made: each finding it concerned says why it is
+// not repaired, and nothing blames a file that is sound.
+TEST_F(CheckTest, ARepairThatCannotBeMadeSaysWhyForEachFindingItConcerned) {
+  struct Case {
+    const char* what;
+    void (*damage)(const fs::path& coll);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a key file that is a directory, beside a key file that lacks an entry",
+       [](const fs::path& c) {
+         fs::remove(c / "CARDFILE.K06");
+         fs::create_directory(c / "CARDFILE.K06");
+         sql(c / "CARDFILE.K02", "DELETE FROM entries WHERE rid = 3");
+       },
+       "the key files cannot be rebuilt while CARDFILE.K06 is not a file"},
+      {"a key file that lacks an entry, beside two cards of one number",
+       [](const fs::path& c) {
+         sql(c / "CARDFILE.DAT", "UPDATE records SET RECORDNUMBER = 1 WHERE RECORDNUMBER = 2");
+         sql(c / "CARDFILE.K07", "DELETE FROM entries WHERE rid = 3");
+       },
+       "the key files cannot be rebuilt while records share a RECORDNUMBER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(coll_);
+    fs::create_directory(coll_);
+    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
+    c.damage(coll_);
+    const cli::Result found = hobbydex({"check", "--directory=coll"});
+    ASSERT_EQ(found.status, 1);
+    ASSERT_NE(found.out.find("CARDFILE.K"), std::string::npos) << found.out;
+    const cli::Result repair = hobbydex({"check", "--repair", "--directory=coll"});
+    EXPECT_EQ(repair.status, 1);
+    EXPECT_EQ(repair.err, "");
+    // The same findings, each key file's told as not repaired, with the reason.
+    std::string expected;
+    for (size_t at = 0; at < found.out.size();) {
+      const size_t end = found.out.find('\n', at);
+      const std::string line = found.out.substr(at, end - at);
+      const bool key_file = line.rfind("CARDFILE.K", 0) == 0;
+      expected += line + (key_file ? " (not repaired: " + c.reason + ")" : "") + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(repair.out, expected);
+    EXPECT_EQ(repair.out.find("(repaired)"), std::string::npos) << repair.out;
+    EXPECT_EQ(hobbydex({"check", "--directory=coll"}).out, found.out) << "nothing was mended";
+  }
+}
+
 TEST_F(CheckTest, ADamagedPageIsFoundBySqlitesIntegrityCheck) {
   // Garbage over every page of a key file but the first (which holds its schema).
   {

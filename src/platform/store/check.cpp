@@ -100,6 +100,96 @@ bool IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why
   return why.empty();
 }
 
+// The findings of key file k, each repairable: missing, not a file, not this file's key file,
+// what SQLite's integrity check says of it, or an entry it holds wrong or lacks. The file stays
+// attached when it can be opened.
+void IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
+                                       std::vector<CheckFinding>& findings) {
+  sqlite3_db_release_memory(db);
+  const std::string file = spec.name + key_suffix(k);
+  struct stat st;
+  std::string why;
+  if (stat(key_path(k).c_str(), &st) != 0) {
+    why = "missing";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "is not a file";
+  } else if (attach(key_path(k), key_schema(k), "rw") != SQLITE_OK) {
+    why = "cannot be opened";
+  } else {
+    key_attached[k] = true;
+    exec("PRAGMA " + key_schema(k) + ".cache_size=-" + std::to_string(kCheckCacheKiB));
+    if (check_file(key_schema(k), key_stamps[k], key_objects, kRebuildKeys) != kOk) {
+      why = "is not this file's key file";
+    } else {
+      const size_t before = findings.size();
+      integrity(key_schema(k), file, findings);
+      if (findings.size() != before) {
+        for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
+        return;
+      }
+      key_agrees(k, made, why);
+    }
+  }
+  if (!why.empty()) findings.push_back({file + ": " + why, true});
+}
+
+namespace {
+
+// The first file beside the key files, or one of them, that is not a plain file (which no
+// rebuild removes), by its name; "" when there is none.
+std::string first_not_a_file(const std::vector<std::string>& key_paths) {
+  for (const std::string& path : key_paths) {
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) {
+      struct stat st;
+      if (stat((path + extra).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return path.substr(path.rfind('/') + 1) + extra;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+void IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                                    const std::vector<std::pair<size_t, size_t>>& of_key,
+                                    const std::string& shared) {
+  auto mark = [&](size_t k, const std::string& unrepaired) {
+    for (size_t i = of_key[k].first; i < of_key[k].second; ++i) {
+      findings[i].repaired = unrepaired.empty();
+      findings[i].unrepaired = unrepaired;
+    }
+  };
+  std::vector<std::string> key_paths;
+  for (size_t k = 0; k < spec.keys.size(); ++k) key_paths.push_back(key_path(k));
+  int e = do_rebuild();
+  // The records were read again for the rebuild (and given new rids where theirs meant "no
+  // record"): the check after it compares with them as they are now.
+  if (e == kOk) e = sort_key_entries(made);
+  if (e != kOk) {
+    const std::string odd = e == kNotAFile ? first_not_a_file(key_paths) : "";
+    const std::string unrepaired =
+        !odd.empty() ? "the key files cannot be rebuilt while " + odd + " is not a file"
+        : e == kDuplicateKey && !shared.empty()
+            ? "the key files cannot be rebuilt while records share a " + shared
+            : std::string("the key files cannot be rebuilt: ") + store_error_text(e);
+    for (size_t k = 0; k < spec.keys.size(); ++k) mark(k, unrepaired);
+    return;
+  }
+  // Each key file that had a finding is checked again, as the check did it.
+  finalize_statements();
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    if (of_key[k].first == of_key[k].second) continue;
+    if (key_attached[k] && exec("DETACH DATABASE " + key_schema(k)) == SQLITE_OK)
+      key_attached[k] = false;
+    std::vector<CheckFinding> again;
+    check_key_file(k, *made[k], again);
+    const std::string file = spec.name + key_suffix(k) + ": ";
+    std::string still = again.empty() ? "" : again.front().text;
+    if (still.rfind(file, 0) == 0) still.erase(0, file.size());
+    mark(k, still.empty() ? "" : "a check after the repair finds: " + still);
+  }
+}
+
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   shutdown();
   if (int e = open_base(TableReads::No); e != kOk) {
@@ -116,43 +206,24 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
 
   KeyEntries made;
   if (int e = sort_key_entries(made); e != kOk) return e;
-  bool keys_sound = true;
+  std::vector<std::pair<size_t, size_t>> of_key;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    sqlite3_db_release_memory(db);
-    const std::string file = spec.name + key_suffix(k);
-    struct stat st;
-    std::string why;
-    if (stat(key_path(k).c_str(), &st) != 0) {
-      why = "missing";
-    } else if (attach(key_path(k), key_schema(k), "rw") != SQLITE_OK) {
-      why = "cannot be opened";
-    } else {
-      key_attached[k] = true;
-      exec("PRAGMA " + key_schema(k) + ".cache_size=-" + std::to_string(kCheckCacheKiB));
-      if (check_file(key_schema(k), key_stamps[k], key_objects, kRebuildKeys) != kOk) {
-        why = "is not this file's key file";
-      } else {
-        const size_t before = findings.size();
-        integrity(key_schema(k), file, findings);
-        if (findings.size() != before) {
-          for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
-          keys_sound = false;
-          continue;
-        }
-        key_agrees(k, *made[k], why);
-      }
-    }
-    if (!why.empty()) {
-      findings.push_back({file + ": " + why, true});
-      keys_sound = false;
-    }
+    const size_t before = findings.size();
+    check_key_file(k, *made[k], findings);
+    of_key.emplace_back(before, findings.size());
   }
+  bool keys_sound = true;
+  for (const auto& [first, last] : of_key) keys_sound = keys_sound && first == last;
 
   // Records that share the value of a key without duplicates.
+  std::string shared;  // the fields of the first such key
   for (const KeySpec& key : spec.keys) {
     if (key.duplicates) continue;
-    std::string cols;
-    for (int fi : key.fields) cols += (cols.empty() ? "" : ", ") + quoted(spec.fields[fi].name);
+    std::string cols, names;
+    for (int fi : key.fields) {
+      cols += (cols.empty() ? "" : ", ") + quoted(spec.fields[fi].name);
+      names += (names.empty() ? "" : ", ") + std::string(spec.fields[fi].name);
+    }
     sqlite3_stmt* raw = nullptr;
     const std::string sql =
         "SELECT " + cols + ", count(*) FROM main.records GROUP BY " + cols + " HAVING count(*) > 1";
@@ -167,31 +238,45 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
       findings.push_back({data_name + ": " + value + " is held by " +
                               std::to_string(sqlite3_column_int64(s.get(), n)) + " records",
                           false});
+      if (shared.empty()) shared = names;
     }
   }
 
   // Notes without their record.
+  const std::string orphans_sql =
+      "SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)";
   int64_t orphans = 0;
-  if (has_memo &&
-      query_int("SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)",
-                &orphans) == SQLITE_OK &&
-      orphans > 0)
+  if (has_memo && query_int(orphans_sql, &orphans) == SQLITE_OK && orphans > 0)
     findings.push_back({spec.name + std::string(".MEM: ") + std::to_string(orphans) +
                             (orphans == 1 ? " note has" : " notes have") + " no record",
                         true});
 
   if (repair) {
     if (orphans > 0) {
+      CheckFinding& found = findings.back();
       WriteTransaction tx(*this);
       int rc = tx.begin();
       if (rc == SQLITE_OK)
         rc = exec("DELETE FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)");
       if (rc == SQLITE_OK) rc = tx.commit();
-      if (rc != SQLITE_OK) return write_error(rc);
+      int64_t left = -1;
+      if (rc != SQLITE_OK) {
+        found.unrepaired =
+            std::string("the notes cannot be removed: ") + store_error_text(write_error(rc));
+      } else if (query_int(orphans_sql, &left) != SQLITE_OK || left != 0) {
+        found.unrepaired =
+            "a check after the repair finds: " +
+            (left < 0
+                 ? std::string("the notes cannot be read")
+                 : std::to_string(left) + (left == 1 ? " note has" : " notes have") + " no record");
+      }
+      found.repaired = found.unrepaired.empty();
     }
     if (!keys_sound) {
-      if (int e = do_rebuild(); e != kOk) return e;
+      repair_keys(made, findings, of_key, shared);
       keys_sound = true;
+      for (const auto& [first, last] : of_key)
+        for (size_t i = first; i < last; ++i) keys_sound = keys_sound && findings[i].repaired;
     }
   }
   if (!keys_sound) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/store.h"
@@ -372,6 +373,14 @@ struct IndexedFile::Impl {
   int integrity(const std::string& schema, const std::string& file,
                 std::vector<CheckFinding>& findings);
   bool key_agrees(size_t k, store::EntrySorter& made, std::string& why);
+  // The findings of key file k (attached by it when it can be), each repairable.
+  void check_key_file(size_t k, store::EntrySorter& made, std::vector<CheckFinding>& findings);
+  // The key files rebuilt, and each key file with findings (those of key k are
+  // findings[of_key[k].first, of_key[k].second)) checked again; its findings are marked repaired
+  // or not, with the reason. `shared`: the fields of a no-duplicates key whose value records
+  // share, which keeps the rebuild from being made ("" when there is none).
+  void repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                   const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
   int check(std::vector<CheckFinding>& findings, bool repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
