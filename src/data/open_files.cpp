@@ -23,8 +23,15 @@ void status_line(const std::string& text) {
 }
 
 // The stop message is built afresh for every showing, from the error current at that time.
+// Temporary files that could not be written are no fault of the file named: the status line
+// names the temporary directory and the system's reason.
 [[noreturn]] void stop(const std::string& prefix, const std::string& name,
                        const std::string& separator) {
+  const platform::StoreError& e = platform::store_error();
+  if (e.number == platform::StoreError::kTempError) {
+    platform::screen().set_colours(kStatusColours);
+    status_line("TEMPORARY DIRECTORY " + e.detail);
+  }
   for (;;) platform::stop_box(prefix + name + separator + platform::error_text());
 }
 

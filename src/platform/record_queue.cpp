@@ -18,7 +18,7 @@ constexpr size_t kBlockRecords = 256;  // records written or read at a time
 
 RecordQueue::RecordQueue(size_t record_size, size_t note_size)
     : record_(record_size), note_(note_size), entry_(sizeof(int64_t) + record_size + note_size) {
-  if ((fd_ = unnamed_temp_file()) < 0) error_ = errno;
+  if ((fd_ = unnamed_temp_file(&dir_)) < 0) error_ = errno;
 }
 
 RecordQueue::~RecordQueue() {

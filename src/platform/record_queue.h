@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -37,6 +38,8 @@ class RecordQueue {
   bool get(Reader& reader, int64_t* number, uint8_t* record, uint8_t* note);
   // 0, or the errno of the first failed file operation.
   int error();
+  // The directory of the temporary file (the one a failure concerns).
+  const std::string& directory() const { return dir_; }
   // Finished, and neither abandoned nor failed: a getter whose get() returned false has had
   // every record.
   bool complete();
@@ -47,6 +50,7 @@ class RecordQueue {
 
   size_t record_, note_, entry_;
   int fd_ = -1;
+  std::string dir_;
   std::vector<uint8_t> pending_;  // put, not yet written (the putter's)
   size_t written_ = 0;            // bytes written to the file (the putter's)
   bool put_failed_ = false;       // a write failed (the putter's)

@@ -23,13 +23,17 @@ int unnamed_temp_file_in(const std::string& dir) {
 
 }  // namespace
 
-int unnamed_temp_file() {
+int unnamed_temp_file(std::string* dir) {
   // A $TMPDIR that cannot take the file (missing, not writable) is passed over for /tmp.
   const char* env = std::getenv("TMPDIR");
   if (env && *env) {
     const int fd = unnamed_temp_file_in(env);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      if (dir) *dir = env;
+      return fd;
+    }
   }
+  if (dir) *dir = "/tmp";
   return unnamed_temp_file_in("/tmp");
 }
 

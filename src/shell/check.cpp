@@ -64,10 +64,15 @@ int check_command(int argc, char** argv) {
 
   std::vector<platform::CheckFinding> findings;
   bool readable = true;
+  std::string cannot_go_on;  // temporary files that cannot be written end the check
   for (platform::IndexedFile* f : collection_files()) {
     f->check(findings, repair);
     const int e = platform::error_code();
     if (e == platform::StoreError::kOk) continue;
+    if (e == platform::StoreError::kTempError) {
+      cannot_go_on = store_failure(*f);
+      break;
+    }
     if (f == &CARDFILE && e == platform::StoreError::kFileNotFound) {
       close_collection();
       return failure("no collection in " + dir);
@@ -91,10 +96,15 @@ int check_command(int argc, char** argv) {
     std::printf("%s%s\n", f.text.c_str(), outcome.c_str());
     problem = problem || !(tried && f.repaired);
   }
-  if (readable)
-    for (const std::string& w : lookup_warnings()) std::printf("%s\n", w.c_str());
+  if (readable && cannot_go_on.empty()) {
+    const std::vector<std::string> warnings = lookup_warnings();
+    if (platform::error_code() == platform::StoreError::kTempError)
+      cannot_go_on = store_failure(CARDFILE);
+    for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
+  }
   close_collection();
   std::fflush(stdout);
+  if (!cannot_go_on.empty()) return failure(cannot_go_on);
   return problem ? kFailure : kSuccess;
 }
 

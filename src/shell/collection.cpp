@@ -8,13 +8,20 @@ std::vector<platform::IndexedFile*> collection_files() {
   return {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY};
 }
 
+std::string store_failure(const platform::IndexedFile& file) {
+  const platform::StoreError& e = platform::store_error();
+  if (e.number == platform::StoreError::kTempError)
+    return "temporary directory " + (e.detail.empty() ? e.text : e.detail);
+  return file.name() + ": " + e.text;
+}
+
 bool open_for_reading(const std::string& dir, std::string& error) {
   for (platform::IndexedFile* f : collection_files()) {
     f->open_read_only();
     if (platform::error_code() == platform::StoreError::kOk) continue;
     error = f == &CARDFILE && platform::error_code() == platform::StoreError::kFileNotFound
                 ? "no collection in " + dir
-                : f->name() + ": " + platform::error_text();
+                : store_failure(*f);
     close_collection();
     return false;
   }

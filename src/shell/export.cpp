@@ -118,7 +118,7 @@ bool write_cards(Output& out, Format format, std::string& error) {
     return out.ok();
   });
   if (platform::error_code() != platform::StoreError::kOk) {
-    error = CARDFILE.name() + ": " + platform::error_text();
+    error = store_failure(CARDFILE);
     return false;
   }
   if (format == Format::Json) buf += first ? "]" : "\n  ]";
@@ -137,7 +137,7 @@ bool write_lookups(Output& out, std::string& error) {
       return true;
     });
     if (platform::error_code() != platform::StoreError::kOk) {
-      error = t.file->name() + ": " + platform::error_text();
+      error = store_failure(*t.file);
       return false;
     }
     buf += first ? "]" : "\n  ]";

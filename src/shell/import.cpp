@@ -108,7 +108,7 @@ class Import {
         continue;
       }
       if (platform::error_code() != platform::StoreError::kOk) {
-        error = f->name() + ": " + platform::error_text();
+        error = store_failure(*f);
         return false;
       }
     }
@@ -212,10 +212,13 @@ class Import {
     else
       write_cards();  // no thread could be had: the cards are written now
     writer_.close();
-    if (writer_error_.empty() && !queue_.complete())
+    // A temporary file that failed is the cause of whatever the writer met then (it was given
+    // no more cards): it is told, not a file of the collection.
+    if (queue_.error() != 0)
+      writer_error_ = spool_problem();
+    else if (writer_error_.empty() && !queue_.complete())
       writer_error_ =
-          std::string("the checked cards could not be read back from a temporary file: ") +
-          std::strerror(queue_.error());
+          "the checked cards could not be read back from a temporary file in " + queue_.directory();
     error = writer_error_;
     return error.empty();
   }
@@ -224,7 +227,7 @@ class Import {
   // Why the checked cards could not be kept until the write; empty when they were.
   std::string spool_problem() {
     if (queue_.error() == 0) return "";
-    return std::string("the checked cards cannot be kept in a temporary file: ") +
+    return "the checked cards cannot be kept in a temporary file in " + queue_.directory() + ": " +
            std::strerror(queue_.error());
   }
 
@@ -284,8 +287,7 @@ class Import {
           return true;
         },
         lookups);
-    if (platform::error_code() != platform::StoreError::kOk)
-      writer_error_ = writer_.name() + ": " + platform::error_text();
+    if (platform::error_code() != platform::StoreError::kOk) writer_error_ = store_failure(writer_);
   }
 
   void check_header(const std::vector<std::string>& header) {

@@ -2,12 +2,17 @@
 // a repair that mends the key files and the notes without a card but never a card.
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "data/files.h"
 #include "fixture.h"
 #include "run.h"
+#include "support/full_directory.h"
 
 namespace {
 
@@ -182,6 +187,53 @@ TEST_F(CheckTest, ADamagedPageIsFoundBySqlitesIntegrityCheck) {
   const cli::Result repaired = hobbydex({"check", "--repair", "--directory=coll"});
   EXPECT_EQ(repaired.status, 0) << repaired.out;
   EXPECT_EQ(hobbydex({"check", "--directory=coll"}).out, "");
+}
+
+// The temporary directory full (the sorts of key entries and the import's checked cards keep
+// their temporary files there): each command names the directory and the system's reason,
+// blames no file of the collection and changes none.
+TEST_F(CheckTest, AFullTemporaryDirectoryIsToldAsSuchAndNoFileOfTheCollectionIsBlamed) {
+  const collection::FullDirectory full(base_ / "full");
+  if (!full.made()) GTEST_SKIP() << "a full file system needs root and a mount namespace";
+  cli::write_file(base_ / "new.csv",
+                  "RECORDNUMBER,CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,"
+                  "CARDTEAM,CARDGRADE,NOTES\r\n"
+                  "901,B,1987,TOPPERS,12,NEWMAN,FIRST,CANYON HAWKS,MT,A NOTE\r\n");
+  const std::string full_because = full.path().string() + ": " + std::strerror(ENOSPC) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool key_missing;  // CARDFILE.K06 removed first: it must be rebuilt
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"check", "--directory=coll"}, false, "hobbydex: temporary directory " + full_because},
+      {{"check", "--repair", "--directory=coll"},
+       true,
+       "hobbydex: temporary directory " + full_because},
+      {{"import", "--directory=coll", "new.csv"},
+       true,
+       "hobbydex: temporary directory " + full_because},
+      {{"import", "--directory=coll", "new.csv"},
+       false,
+       "hobbydex: the checked cards cannot be kept in a temporary file in " + full_because},
+  };
+  const std::string cards = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.key_missing ? " with a key file to rebuild" : ""));
+    fs::remove_all(coll_);
+    fs::create_directory(coll_);
+    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
+    if (c.key_missing) fs::remove(coll_ / "CARDFILE.K06");
+    const std::vector<std::string> files = names_in(coll_);
+    setenv("TMPDIR", full.path().c_str(), 1);
+    const cli::Result r = hobbydex(c.args);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(names_in(coll_), files) << "no file made or removed";
+    EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out, cards);
+  }
 }
 
 TEST_F(CheckTest, CardValuesMissingFromTheirTablesAreWarnings) {

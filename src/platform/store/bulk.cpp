@@ -63,6 +63,12 @@ bool is_counting_trigger(const SchemaObject& o) {
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
 }
 
+// A queue that did not hand over every record: its temporary file failed, or it was given up.
+int queue_error(RecordQueue& queue) {
+  const int e = queue.error();
+  return e != 0 ? temp_error(queue.directory(), e) : errno_error(EIO);
+}
+
 // The connection of a bulk add; closing it rolls back whatever it has not committed.
 struct Connection {
   sqlite3* db = nullptr;
@@ -190,7 +196,7 @@ int IndexedFile::Impl::row_entries(sqlite3* on, const std::string& schema, size_
     for (size_t j = 0; j < fields.size(); ++j)
       load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
     if (const int e = add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key); e != 0)
-      return errno_error(e);
+      return sorter_error(to, e);
   }
   return rc == SQLITE_DONE ? kOk : write_error(rc);
 }
@@ -284,7 +290,7 @@ int IndexedFile::Impl::fill_target_key(BulkTarget& t, size_t k) {
     EntrySorter& all = *t.rows[k];
     const int e =
         made.each([&](const uint8_t* key, int64_t rid) { return all.add(key, rid) == 0; });
-    if (e != 0) return errno_error(e);
+    if (e != 0) return sorter_error(all, e);
     if (const int d = t.file->find_duplicate(all); d != kOk) return d;
     t.rows[k].reset();
   }
@@ -364,7 +370,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
       }
       own.added = count;
       data_error = r != SQLITE_OK      ? write_error(r)
-                   : !queue.complete() ? errno_error(queue.error() ? queue.error() : EIO)
+                   : !queue.complete() ? queue_error(queue)
                                        : finish_data();
     } catch (...) {
       data_error = kWriteError;
@@ -380,8 +386,8 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
       int64_t rid = 0;
       while (queue.get(reader, &rid, rec.data(), note.data()))
         if (const int e = add_entry(*own.entries[k], k, rec.data(), rid, key); e != 0)
-          return errno_error(e);
-      if (!queue.complete()) return errno_error(queue.error() ? queue.error() : EIO);
+          return sorter_error(*own.entries[k], e);
+      if (!queue.complete()) return queue_error(queue);
     }
     return fill_target_key(own, k);
   };
@@ -434,7 +440,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
       if ((rc = insert(rid, record, memo)) != SQLITE_OK) return write_error(rc);
       for (size_t k = 0; k < spec.keys.size(); ++k)
         if (const int e = add_entry(*own.entries[k], k, record, rid, key); e != 0)
-          return errno_error(e);
+          return sorter_error(*own.entries[k], e);
     }
     ++added;
   }
@@ -477,7 +483,7 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
       if ((rc = rows->add(rid, f.record)) != SQLITE_OK) return write_error(rc);
       for (size_t k = 0; k < f.spec.keys.size(); ++k)
         if (const int e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
-          return errno_error(e);
+          return sorter_error(*t.entries[k], e);
       ++t.added;
     }
     if (!rows) continue;

@@ -46,29 +46,30 @@ int IndexedFile::Impl::integrity(const std::string& schema, const std::string& f
 }
 
 // Key file k holds exactly the entries of the records: their keys, made from the records and
-// sorted (`made`), against the file's entries read in their order.
-bool IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why) {
+// sorted (`made`), against the file's entries read in their order: kOk with `why` empty when it
+// does, or set to the first difference; 91 when the sorted keys could not be read back.
+int IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why) {
   const std::string schema = key_schema(k);
   int64_t entries = 0, tally = -1;
   if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK) {
     why = "cannot be read";
-    return false;
+    return kOk;
   }
   if (read_tally(schema, "entries", &tally) != SQLITE_OK || tally != entries) {
     why = "its count of entries is wrong";
-    return false;
+    return kOk;
   }
   const size_t n = made.size();
   if (entries != static_cast<int64_t>(n)) {
     why = "holds " + std::to_string(entries) + " entries for " + std::to_string(n) + " records";
-    return false;
+    return kOk;
   }
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db,
                          ("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid").c_str(),
                          -1, &raw, nullptr) != SQLITE_OK) {
     why = "cannot be read";
-    return false;
+    return kOk;
   }
   Stmt s(raw);
   const size_t w = key_width[k];
@@ -93,18 +94,18 @@ bool IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why
       why = "has no right entry for record pointer " + std::to_string(c < 0 ? rid : due_rid);
     return c == 0;
   });
-  if (sorted != 0) why = std::string("cannot be compared: ") + std::strerror(sorted);
+  if (sorted != 0) return sorter_error(made, sorted);
   if (why.empty() && sqlite3_step(s.get()) == SQLITE_ROW)
     why =
         "has no right entry for record pointer " + std::to_string(sqlite3_column_int64(s.get(), 1));
-  return why.empty();
+  return kOk;
 }
 
 // The findings of key file k, each repairable: missing, not a file, not this file's key file,
 // what SQLite's integrity check says of it, or an entry it holds wrong or lacks. The file stays
 // attached when it can be opened.
-void IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
-                                       std::vector<CheckFinding>& findings) {
+int IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
+                                      std::vector<CheckFinding>& findings) {
   sqlite3_db_release_memory(db);
   const std::string file = spec.name + key_suffix(k);
   struct stat st;
@@ -125,12 +126,13 @@ void IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
       integrity(key_schema(k), file, findings);
       if (findings.size() != before) {
         for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
-        return;
+        return kOk;
       }
-      key_agrees(k, made, why);
+      if (int e = key_agrees(k, made, why); e != kOk) return e;
     }
   }
   if (!why.empty()) findings.push_back({file + ": " + why, true});
+  return kOk;
 }
 
 namespace {
@@ -150,9 +152,9 @@ std::string first_not_a_file(const std::vector<std::string>& key_paths) {
 
 }  // namespace
 
-void IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
-                                    const std::vector<std::pair<size_t, size_t>>& of_key,
-                                    const std::string& shared) {
+int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                                   const std::vector<std::pair<size_t, size_t>>& of_key,
+                                   const std::string& shared) {
   auto mark = [&](size_t k, const std::string& unrepaired) {
     for (size_t i = of_key[k].first; i < of_key[k].second; ++i) {
       findings[i].repaired = unrepaired.empty();
@@ -165,6 +167,8 @@ void IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>&
   // The records were read again for the rebuild (and given new rids where theirs meant "no
   // record"): the check after it compares with them as they are now.
   if (e == kOk) e = sort_key_entries(made);
+  // Temporary files that cannot be written are no finding of the collection: the check stops.
+  if (e == kTempError) return e;
   if (e != kOk) {
     const std::string odd = e == kNotAFile ? first_not_a_file(key_paths) : "";
     const std::string unrepaired =
@@ -173,7 +177,7 @@ void IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>&
             ? "the key files cannot be rebuilt while records share a " + shared
             : std::string("the key files cannot be rebuilt: ") + store_error_text(e);
     for (size_t k = 0; k < spec.keys.size(); ++k) mark(k, unrepaired);
-    return;
+    return kOk;
   }
   // Each key file that had a finding is checked again, as the check did it.
   finalize_statements();
@@ -182,12 +186,13 @@ void IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>&
     if (key_attached[k] && exec("DETACH DATABASE " + key_schema(k)) == SQLITE_OK)
       key_attached[k] = false;
     std::vector<CheckFinding> again;
-    check_key_file(k, *made[k], again);
+    if (int failed = check_key_file(k, *made[k], again); failed != kOk) return failed;
     const std::string file = spec.name + key_suffix(k) + ": ";
     std::string still = again.empty() ? "" : again.front().text;
     if (still.rfind(file, 0) == 0) still.erase(0, file.size());
     mark(k, still.empty() ? "" : "a check after the repair finds: " + still);
   }
+  return kOk;
 }
 
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
@@ -209,7 +214,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   std::vector<std::pair<size_t, size_t>> of_key;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const size_t before = findings.size();
-    check_key_file(k, *made[k], findings);
+    if (int e = check_key_file(k, *made[k], findings); e != kOk) return e;
     of_key.emplace_back(before, findings.size());
   }
   bool keys_sound = true;
@@ -273,7 +278,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
       found.repaired = found.unrepaired.empty();
     }
     if (!keys_sound) {
-      repair_keys(made, findings, of_key, shared);
+      if (int e = repair_keys(made, findings, of_key, shared); e != kOk) return e;
       keys_sound = true;
       for (const auto& [first, last] : of_key)
         for (size_t i = first; i < last; ++i) keys_sound = keys_sound && findings[i].repaired;
@@ -284,7 +289,8 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
     for (size_t k = 0; k < spec.keys.size(); ++k) {
       if (!key_attached[k]) continue;
       std::string why;
-      if (!key_agrees(k, *made[k], why)) {
+      if (int e = key_agrees(k, *made[k], why); e != kOk) return e;
+      if (!why.empty()) {
         exec("DETACH DATABASE " + key_schema(k));
         key_attached[k] = false;
       }

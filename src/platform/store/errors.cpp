@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -70,22 +71,30 @@ const char* text_for(int number) {
   }
 }
 
-// A detail noted for the next error this thread sets.
+// A detail noted for the next error of its number that is set. It is the process's, not a
+// thread's: a key file filled on a thread of its own notes what its sort met, and the thread
+// that began the work sets the error.
 struct NotedDetail {
+  std::mutex lock;
   int number = kOk;
   std::string text;
 };
 NotedDetail& noted_detail() {
-  thread_local NotedDetail noted;
+  static NotedDetail noted;
   return noted;
+}
+
+bool has_detail(int number) {
+  return number == kTempError || number == kInvalidDataFile || number == kInvalidMemo;
 }
 
 }  // namespace
 
 void note_detail(int number, std::string detail) noexcept {
   NotedDetail& noted = noted_detail();
+  std::lock_guard<std::mutex> held(noted.lock);
   noted.number = number;
-  noted.text = std::move(detail);
+  noted.text.swap(detail);
 }
 
 int temp_error(const std::string& dir, int e) noexcept {
@@ -100,14 +109,15 @@ int temp_error(const std::string& dir, int e) noexcept {
 void set_error(int number) noexcept {
   StoreError& e = error_state();  // every read reports; most find the state clear already
   e.number = number;
-  NotedDetail& noted = noted_detail();
-  if (noted.number == number && number != kOk) {
-    e.detail.swap(noted.text);
-  } else {
-    e.detail.clear();
+  e.detail.clear();
+  if (has_detail(number)) {
+    NotedDetail& noted = noted_detail();
+    std::lock_guard<std::mutex> held(noted.lock);
+    if (noted.number == number) {
+      e.detail.swap(noted.text);
+      noted.number = kOk;
+    }
   }
-  noted.number = kOk;
-  noted.text.clear();
   if (number == kOk) {
     e.text.clear();
     return;

@@ -642,7 +642,7 @@ int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
     load_row(s.get(), 1, rec.data(), nullptr);
     for (size_t k = 0; k < spec.keys.size(); ++k)
       if (const int e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
-        return errno_error(e);
+        return sorter_error(*entries[k], e);
     ++sorted_records;
   }
   return rc == SQLITE_DONE ? kOk : read_error(rc);
@@ -657,7 +657,7 @@ int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
     last.assign(key, key + sorted.width());
     return !twice;
   });
-  if (e != 0) return errno_error(e);
+  if (e != 0) return sorter_error(sorted, e);
   return twice ? kDuplicateKey : kOk;
 }
 
@@ -712,7 +712,7 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
       sync_file_range(to.write_behind, 0, 0, SYNC_FILE_RANGE_WRITE);  // started, not waited for
     return rc == SQLITE_OK;
   });
-  if (sorted_error != 0) return errno_error(sorted_error);
+  if (sorted_error != 0) return sorter_error(sorted, sorted_error);
   if (e != kOk) return e;
   if (rc == SQLITE_OK) rc = batch.run();
   return rc == SQLITE_OK ? kOk : write_error(rc);

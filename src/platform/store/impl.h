@@ -29,12 +29,16 @@ enum class Edge : uint8_t { Start, End };
 // The error state of the last operation: number and its text from the one table. It allocates
 // nothing, so that it can tell that memory ran out.
 void set_error(int number) noexcept;
-// What more there is to tell of error `number` (StoreError::detail), noted by the work that
-// failed: the next set_error of this thread gives it to the error state if it sets that number,
-// and forgets it in any case.
+// What more there is to tell of error `number` (StoreError::detail; 91, 36 and 57 only), noted
+// by the work that failed, on whichever thread: the next set_error of that number gives it to
+// the error state.
 void note_detail(int number, std::string detail) noexcept;
 // A temporary file of directory `dir` failed with errno `e`: 91, its detail noted.
 int temp_error(const std::string& dir, int e) noexcept;
+// The errno `e` of a failed sorter (its temporary files) as the error the user is told.
+inline int sorter_error(const EntrySorter& sorter, int e) noexcept {
+  return temp_error(sorter.directory(), e);
+}
 // A failed SQLite call while reading, while writing, while opening a file (`damaged` is the
 // number for that file), and a failed system call: the number the user is told.
 int read_error(int rc);
@@ -372,15 +376,18 @@ struct IndexedFile::Impl {
 
   int integrity(const std::string& schema, const std::string& file,
                 std::vector<CheckFinding>& findings);
-  bool key_agrees(size_t k, store::EntrySorter& made, std::string& why);
-  // The findings of key file k (attached by it when it can be), each repairable.
-  void check_key_file(size_t k, store::EntrySorter& made, std::vector<CheckFinding>& findings);
+  // kOk with `why` empty when it does, with `why` the first difference when not; 91 when the
+  // sorted keys could not be read back.
+  int key_agrees(size_t k, store::EntrySorter& made, std::string& why);
+  // The findings of key file k (attached by it when it can be), each repairable; kOk, or 91
+  // when the sorted keys could not be read back.
+  int check_key_file(size_t k, store::EntrySorter& made, std::vector<CheckFinding>& findings);
   // The key files rebuilt, and each key file with findings (those of key k are
   // findings[of_key[k].first, of_key[k].second)) checked again; its findings are marked repaired
   // or not, with the reason. `shared`: the fields of a no-duplicates key whose value records
   // share, which keeps the rebuild from being made ("" when there is none).
-  void repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
-                   const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
+  int repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                  const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
   int check(std::vector<CheckFinding>& findings, bool repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------

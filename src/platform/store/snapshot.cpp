@@ -147,7 +147,7 @@ int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
     added = add_entry(entries, static_cast<size_t>(k), record, current, key);
     return added == 0;
   });
-  if (e == kOk && added != 0) e = errno_error(added);
+  if (e == kOk && added != 0) e = sorter_error(entries, added);
   if (e != kOk) return e;
   const int sorted = entries.each([&](const uint8_t*, int64_t rid) {
     bool found = false;
@@ -160,7 +160,7 @@ int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
     current = static_cast<RecordPointer>(rid);
     return each();
   });
-  if (e == kOk && sorted != 0) e = errno_error(sorted);
+  if (e == kOk && sorted != 0) e = sorter_error(entries, sorted);
   return e;
 }
 

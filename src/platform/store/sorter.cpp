@@ -106,7 +106,7 @@ int EntrySorter::add(const uint8_t* key, int64_t rid) {
 
 int EntrySorter::flush() {
   if (pending_.empty()) return 0;
-  if (fd_ < 0 && (fd_ = unnamed_temp_file()) < 0) return errno;
+  if (fd_ < 0 && (fd_ = unnamed_temp_file(&dir_)) < 0) return errno;
   const int e = write_all(fd_, pending_.data(), pending_.size());
   pending_.clear();
   return e;
@@ -114,7 +114,7 @@ int EntrySorter::flush() {
 
 // The entries from `first` (count `n`) sorted into the runs file at their place there.
 int EntrySorter::write_sorted_run(size_t first, size_t n) {
-  if (runs_fd_ < 0 && (runs_fd_ = unnamed_temp_file()) < 0) return errno;
+  if (runs_fd_ < 0 && (runs_fd_ = unnamed_temp_file(&dir_)) < 0) return errno;
   if (const int r = sort_run(first, n); r != 0) return r;
   const size_t e = entry_size();
   std::vector<uint8_t> out;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform::store {
@@ -26,6 +27,9 @@ class EntrySorter {
   int add(const uint8_t* key, int64_t rid);
   size_t size() const { return count_; }
   size_t width() const { return width_; }
+  // The directory of the temporary files (the one a failure to make one concerns), "" before
+  // the first is made.
+  const std::string& directory() const { return dir_; }
   // Every entry in the order of its key bytes and then its rid, until `each` returns false;
   // it can be called again. 0, or the errno of a failed temporary file operation.
   int each(const std::function<bool(const uint8_t* key, int64_t rid)>& each);
@@ -43,6 +47,7 @@ class EntrySorter {
 
   size_t width_;
   size_t memory_;
+  std::string dir_;
   size_t run_;        // entries sorted at once
   int fd_ = -1;       // every entry, as added
   int runs_fd_ = -1;  // the sorted runs, once made
