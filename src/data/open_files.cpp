@@ -28,7 +28,7 @@ void status_line(const std::string& text) {
 [[noreturn]] void stop(const std::string& prefix, const std::string& name,
                        const std::string& separator) {
   const platform::StoreError& e = platform::store_error();
-  if (e.number == platform::StoreError::kTempError) {
+  if (e.number == platform::StoreError::kTempError && !e.detail.empty()) {
     platform::screen().set_colours(kStatusColours);
     status_line("TEMPORARY DIRECTORY " + e.detail);
   }

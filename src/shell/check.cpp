@@ -90,9 +90,10 @@ int check_command(int argc, char** argv) {
   bool problem = false;
   for (const platform::CheckFinding& f : findings) {
     const bool tried = f.repairable && repair == platform::Repair::Yes;
-    const std::string outcome = !tried       ? ""
-                                : f.repaired ? " (repaired)"
-                                             : " (not repaired: " + f.unrepaired + ")";
+    const std::string outcome = !tried                 ? ""
+                                : f.repaired           ? " (repaired)"
+                                : f.unrepaired.empty() ? " (not repaired)"
+                                                       : " (not repaired: " + f.unrepaired + ")";
     std::printf("%s%s\n", f.text.c_str(), outcome.c_str());
     problem = problem || !(tried && f.repaired);
   }
