@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -148,6 +149,26 @@ TEST_F(DamagedRoot, AKeyFileIsRebuiltAtTheStartAndEveryOrderReadsWhole) {
     expect_keys_agree(five_files()[kCards], cards_);
     expect_keys_agree(five_files()[kTeams], teams_);
     close_all();
+  }
+}
+
+// Reading beside a running program (export, backup) leaves such a key file out, as it does a
+// missing one: a pass in its order sorts the records instead of failing in the middle.
+TEST_F(DamagedRoot, APassBesideTheProgramLeavesOutAKeyFileWhoseRootIsDamaged) {
+  for (const int key : {SCF::RIN, SCF::NAME}) {
+    SCOPED_TRACE("key " + std::to_string(key + 1));
+    restore();
+    zero_root_page("CARDFILE.K0" + std::to_string(key + 1), "entries");
+    CARDFILE.open_read_only();
+    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    std::vector<int64_t> seen;
+    CARDFILE.scan(key, [&] {
+      seen.push_back(CARDFILE.pointer());
+      return true;
+    });
+    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+    EXPECT_EQ(seen.size(), cards_.size());
+    CARDFILE.close();
   }
 }
 
