@@ -214,8 +214,11 @@ program_pid() {
 
 # --- Devices that never take the printout: the box within the stall limit; SIGTERM while the
 # printer waits ends the program at once.
+# The print command sleeps for a length of its own to this run, so that the check below does not
+# see the same command of another run of this test on the machine.
+stall="sleep $((100000 + $$))"
 mkfifo "$E2E_WORK/fifo"
-for case in "|sleep 100017:TERM:143" "$E2E_WORK/fifo:C-c:130" "|sleep 100017:HUP:129"; do
+for case in "|$stall:TERM:143" "$E2E_WORK/fifo:C-c:130" "|$stall:HUP:129"; do
   device=${case%%:*}
   rest=${case#*:}
   signal=${rest%%:*}
@@ -239,7 +242,7 @@ for case in "|sleep 100017:TERM:143" "$E2E_WORK/fifo:C-c:130" "|sleep 100017:HUP
     sleep 0.1
   done
   check_terminal_sane
-  pgrep -f "sleep 100017" >/dev/null && fail "the print command outlived the program"
+  pgrep -xf "$stall" >/dev/null && fail "the print command outlived the program"
   echo "$device, $signal: ok"
 done
 
