@@ -660,7 +660,9 @@ TEST_F(CardBrowsers, TypingQuicklyMakesOneSearchForWhatWasTyped) {
   EXPECT_EQ(s.text(srow(4), scol(43), 3), "SM ");
 }
 
-TEST_F(CardBrowsers, AKeyOnTheBarWaitsForTheLocatorsPause) {
+// Only a typed character or Backspace waits the locator's pause (a fast typist makes one
+// search); a key that completes the bar acts at once, and a key typed soon after it is kept.
+TEST_F(CardBrowsers, AKeyOnTheBarIsNeverDropped) {
   add_players();
   // What Down on the bottom row and a search for K read on their own.
   const long start = reads_with_keys_typed_ahead({{kEnd, 0}});
@@ -678,9 +680,11 @@ TEST_F(CardBrowsers, AKeyOnTheBarWaitsForTheLocatorsPause) {
     long reads;
   };
   const Case cases[] = {
-      {"Backspace soon after: Down is dropped", kBackspace, 30, "ADAMS", 0},
+      {"Backspace at once: Down scrolls", kBackspace, 0, "BAKER", down},
+      {"Backspace soon after: Down scrolls", kBackspace, 30, "BAKER", down},
       {"Backspace after the pause: Down scrolls", kBackspace, 60, "BAKER", down},
-      {"a letter soon after: only its search", 'K', 30, "JONES", search},
+      {"a letter at once: Down, then the search", 'K', 0, "JONES", down + search},
+      {"a letter soon after: Down, then the search", 'K', 30, "JONES", down + search},
       {"a letter after the pause: Down, then the search", 'K', 60, "JONES", down + search},
   };
   for (const Case& c : cases) {
@@ -688,6 +692,47 @@ TEST_F(CardBrowsers, AKeyOnTheBarWaitsForTheLocatorsPause) {
     EXPECT_EQ(reads_with_keys_typed_ahead({{kEnd, 0}, {kDown, 0}, {c.then, c.delay}}) - start,
               c.reads);
     EXPECT_EQ(names(s, kNameView)[0], c.top);
+    EXPECT_EQ(on_bar(s, kNameView), c.then == 'K' ? "KING" : "PARKER");  // Down: the new bottom row
+  }
+}
+
+// On the backend's clock: a key that completes the bar has acted before the locator's pause
+// could have run (the clock has not moved), while a typed letter still waits it.
+TEST_F(CardBrowsers, KeysThatCompleteTheBarActBeforeTheLocatorsPause) {
+  add_players();
+  struct Key {
+    const char* name;
+    std::vector<int> before;  // keys typed first, after the pause
+    int key;
+  };
+  const Key keys[] = {
+      {"Enter", {}, kEnter},
+      {"PgDn", {}, kPgDn},
+      {"Down on the bottom row", {kEnd}, kDown},
+  };
+  for (const Browser* b : {&kNameView, &kYearView, &kNumberView}) {
+    for (const Key& k : keys) {
+      SCOPED_TRACE(std::string(b->name) + " " + k.name);
+      open(s, *b);
+      for (int key : k.before) s.key(key, 60);
+      const std::vector<std::string> shown = names(s, *b);
+      const int64_t clock = s.backend().clock();
+      s.key(k.key);
+      EXPECT_EQ(s.backend().clock(), clock);
+      if (k.key == kEnter) {
+        EXPECT_NE(s.dump().find("SPORTS CARD"), std::string::npos) << s.dump();
+        continue;
+      }
+      // PgDn: the eight cards after the page, under the last four of it; Down: one row on.
+      const std::vector<std::string> now = names(s, *b);
+      EXPECT_EQ(now[0], shown[k.key == kPgDn ? 8 : 1]) << s.dump();
+      EXPECT_EQ(bar_row(s, *b), k.key == kPgDn ? 1 : 12);
+    }
+    // A typed letter waits the pause before its search.
+    open(s, *b);
+    const int64_t clock = s.backend().clock();
+    s.key(b == &kNameView ? 'K' : '1');
+    EXPECT_GT(s.backend().clock(), clock + 50);
   }
 }
 

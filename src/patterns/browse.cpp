@@ -117,7 +117,8 @@ class Browse {
   void add_record();
   void show_locator();
   void show_counter();
-  // The locator steps; false when the current key is to be skipped (another key waits).
+  // The locator steps; false when the typed key's search is to be skipped (another typed key
+  // waits).
   bool locator_steps(int key);
 
   const BrowseSpec& spec_;
@@ -339,14 +340,21 @@ bool Browse::locator_steps(int key) {
   } else if (key == kBackspace) {
     if (locator_length_ > 0) locator_text_.resize(static_cast<size_t>(--locator_length_));
   } else {
+    // Any other key empties the locator and acts at once. A search for what was typed before
+    // it is never left pending here: the typed key's own steps searched as soon as this key
+    // was waiting, so the keys act in the order they were typed and none is lost.
     locator_length_ = 0;
     locator_text_.clear();
+    show_locator();
+    screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col));
+    loc.to_key(locator_text_);
+    return true;
   }
   // 4. Show it, put the cursor after it, and set the search value.
   show_locator();
   screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col) + locator_length_);
   loc.to_key(locator_text_);
-  // 5. Half a second of quiet, or the next key.
+  // 5. Half a second of quiet, or the next key: a fast typist causes one search.
   const int64_t mark = clock_hundredths();
   for (;;) {
     if (peek_key() != kNoKey) break;
