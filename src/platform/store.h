@@ -80,6 +80,7 @@
 //   store/check.cpp     the check of every file, and its repair
 //   store/bulk.cpp      many records added in one transaction, also those of several files
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
+//   store/find.cpp      a tree of conditions as one query with bound values: find()
 #pragma once
 
 #include <cstddef>
@@ -87,6 +88,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -192,6 +194,61 @@ enum class Clear : int8_t { Lowest = -1, Blank = 0, Highest = 1 };
 // The record pointer: the record's rowid, all 64 bits of it; 0 means no record (open renumbers
 // stored records whose rowid is 0 or below, see rebuild_keys()).
 using RecordPointer = int64_t;
+
+// ---- Finding records: a tree of conditions run as one query ----------------------------------
+
+// A value of a record that a condition tests or an order sorts by: one field, the difference of
+// two number fields with the same places (field minus `minus`), or the note.
+struct Operand {
+  static constexpr int kNote = -1;
+  int field = 0;   // index into FileSpec::fields, or kNote
+  int minus = -1;  // a number field subtracted from `field`; -1: none
+};
+
+// Contains: the text holds the value anywhere (a plain substring test: no character is a
+// wildcard); Equal: a text or number equals it; the others compare numbers.
+enum class Comparison : uint8_t { Contains, Equal, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+// A condition on one record. Texts are code page 437, compared with the text as stored (without
+// its padding blanks; a note is its characters run together, a record without one has a blank
+// note); numbers are scaled integers (hundredths for a field of two places).
+struct Predicate {
+  enum class Kind : uint8_t {
+    All,       // every record
+    And,       // every part holds (none: every record)
+    Or,        // a part holds (none: no record)
+    Not,       // its one part does not hold
+    Compare,   // operand, comparison, value
+    Repeated,  // another record holds the same values of `fields`
+  };
+  Kind kind = Kind::All;
+  std::vector<Predicate> parts;
+  Operand operand;
+  Comparison comparison = Comparison::Equal;
+  std::string text;
+  int64_t number = 0;
+  // Repeated: the fields, each compared through its normaliser where one is given (a function
+  // of the field's code page 437 text without its padding; null compares the value as stored).
+  using Normaliser = std::string (*)(std::string_view cp437);
+  std::vector<int> fields;
+  std::vector<Normaliser> normalisers;  // empty, or one per field
+};
+
+// One term of an order: texts in the order of their code page 437 bytes (as the keys order
+// them), numbers by value.
+struct SortTerm {
+  Operand by;
+  bool descending = false;
+};
+
+// What find() found: the record pointers in the order asked for (ties in record-pointer order),
+// and per summed number field the sum of its scaled values over them. `stopped`: the caller's
+// go_on answered false before the query had run to its end; what was found is then incomplete.
+struct Found {
+  std::vector<RecordPointer> pointers;
+  std::vector<int64_t> sums;
+  bool stopped = false;
+};
 
 class IndexedFile {
  public:
@@ -345,6 +402,16 @@ class IndexedFile {
   // tool's too): the same number as record_count() without reading the records; 36 when the
   // data file does not hold it.
   int64_t tally();
+
+  // Every record for which `where` holds, in `order`, with the sums of the number fields
+  // `summed`, in one query over the records (joined to their notes when `where` tests a
+  // note) inside the read transaction; the buffers and the current position are not touched.
+  // Every value of the tree is a bound parameter: no text of it becomes SQL. `go_on`, when
+  // given, is asked now and then while the query runs (it must not throw); false stops it. 35 for a
+  // tree that names a field the file does not have or tests a value in a way its kind does not
+  // allow.
+  void find(const Predicate& where, const std::vector<SortTerm>& order,
+            const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on = {});
 
  private:
   struct Impl;
