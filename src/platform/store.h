@@ -367,7 +367,7 @@ class IndexedFile {
   // Opens the files of the current directory for reading only, without the lock, so that it
   // works while the program has them open (export, backup). Never creates or changes a file.
   // Key files that are missing or unsound are left out (see scan). Only hold_snapshot, scan,
-  // backup_to and close work on a file opened so.
+  // find, read_by_pointer, backup_to and close work on a file opened so.
   void open_read_only();
   // Holds one read transaction over the data, note and key files from now until the next
   // write or close(): every read sees the same moment of all of them. A writer elsewhere waits

@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
     "[--directory=DIR] FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
-    "       hobbydex check [--repair] [--directory=DIR]\n";
+    "       hobbydex check [--repair] [--directory=DIR]\n"
+    "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
+    "[TERM...]\n";
 
 constexpr const char* kUsageLine =
     "usage: hobbydex [DIR] | --help | --version | export|import|backup|check [OPTION]...";
@@ -38,11 +40,12 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 4> kSubcommands{{
+constexpr std::array<Subcommand, 5> kSubcommands{{
     {"export", export_command},
     {"import", import_command},
     {"backup", backup_command},
     {"check", check_command},
+    {"find", find_command},
 }};
 
 std::string& start_directory() {

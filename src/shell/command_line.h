@@ -55,5 +55,6 @@ int export_command(int argc, char** argv);
 int import_command(int argc, char** argv);
 int backup_command(int argc, char** argv);
 int check_command(int argc, char** argv);
+int find_command(int argc, char** argv);
 
 }  // namespace shell

@@ -357,6 +357,11 @@ TEST_F(Find, WorksOnAFileOpenedForReadingOnly) {
   EXPECT_EQ(error_code(), 0) << error_text();
   EXPECT_EQ(found.pointers, std::vector<RecordPointer>{1});
   EXPECT_EQ(found.sums, std::vector<int64_t>{1});
+  // What it found can be read by its pointers, under the same snapshot.
+  file_.read_by_pointer(found.pointers[0]);
+  EXPECT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(item_.name.trimmed(), "ONE");
+  EXPECT_EQ(note_.trimmed(), "NOTE");
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "shell/exchange.h"
+
+#include <cstdio>
+
+#include "platform/store.h"
+
+namespace shell {
+
+std::string csv_field(const std::string& value) {
+  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string csv_header() {
+  std::string header;
+  for (const columns::Column& c : columns::card_columns())
+    header += (header.empty() ? "" : ",") + std::string(c.name);
+  return header + "\r\n";
+}
+
+std::string csv_card() {
+  const auto& cols = columns::card_columns();
+  std::string row;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) row += ',';
+    row += csv_field(columns::value_text(cols[i]));
+  }
+  return row + "\r\n";
+}
+
+std::string json_string(const std::string& value) {
+  std::string out = "\"";
+  for (char c : value) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char u[8];
+          std::snprintf(u, sizeof u, "\\u%04x", c);
+          out += u;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_object(const std::vector<columns::Column>& cols) {
+  std::string out = "{";
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += json_string(std::string(cols[i].name)) + ": ";
+    const std::string v = columns::value_text(cols[i]);
+    out += cols[i].kind == columns::Kind::Number ? v : json_string(v);
+  }
+  return out + "}";
+}
+
+bool json_lookups(std::string& out, std::string& error) {
+  for (const columns::LookupTable& t : columns::lookup_tables()) {
+    out += ",\n  " + json_string(std::string(t.json_name)) + ": [";
+    bool first = true;
+    t.file->scan(t.key, [&] {
+      out += first ? "\n    " : ",\n    ";
+      out += json_object(t.fields);
+      first = false;
+      return true;
+    });
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = t.file->name() + ": " + platform::error_text();
+      return false;
+    }
+    out += first ? "]" : "\n  ]";
+  }
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,31 @@
+// The text forms of the exchange files (export's CSV and JSON), for every command that writes
+// cards in them: a CSV field and header row, a JSON string, a record as a JSON object, a card
+// as a CSV row, and the four lookup tables as the JSON members that follow the cards.
+//
+// Values come from the record buffers through data/columns (UTF-8, money with two decimals);
+// a CSV row ends with CRLF, a JSON object is written on one line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/columns.h"
+
+namespace shell {
+
+// A value as one CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& value);
+// The header row of the cards' CSV, with its CRLF.
+std::string csv_header();
+// The card in the buffers as one CSV row, with its CRLF.
+std::string csv_card();
+
+// A text as a JSON string.
+std::string json_string(const std::string& value);
+// One record's columns as a JSON object on one line (numbers as numbers).
+std::string json_object(const std::vector<columns::Column>& cols);
+// The members of the four lookup tables, each `,\n  "name": [...]`, every entry read from its
+// file (which must be open; read-only is enough). False with `error` set when a read failed.
+bool json_lookups(std::string& out, std::string& error);
+
+}  // namespace shell

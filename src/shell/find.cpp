@@ -1,0 +1,241 @@
+// hobbydex find: the cards a query finds, in one of the finder's orders, as text (one line per
+// card and a totals line), or as CSV or JSON exactly as export writes them (the JSON with the
+// four lookup tables whole, so that a found set can be imported elsewhere). Each argument is one
+// term of the query, a blank inside it part of its value. It only reads, from one snapshot of
+// the cards and their notes, so it works while the program runs on the collection.
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/columns.h"
+#include "data/files.h"
+#include "data/pictures.h"
+#include "data/query.h"
+#include "platform/cp437.h"
+#include "platform/picture.h"
+#include "shell/collection.h"
+#include "shell/command_line.h"
+#include "shell/exchange.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "usage: hobbydex find [--sort=name|value|gain|year|company|location] "
+    "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]";
+
+enum class Format { Text, Csv, Json };
+
+constexpr size_t kFlushBytes = 1 << 16;
+
+// Standard output, told once when a write fails.
+class Out {
+ public:
+  void write(const std::string& bytes) {
+    if (failed_) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail();
+  }
+  bool finish() {
+    if (!failed_ && std::fflush(stdout) != 0) fail();
+    return !failed_;
+  }
+  bool ok() const { return !failed_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  void fail() {
+    failed_ = true;
+    error_ = std::string("standard output: ") + std::strerror(errno);
+  }
+  bool failed_ = false;
+  std::string error_;
+};
+
+// A text field cut (or padded) to `width` columns, as UTF-8.
+template <size_t N>
+std::string column(const platform::String<N>& field, size_t width) {
+  std::string text(reinterpret_cast<const char*>(field.bytes), N);
+  text.resize(width, ' ');
+  return platform::cp437_to_utf8(text);
+}
+
+std::string money(int64_t hundredths, std::string_view picture) {
+  return platform::format_number(hundredths, 2, picture);
+}
+
+std::string without_blanks(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+// The card in the buffers as a line of the finder's columns: last name 15, first name 10,
+// year 4, company 12, card number 4, grade 2, location 10, value 9 (in gain order the gain,
+// 10 wide, in place of the blank and the value).
+std::string text_line(query::Order order) {
+  std::string line = column(SCF::LASTNAME, 15) + ' ' + column(SCF::FIRSTNAME, 10) + ' ' +
+                     platform::format_number(SCF::ISSUEYEAR.scaled(), 0, pictures::kYear) + ' ' +
+                     column(SCF::ISSUECOMPANY, 12) + ' ' + column(SCF::CARDNUMBER, 4) + ' ' +
+                     column(SCF::CARDGRADE, 2) + ' ' + column(SCF::LOCATION, 10);
+  if (order == query::Order::Gain)
+    line += money(SCF::VALUE.scaled() - SCF::COST.scaled(), "###,##0.00");
+  else
+    line += ' ' + money(SCF::VALUE.scaled(), pictures::kMoney);
+  return line + '\n';
+}
+
+std::string totals_line(const query::Result& r) {
+  constexpr std::string_view kTotal = "#,###,###,##0.00";
+  const std::string count = without_blanks(
+      platform::format_number(static_cast<int64_t>(r.cards.size()), 0, "###,###,##0"));
+  return "Found " + count + (r.cards.size() == 1 ? " card" : " cards") + "   Cost " +
+         without_blanks(money(r.cost, kTotal)) + "   Value " +
+         without_blanks(money(r.value, kTotal)) + "   Gain " +
+         without_blanks(money(r.value - r.cost, "##,###,###,##0.00")) + "\n";
+}
+
+// Every found card in its order, read by its record pointer under the snapshot.
+bool write_cards(Out& out, const query::Result& found, Format format, query::Order order,
+                 std::string& error) {
+  std::string buf;
+  bool first = true;
+  for (platform::RecordPointer p : found.cards) {
+    CARDFILE.read_by_pointer(p);
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = CARDFILE.name() + ": " + platform::error_text();
+      return false;
+    }
+    switch (format) {
+      case Format::Text:
+        buf += text_line(order);
+        break;
+      case Format::Csv:
+        buf += csv_card();
+        break;
+      case Format::Json:
+        buf += first ? "\n    " : ",\n    ";
+        buf += json_object(columns::card_columns());
+        break;
+    }
+    first = false;
+    if (buf.size() >= kFlushBytes) {
+      out.write(buf);
+      buf.clear();
+      if (!out.ok()) return true;  // told by finish()
+    }
+  }
+  if (format == Format::Json) buf += first ? "]" : "\n  ]";
+  out.write(buf);
+  return true;
+}
+
+}  // namespace
+
+int find_command(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"sort", required_argument, nullptr, 's'},
+      {"format", required_argument, nullptr, 'f'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  // A term may begin with a minus (-dup): the first word that is none of the options begins
+  // the terms, as "--" would.
+  std::vector<char*> args(argv, argv + argc);
+  static char kEndOfOptions[] = "--";
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--" || a == "-h") break;
+    if (a.size() > 1 && a[0] == '-' && a[1] != '-') {
+      args.insert(args.begin() + static_cast<long>(i), kEndOfOptions);
+      break;
+    }
+    if (a.substr(0, 2) != "--") break;                                // the first term
+    if (a.find('=') == std::string_view::npos && a != "--help") ++i;  // its value follows
+  }
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
+
+  Format format = Format::Text;
+  query::Order order = query::Order::Name;
+  std::string dir = ".";
+  const int status = read_options(argc, argv, kOptions, kUsageLine, INT_MAX, dir, [&](int option) {
+    const std::string value = optarg;
+    if (option == 's') {
+      const auto named = query::order_named(value);
+      if (!named) return usage_error("unknown order '" + value + "'", kUsageLine);
+      order = *named;
+    } else if (value == "text") {
+      format = Format::Text;
+    } else if (value == "csv") {
+      format = Format::Csv;
+    } else if (value == "json") {
+      format = Format::Json;
+    } else {
+      return usage_error("unknown format '" + value + "'", kUsageLine);
+    }
+    return -1;
+  });
+  if (status >= 0) return status;
+
+  // The terms, as the program would hold them typed: code page 437.
+  std::vector<std::string> terms;
+  for (int i = optind; i < argc; ++i) {
+    std::string cp437, reason;
+    if (!columns::to_cp437(argv[i], cp437, reason))
+      return usage_error("term '" + std::string(argv[i]) + "': " + reason, kUsageLine);
+    terms.push_back(cp437);
+  }
+  const std::string text = query::query_of_arguments(terms);
+  const query::Parsed parsed = query::parse(text);
+  if (parsed.error)
+    return usage_error("in '" + platform::cp437_to_utf8(text.substr(parsed.error->at)) +
+                           "': " + parsed.error->message,
+                       kUsageLine);
+
+  if (!enter_directory(dir)) return kFailure;
+  std::string error;
+  if (!open_for_reading(dir, error)) return failure(error);
+  CARDFILE.hold_snapshot();
+  query::Result found;
+  if (platform::error_code() == platform::StoreError::kOk)
+    query::find_cards(parsed.tree, order, found);
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = CARDFILE.name() + ": " + platform::error_text();
+    close_collection();
+    return failure(error);
+  }
+
+  Out out;
+  bool done = true;
+  switch (format) {
+    case Format::Text:
+      done = write_cards(out, found, format, order, error);
+      if (done) out.write(totals_line(found));
+      break;
+    case Format::Csv:
+      out.write(csv_header());
+      done = write_cards(out, found, format, order, error);
+      break;
+    case Format::Json: {
+      out.write("{\n  \"cards\": [");
+      std::string lookups;
+      done = write_cards(out, found, format, order, error) && json_lookups(lookups, error);
+      out.write(lookups + "\n}\n");
+      break;
+    }
+  }
+  close_collection();
+  if (!done) return failure(error);
+  if (!out.finish()) return failure(out.error());
+  return kSuccess;
+}
+
+}  // namespace shell
