@@ -25,6 +25,7 @@
 #include "data/globals.h"
 #include "data/open_files.h"
 #include "figures.h"
+#include "find.h"
 #include "fixture.h"
 #include "lookups/lookups.h"
 #include "patterns/browse.h"
@@ -811,6 +812,7 @@ int main(int argc, char** argv) {
   platform::set_backend(&bench::backend());
   bench::declare_figures();
   bench::declare_command_figures();
+  bench::declare_find_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -821,6 +823,7 @@ int main(int argc, char** argv) {
 
   bench::register_benchmarks();
   bench::register_command_benchmarks();
+  bench::register_find_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

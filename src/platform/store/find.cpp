@@ -51,7 +51,16 @@ uint8_t next_cp437(const unsigned char* s, int n, int& i) {
 int compare_cp437(void*, int na, const void* a, int nb, const void* b) {
   const auto* pa = static_cast<const unsigned char*>(a);
   const auto* pb = static_cast<const unsigned char*>(b);
-  int i = 0, j = 0;
+  // The bytes the two have in common are the same characters: the comparison begins at the
+  // first byte that differs (at the start of its character), and where both are ASCII there
+  // it is decided by those two bytes alone.
+  const int common = na < nb ? na : nb;
+  int i = 0;
+  while (i < common && pa[i] == pb[i]) ++i;
+  if (i < common && pa[i] < 0x80 && pb[i] < 0x80) return pa[i] < pb[i] ? -1 : 1;
+  while (i > 0 && (pa[i - 1] & 0xC0) == 0x80) --i;  // back to the start of a character
+  if (i > 0 && pa[i - 1] >= 0xC0) --i;
+  int j = i;
   while (i < na || j < nb) {
     const uint8_t ca = i < na ? next_cp437(pa, na, i) : ' ';
     const uint8_t cb = j < nb ? next_cp437(pb, nb, j) : ' ';
@@ -293,7 +302,45 @@ int ask_go_on(void* go_on) {
   }
 }
 
+// The key whose order an order is, when it is one of the file's keys with its file there:
+// every term ascending, one field each, the key's fields in the key's order. -1 when none is.
+template <class File>
+int key_of_order(const File& file, const std::vector<SortTerm>& order) {
+  for (size_t k = 0; k < file.spec.keys.size(); ++k) {
+    const std::vector<int>& fields = file.spec.keys[k].fields;
+    if (fields.size() != order.size() || k >= file.key_attached.size() || !file.key_attached[k])
+      continue;
+    bool same = true;
+    for (size_t i = 0; i < fields.size() && same; ++i)
+      same = !order[i].descending && order[i].by.minus == -1 && order[i].by.field == fields[i];
+    if (same) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// A statement prepared and its values bound; SQLite's result.
+int prepare(sqlite3* db, const std::string& sql, const std::vector<Value>& values, Stmt& out) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  out.reset(raw);
+  if (rc == SQLITE_OK) rc = bind(out.get(), values);
+  return rc;
+}
+
+// Steps a statement to its end, each row to `row`; SQLite's result (SQLITE_DONE at the end).
+template <class Row>
+int each_row(sqlite3_stmt* s, Row&& row) {
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
+  return rc;
+}
+
 // Runs a find on the file (its Impl); the error number.
+//
+// In any order the records found are sorted, with the sums summed from their rows. In an order
+// that is a key's, the count and the sums are asked first; when the records found are many
+// (a third of the file or more) the key file gives their order instead: its entries are walked
+// in their order and those of the records found kept, which costs less than sorting them.
 template <class File>
 int run_find(File& file, const Predicate& where, const std::vector<SortTerm>& order,
              const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on) {
@@ -301,7 +348,7 @@ int run_find(File& file, const Predicate& where, const std::vector<SortTerm>& or
   out.sums.assign(summed.size(), 0);
   if (!file.open) return kFileNotOpen;
   QueryText text(file.spec, file.has_memo);
-  std::string condition, columns, by;
+  std::string condition, columns, by, sums;
   if (!text.condition(where, condition)) return kRecordNotFound;
   for (const SortTerm& t : order) {
     if (!text.sort_term(t, by)) return kRecordNotFound;
@@ -309,27 +356,50 @@ int run_find(File& file, const Predicate& where, const std::vector<SortTerm>& or
   }
   for (int f : summed) {
     columns += ", ";
-    if (!text.summed(f, columns)) return kRecordNotFound;
+    sums += ", sum(";
+    if (!text.summed(f, columns) || !text.summed(f, sums)) return kRecordNotFound;
+    sums += ")";
   }
-  std::string sql = "SELECT r.rid" + columns + " FROM main.records AS r";
-  if (text.joins_notes()) sql += " LEFT JOIN memo.notes AS n ON n.rid = r.rid";
-  sql += " WHERE " + condition + " ORDER BY " + by + "r.rid";
+  std::string found = " FROM main.records AS r";
+  if (text.joins_notes()) found += " LEFT JOIN memo.notes AS n ON n.rid = r.rid";
+  found += " WHERE " + condition;
+  const int key = key_of_order(file, order);
 
   int rc = file.begin_read();
   if (rc == SQLITE_OK) rc = add_functions(file.db);
-  sqlite3_stmt* raw = nullptr;
-  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(file.db, sql.c_str(), -1, &raw, nullptr);
-  Stmt s(raw);
-  if (rc == SQLITE_OK) rc = bind(s.get(), text.values());
   if (rc != SQLITE_OK) return file.finish_read(read_error(rc));
-
   if (go_on)
     sqlite3_progress_handler(file.db, 1000, ask_go_on, const_cast<std::function<bool()>*>(&go_on));
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    out.pointers.push_back(static_cast<RecordPointer>(sqlite3_column_int64(s.get(), 0)));
-    for (size_t i = 0; i < summed.size(); ++i)
-      out.sums[i] += sqlite3_column_int64(s.get(), static_cast<int>(i) + 1);
+  bool summed_already = false, walk_key = false;
+  Stmt s;
+  if (key >= 0) {
+    rc = prepare(file.db, "SELECT count(*)" + sums + found, text.values(), s);
+    if (rc == SQLITE_OK)
+      rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+        const int64_t count = sqlite3_column_int64(row, 0);
+        for (size_t i = 0; i < summed.size(); ++i)
+          out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
+        walk_key = count * 3 >= file.data_tally;
+      });
+    summed_already = rc == SQLITE_DONE;
+    if (summed_already) rc = SQLITE_OK;
   }
+  if (rc == SQLITE_OK) {
+    const std::string sql = walk_key
+                                ? "SELECT e.rid FROM " + file.key_schema(static_cast<size_t>(key)) +
+                                      ".entries AS e WHERE e.rid IN (SELECT r.rid" + found +
+                                      ") ORDER BY e.key, e.rid"
+                                : "SELECT r.rid" + (summed_already ? std::string() : columns) +
+                                      found + " ORDER BY " + by + "r.rid";
+    rc = prepare(file.db, sql, text.values(), s);
+  }
+  if (rc == SQLITE_OK)
+    rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+      out.pointers.push_back(static_cast<RecordPointer>(sqlite3_column_int64(row, 0)));
+      if (!summed_already)
+        for (size_t i = 0; i < summed.size(); ++i)
+          out.sums[i] += sqlite3_column_int64(row, static_cast<int>(i) + 1);
+    });
   if (go_on) sqlite3_progress_handler(file.db, 0, nullptr, nullptr);
   s.reset();
   if (rc == SQLITE_INTERRUPT) {

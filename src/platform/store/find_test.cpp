@@ -246,6 +246,20 @@ TEST_F(Find, TheOrderTheSumsAndTiesInRecordOrder) {
   EXPECT_EQ(found.sums, (std::vector<int64_t>{0}));
 }
 
+// Texts order as their blank-padded fields do in a key: a character below the blank (☺ is 01)
+// comes before the end of a shorter text.
+TEST_F(Find, TextsOrderAsBlankPaddedFields) {
+  add({{"B", 1, 0, 0},
+       {"A", 2, 0, 0},
+       {"A☺", 3, 0, 0},
+       {"AB", 4, 0, 0},
+       {"Aé", 5, 0, 0},
+       {"AÉ", 6, 0, 0},
+       {"AÇ", 7, 0, 0}});
+  // é 82, Ç 80, É 90 in code page 437.
+  EXPECT_EQ(names({}, {{{kName}}}), (Names{"A☺", "A", "AB", "AÇ", "Aé", "AÉ", "B"}));
+}
+
 // Keeps the digits of a text without their leading zeros: "007" and "7" are the same.
 std::string without_leading_zeros(std::string_view text) {
   std::string out(text);
