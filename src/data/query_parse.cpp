@@ -289,6 +289,10 @@ class Parser {
       fail(start, "A quote inside a word: put the whole word in quotes");
       return;
     }
+    if (i_ < s_.size() && s_[i_] == '(') {
+      fail(start, "Put a word that holds a bracket in quotes, or a blank before the bracket");
+      return;
+    }
     const std::string l = lower(bare);
     if (l == "or") {
       token_ = Token::Or;
@@ -359,6 +363,10 @@ class Parser {
       value = std::string(s_.substr(v, i_ - v));
       if (i_ < s_.size() && s_[i_] == '"') {
         fail(start, "A quote inside a value: put the whole value in quotes");
+        return;
+      }
+      if (i_ < s_.size() && s_[i_] == '(') {
+        fail(start, "Put a value that holds a bracket in quotes");
         return;
       }
       for (char c : value)

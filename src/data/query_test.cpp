@@ -409,6 +409,8 @@ TEST_F(Query, EachQueryFindsWhatTheExportedCardsAnswer) {
       {"last=\"\"\"QUOTED\"\"\"", [](auto& c) { return c["LASTNAME"] == "\"QUOTED\""; }},
       {"note:\"\"\"DQ\"\"\"", [](auto& c) { return has(c.note150, "\"DQ\""); }},
       {"note:'QUOTE'", [](auto& c) { return has(c.note150, "'QUOTE'"); }},
+      {"note:\"(RC)\"", [](auto& c) { return has(c.note150, "(RC)"); }},
+      {"(\"(rc)\")", [](auto& c) { return word(c, "(RC)"); }},
       {"%", [](auto& c) { return word(c, "%"); }},
       {"_", [](auto& c) { return word(c, "_"); }},
       {"a%b", [](auto& c) { return word(c, "A%B"); }},
@@ -599,6 +601,9 @@ TEST(QueryText, AMalformedQuerySaysWhatIsAccepted) {
       {"dup:x", "dup takes no value: write dup, or -dup for the cards held once"},
       {"note:a:b", "Put a value that holds : < > or = in quotes"},
       {":x", "A term cannot begin with :; put a text in quotes"},
+      {"note:(RC)", "Put a value that holds a bracket in quotes"},
+      {"loc=A(B)", "Put a value that holds a bracket in quotes"},
+      {"smith(jones)", "Put a word that holds a bracket in quotes, or a blank before the bracket"},
       {"=x", "A term cannot begin with =; put a text in quotes"},
       {std::string(41, '(') + "a" + std::string(41, ')'), "Too many brackets inside one another"},
   };
@@ -612,6 +617,9 @@ TEST(QueryText, AMalformedQuerySaysWhatIsAccepted) {
   // Where the term it concerns begins.
   EXPECT_EQ(query::parse("loc:BOX year:x").error->at, 8u);
   EXPECT_EQ(query::parse("a (b c").error->at, 2u);
+  // A closing bracket right after a value or a word ends its group; quoted, a bracket is text.
+  for (const char* q : {"(loc=A)", "(smith)", "note:\"(RC)\"", "(a (b))"})
+    EXPECT_FALSE(query::parse(q).error) << q;
   // Forty brackets deep is still a query.
   EXPECT_FALSE(query::parse(std::string(40, '(') + "a" + std::string(40, ')')).error);
 }
