@@ -5,10 +5,8 @@
 // the cards and their notes, so it works while the program runs on the collection.
 #include <getopt.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "shell/collection.h"
 #include "shell/command_line.h"
 #include "shell/exchange.h"
+#include "shell/output.h"
 
 namespace shell {
 
@@ -34,29 +33,6 @@ constexpr const char* kUsageLine =
 enum class Format { Text, Csv, Json };
 
 constexpr size_t kFlushBytes = 1 << 16;
-
-// Standard output, told once when a write fails.
-class Out {
- public:
-  void write(const std::string& bytes) {
-    if (failed_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail();
-  }
-  bool finish() {
-    if (!failed_ && std::fflush(stdout) != 0) fail();
-    return !failed_;
-  }
-  bool ok() const { return !failed_; }
-  const std::string& error() const { return error_; }
-
- private:
-  void fail() {
-    failed_ = true;
-    error_ = std::string("standard output: ") + std::strerror(errno);
-  }
-  bool failed_ = false;
-  std::string error_;
-};
 
 // A text field cut (or padded) to `width` columns, as UTF-8.
 template <size_t N>
@@ -101,7 +77,7 @@ std::string totals_line(const query::Result& r) {
 }
 
 // Every found card in its order, read by its record pointer under the snapshot.
-bool write_cards(Out& out, const query::Result& found, Format format, query::Order order,
+bool write_cards(Output& out, const query::Result& found, Format format, query::Order order,
                  std::string& error) {
   std::string buf;
   bool first = true;
@@ -127,7 +103,7 @@ bool write_cards(Out& out, const query::Result& found, Format format, query::Ord
     if (buf.size() >= kFlushBytes) {
       out.write(buf);
       buf.clear();
-      if (!out.ok()) return true;  // told by finish()
+      if (!out.ok()) return true;  // told by commit()
     }
   }
   if (format == Format::Json) buf += first ? "]" : "\n  ]";
@@ -213,7 +189,7 @@ int find_command(int argc, char** argv) {
     return failure(error);
   }
 
-  Out out;
+  Output out("", "standard output");
   bool done = true;
   switch (format) {
     case Format::Text:
@@ -234,7 +210,7 @@ int find_command(int argc, char** argv) {
   }
   close_collection();
   if (!done) return failure(error);
-  if (!out.finish()) return failure(out.error());
+  if (!out.commit()) return failure(out.error());
   return kSuccess;
 }
 
