@@ -180,6 +180,11 @@ void BM_Check(benchmark::State& state) {
   open_files();
 }
 
+// Every card held once (the query that reads and sorts the most) as CSV, to /dev/null.
+void BM_FindCommand(benchmark::State& state) {
+  timed(state, "9e", {"find", "--format=csv", "--", "-dup"});
+}
+
 }  // namespace
 
 void start_command_runner() {
@@ -211,6 +216,7 @@ void declare_command_figures() {
   declare("9b", "hobbydex import of that CSV into an empty collection", Clock::kWall, 1.0);
   declare("9c", "hobbydex backup", Clock::kWall, 1.0);
   declare("9d", "hobbydex check", Clock::kWall, 3.0);
+  declare("9e", "hobbydex find -- -dup, every card as CSV", Clock::kWall, 1.0);
 }
 
 void register_command_benchmarks() {
@@ -218,6 +224,7 @@ void register_command_benchmarks() {
   register_group("9b_import_csv", BM_Import);
   register_group("9c_backup", BM_Backup);
   register_group("9d_check", BM_Check);
+  register_group("9e_find_csv", BM_FindCommand);
 }
 
 }  // namespace bench

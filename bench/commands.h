@@ -1,4 +1,4 @@
-// The command line's work at 99,999 cards: export, import, backup and check, each run as the
+// The command line's work at 99,999 cards: export, import, backup, check and find, each run as the
 // user runs it (the built program started in the collection's directory), timed on the wall
 // clock with the peak memory of the run.
 #pragma once
