@@ -33,6 +33,7 @@
 #include "platform/screen.h"
 #include "reports/reports.h"
 #include "session.h"
+#include "terminal.h"
 
 namespace bench {
 namespace {
@@ -813,6 +814,7 @@ int main(int argc, char** argv) {
   bench::declare_figures();
   bench::declare_command_figures();
   bench::declare_find_figures();
+  bench::declare_terminal_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -824,6 +826,7 @@ int main(int argc, char** argv) {
   bench::register_benchmarks();
   bench::register_command_benchmarks();
   bench::register_find_benchmarks();
+  bench::register_terminal_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

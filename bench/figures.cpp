@@ -110,6 +110,11 @@ void print_table(std::FILE* out, const std::string& heading) {
   std::fprintf(out, "%s\n", rule.c_str());
   for (const Figure& f : all()) {
     std::string ours, bare, ratio, aim = f.aim > 0 ? "< " + format_seconds(f.aim) : "", met;
+    if (f.ratio_aim > 0) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "< %.1fx", f.ratio_aim);
+      aim = buf;
+    }
     std::string note = f.note;
     if (!f.status.empty()) {
       ours = f.status.rfind("failed", 0) == 0 ? "failed" : f.status;
@@ -125,6 +130,7 @@ void print_table(std::FILE* out, const std::string& heading) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1fx", o / b);
         ratio = b > 0 ? buf : "-";
+        if (f.ratio_aim > 0 && b > 0) met = o / b < f.ratio_aim ? " yes" : " NO";
       } else if (!f.bare_what.empty()) {
         bare = "-";
       }
@@ -142,7 +148,7 @@ void print_table(std::FILE* out, const std::string& heading) {
   std::fprintf(
       out,
       "Baselines (bare SQLite, one database file BARE.DB with the same cards, one index per\n"
-      "CARDFILE key, synchronous=FULL, rollback journal):\n");
+      "CARDFILE key, synchronous=FULL, rollback journal; where told, the sqlite3 tool):\n");
   for (const Figure& f : all()) {
     if (f.bare_what.empty()) continue;
     const std::vector<std::string> lines = wrap(f.bare_what, 90);

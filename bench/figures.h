@@ -26,6 +26,7 @@ struct Figure {
   std::string what;  // what was timed, and per what
   Clock clock = Clock::kWall;
   double aim = 0;                  // seconds; 0: no aim
+  double ratio_aim = 0;            // the ratio to the baseline to stay under; 0: none
   std::string bare_what;           // what the baseline does; empty: no baseline
   std::vector<double> ours, bare;  // seconds, one per repetition
   std::string note;                // reads per key, memory, output size
