@@ -29,6 +29,7 @@ struct CursorState {
   int row = 1;  // 1-based screen position
   int col = 1;
   bool visible = false;
+  friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 
 class Backend {

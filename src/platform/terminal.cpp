@@ -285,7 +285,7 @@ class TerminalBackend final : public Backend {
   [[noreturn]] void leave(int exit_code);
   void resize();
   void draw(bool whole);
-  void put_cell(int row, int col, const Cell& cell);
+  cchar_t curses_cell(const Cell& cell);
   short pair_for(int fg, int bg);
   void set_cursor_visible(bool visible);
 
@@ -300,6 +300,13 @@ class TerminalBackend final : public Backend {
   Glyphs glyphs_ = Glyphs::kUnicode;
   int colors_ = 0;
   short pairs_[16][8] = {};  // allocated colour pair per (fg, bg); 0 = none yet
+  // What each PC attribute is in curses, found at its first use.
+  struct Styled {
+    bool known = false;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+  };
+  Styled styles_[256];
   short next_pair_ = 1;
   int cursor_shown_ = -1;  // what curs_set last got
 
@@ -307,6 +314,7 @@ class TerminalBackend final : public Backend {
   CursorState cursor_{};
   Grid drawn_{};  // what the terminal holds
   bool drawn_valid_ = false;
+  CursorState drawn_cursor_{0, 0, false};  // where the last update left the cursor
   bool too_small_ = false;
   bool screen_shown_ = false;  // the program's screen has been drawn at least once
 
@@ -427,6 +435,12 @@ bool TerminalBackend::open(std::string& error) {
   g_crash_termios = saved_termios_;
   g_taken_over = 1;
 
+  // Until a screen has once been through endwin() and back, ncurses takes it for one that a
+  // low-level terminfo program drives and sends each cursor movement at once: a write() for
+  // every jump of an update. Passed through endwin() before anything is drawn (the first
+  // refresh brings the program's terminal modes back), it keeps an update in its buffer and
+  // sends it with one write() at the end.
+  endwin();
   set_cursor_visible(false);
   werase(stdscr);
   wrefresh(stdscr);  // enters the alternate screen; the protocols belong to that screen
@@ -484,18 +498,23 @@ short TerminalBackend::pair_for(int fg, int bg) {
   return pair;  // 0 (the terminal's default colours) only when the pairs are all taken
 }
 
-void TerminalBackend::put_cell(int row, int col, const Cell& cell) {
-  const CellStyle style = cell_style(cell.attr, colors_);
-  attr_t attrs = A_NORMAL;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.blink) attrs |= A_BLINK;
-  if (style.reverse) attrs |= A_REVERSE;
-  if (style.underline) attrs |= A_UNDERLINE;
-  const short pair = style.fg >= 0 ? pair_for(style.fg, style.bg) : 0;
+// The curses character of a cell.
+cchar_t TerminalBackend::curses_cell(const Cell& cell) {
+  Styled& styled = styles_[cell.attr];
+  if (!styled.known) {
+    const CellStyle style = cell_style(cell.attr, colors_);
+    styled.attrs = A_NORMAL;
+    if (style.bold) styled.attrs |= A_BOLD;
+    if (style.blink) styled.attrs |= A_BLINK;
+    if (style.reverse) styled.attrs |= A_REVERSE;
+    if (style.underline) styled.attrs |= A_UNDERLINE;
+    styled.pair = style.fg >= 0 ? pair_for(style.fg, style.bg) : 0;
+    styled.known = true;
+  }
   const wchar_t text[2] = {static_cast<wchar_t>(cell_glyph(cell.ch, glyphs_)), L'\0'};
   cchar_t cc;
-  setcchar(&cc, text, attrs, pair, nullptr);
-  mvwadd_wch(stdscr, row, col, &cc);  // the bottom-right cell reports ERR but is drawn
+  setcchar(&cc, text, styled.attrs, styled.pair, nullptr);
+  return cc;
 }
 
 void TerminalBackend::draw(bool whole) {
@@ -513,9 +532,25 @@ void TerminalBackend::draw(bool whole) {
     return;
   }
   if (!drawn_valid_) whole = true;
+  // Each run of cells that changed since the last update goes to curses as one piece, and
+  // curses sends the update once, when something changed.
+  bool changed = whole;
+  cchar_t run[kScreenCols];
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) {
-      if (whole || grid_[r][c] != drawn_[r][c]) put_cell(r, c, grid_[r][c]);
+    const auto& now = grid_[r];
+    const auto& before = drawn_[r];
+    for (int c = 0; c < kScreenCols;) {
+      if (!whole && now[c] == before[c]) {
+        ++c;
+        continue;
+      }
+      const int first = c;
+      while (c < kScreenCols && (whole || now[c] != before[c])) {
+        run[c - first] = curses_cell(now[c]);
+        ++c;
+      }
+      mvwadd_wchnstr(stdscr, r, first, run, c - first);
+      changed = true;
     }
   }
   drawn_ = grid_;
@@ -523,6 +558,9 @@ void TerminalBackend::draw(bool whole) {
   screen_shown_ = true;
   const bool visible = cursor_.visible && cursor_.row >= 1 && cursor_.row <= kScreenRows &&
                        cursor_.col >= 1 && cursor_.col <= kScreenCols;
+  const CursorState placed{visible ? cursor_.row : 0, visible ? cursor_.col : 0, visible};
+  if (!changed && placed == drawn_cursor_) return;
+  drawn_cursor_ = placed;
   if (visible) wmove(stdscr, cursor_.row - 1, cursor_.col - 1);
   set_cursor_visible(visible);
   wrefresh(stdscr);
