@@ -252,6 +252,10 @@ void write_all(int fd, std::string_view bytes) {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How often peek_key() looks at the terminal at most: a printout still sees Ctrl-Esc within this
+// time, without a system call after each of its lines.
+constexpr auto kLookInterval = std::chrono::milliseconds(4);
+
 class TerminalBackend;
 TerminalBackend* g_open = nullptr;
 
@@ -281,6 +285,7 @@ class TerminalBackend final : public Backend {
   void decode_pending();
   bool read_input();
   void take_signals();
+  void drain_wake_pipe();
   [[noreturn]] void end(int signo);
   [[noreturn]] void leave(int exit_code);
   void resize();
@@ -323,6 +328,8 @@ class TerminalBackend final : public Backend {
   // When fill() last found no byte waiting with a key begun in pending_; reset by every read.
   std::optional<SteadyClock::time_point> quiet_since_;
   bool quiet_ = false;     // and nothing came for kEscTimeout after that
+  // When fill() last looked at the terminal (poll() returned).
+  std::optional<SteadyClock::time_point> looked_;
   std::deque<int> ready_;  // decoded keys not yet read
 };
 
@@ -587,16 +594,20 @@ void TerminalBackend::leave(int exit_code) {
   end_program(exit_code);
 }
 
+// The stop and resize signals caught since the last look: the flags are set before the wake
+// pipe is written, so they are looked at first and the pipe is read only when poll() finds it
+// ready (drain_wake_pipe), after which they are looked at again.
 void TerminalBackend::take_signals() {
-  if (g_wake_pipe[0] >= 0) {
-    char buf[64];
-    while (read(g_wake_pipe[0], buf, sizeof buf) > 0) {
-    }
-  }
   if (g_stop_signal != 0) end(g_stop_signal);
   if (g_resized) {
     g_resized = 0;
     resize();
+  }
+}
+
+void TerminalBackend::drain_wake_pipe() {
+  char buf[64];
+  while (read(g_wake_pipe[0], buf, sizeof buf) > 0) {
   }
 }
 
@@ -678,9 +689,14 @@ bool TerminalBackend::fill(std::optional<SteadyClock::time_point> deadline) {
       timeout_ms = until(*deadline);  // 0 once it has passed: one look at what is waiting
     }
     const int n = poll(fds, 2, timeout_ms);
+    looked_ = SteadyClock::now();
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       end(SIGHUP);
+    }
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+      drain_wake_pipe();
+      continue;  // the signal's flag first
     }
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       read_input();
@@ -702,9 +718,16 @@ int TerminalBackend::read_key() {
   return key;
 }
 
+// A printout peeks after every line it prints: within kLookInterval of the last look at the
+// terminal, with no key read and none begun and no signal caught, nothing has come that the
+// program must see now.
 int TerminalBackend::peek_key() {
   if (!active_) return kNoKey;
-  return fill(SteadyClock::now()) ? ready_.front() : kNoKey;
+  const auto now = SteadyClock::now();
+  if (ready_.empty() && pending_.empty() && g_stop_signal == 0 && !g_resized && looked_ &&
+      now - *looked_ < kLookInterval)
+    return kNoKey;
+  return fill(now) ? ready_.front() : kNoKey;
 }
 
 bool TerminalBackend::wait_for_key(int hundredths) {
