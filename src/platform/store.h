@@ -74,6 +74,7 @@
 //   store/files.cpp     open, create, rebuild keys, lock, close; the SQLite connection
 //   store/cursor.cpp    positions, reads in an order, by key and by pointer; the read
 //                       transaction; damaged key files found while reading
+//   store/few_fields.cpp a pass of a few fields in a key order, sorted from the data file
 //   store/write.cpp     add, change, delete, each in one write transaction
 //   store/snapshot.cpp  opening for reading only beside a running program; one read
 //                       transaction over every file; a whole pass in one order
@@ -357,6 +358,15 @@ class IndexedFile {
   // all 0x00 bytes, numbers the most negative value) or to the highest (Highest: 0xFF bytes,
   // the largest value). Blank also blanks the note.
   void clear(Clear how = Clear::Blank);
+
+  // A printout of a few fields of every record: from now on a pass from the start of a key
+  // order (set_start, then read_next record after record) loads only these fields of the record
+  // buffer (each given by its place there), never the note; the rest of the buffers keeps what
+  // it held (the position in the order is the record's all the same). Such a pass reads the data
+  // file in its own order and sorts the records by their key bytes, instead of looking each record
+  // up from its key entry. Every other read loads the whole record as ever. Empty: every field and
+  // the note again.
+  void load_only(const std::vector<const void*>& fields);
 
   // Performance hints; they have no visible effect. release_hints gives back the memory of the
   // page caches that a pass filled (the pages are read again from the files when needed).

@@ -327,10 +327,12 @@ class TerminalBackend final : public Backend {
   std::string pending_;  // bytes not yet decoded
   // When fill() last found no byte waiting with a key begun in pending_; reset by every read.
   std::optional<SteadyClock::time_point> quiet_since_;
-  bool quiet_ = false;     // and nothing came for kEscTimeout after that
+  bool quiet_ = false;  // and nothing came for kEscTimeout after that
   // When fill() last looked at the terminal (poll() returned).
   std::optional<SteadyClock::time_point> looked_;
   std::deque<int> ready_;  // decoded keys not yet read
+  time_t today_at_ = -1;   // when today_ was worked out
+  Date today_{};
 };
 
 // Whether the terminal type can show the screen, asked before anything is sent to it.
@@ -744,11 +746,16 @@ int64_t TerminalBackend::clock() {
   return seconds * 100 + ts.tv_nsec / 10'000'000;
 }
 
+// A printout asks after every card it reads; the date is worked out once a second.
 Date TerminalBackend::today() {
   const time_t now = time(nullptr);
-  struct tm local {};
-  localtime_r(&now, &local);
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  if (now != today_at_) {
+    struct tm local {};
+    localtime_r(&now, &local);
+    today_ = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    today_at_ = now;
+  }
+  return today_;
 }
 
 }  // namespace

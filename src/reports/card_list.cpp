@@ -65,7 +65,8 @@ void CARDLIST() {
       {variable_field(2, 52, count, 0, kCount), variable_field(3, 51, total, 2, kMoney)});
   const Band footer = list_footer_band();
 
-  CardReader cards(SCF::NAME);
+  CardReader cards(SCF::NAME, {&SCF::LASTNAME, &SCF::ISSUEYEAR, &SCF::ISSUECOMPANY,
+                               &SCF::CARDNUMBER, &SCF::CATEGORY, &SCF::VALUE});
   const ListSpec list_spec{
       .page_length = 52, .header = &header, .footer = &footer, .after_read = [&] {
         date = platform::today();

@@ -6,7 +6,12 @@
 
 namespace reports {
 
-CardReader::CardReader(int key) : key_(key) {}
+CardReader::CardReader(int key, std::vector<const void*> printed)
+    : key_(key), printed_(std::move(printed)) {}
+
+CardReader::~CardReader() {
+  if (!printed_.empty()) CARDFILE.load_only({});
+}
 
 void CardReader::clear_record() {
   CARDFILE.clear(platform::Clear::Lowest);
@@ -14,6 +19,7 @@ void CardReader::clear_record() {
 }
 
 void CardReader::position() {
+  if (!printed_.empty()) CARDFILE.load_only(printed_);
   if (holds_)
     CARDFILE.set_at_value(key_);
   else

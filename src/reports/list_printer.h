@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/store.h"
 #include "reports/report.h"
@@ -27,8 +28,13 @@ namespace reports {
 
 class CardReader {
  public:
-  // Every card in the order of `key`, from its start to the end of the file.
-  explicit CardReader(int key);
+  // Every card in the order of `key`, from its start to the end of the file; with `printed`,
+  // only those fields of the card record are read (the list prints no other), and the cards are
+  // read by the pass of a few fields (platform/store.h).
+  explicit CardReader(int key, std::vector<const void*> printed = {});
+  ~CardReader();
+  CardReader(const CardReader&) = delete;
+  CardReader& operator=(const CardReader&) = delete;
   // The cards whose `field` holds the value it holds now, in the order of `key` (a key that
   // begins with that field), from the first of them whatever its other key fields.
   template <typename Field>
@@ -53,6 +59,7 @@ class CardReader {
   enum class Hold { Check, PutBack };
   int key_;
   std::function<bool(Hold)> holds_;  // empty: every card
+  std::vector<const void*> printed_;
 };
 
 struct ListSpec {

@@ -155,21 +155,40 @@ int IndexedFile::Impl::add_entry(EntrySorter& to, size_t k, const uint8_t* rec, 
   return to.add(scratch.data(), rid);
 }
 
-// Columns `first`.. of a row into a record (and note) buffer.
-void IndexedFile::Impl::load_field(sqlite3_stmt* s, int col, size_t field, uint8_t* rec) const {
-  const Loader& f = loaders[field];
+namespace {
+
+// A value as a statement's column or a function's argument gives it.
+struct ColumnValue {
+  sqlite3_stmt* s;
+  int col;
+  const unsigned char* text() const { return sqlite3_column_text(s, col); }
+  int bytes() const { return sqlite3_column_bytes(s, col); }
+  int64_t whole() const { return sqlite3_column_int64(s, col); }
+  double real() const { return sqlite3_column_double(s, col); }
+};
+struct ArgumentValue {
+  sqlite3_value* v;
+  const unsigned char* text() const { return sqlite3_value_text(v); }
+  int bytes() const { return sqlite3_value_bytes(v); }
+  int64_t whole() const { return sqlite3_value_int64(v); }
+  double real() const { return sqlite3_value_double(v); }
+};
+
+// A value into its field of a record buffer, as the field's Loader says.
+template <typename Loader, typename Value>
+void put_field(const Loader& f, const Value& value, uint8_t* rec) {
   uint8_t* dst = rec + f.offset;
   switch (f.kind) {
     case Loader::Text: {
-      const unsigned char* text = sqlite3_column_text(s, col);
-      put_text(text, sqlite3_column_bytes(s, col), dst, f.width);
+      const unsigned char* text = value.text();
+      put_text(text, value.bytes(), dst, f.width);
       break;
     }
     case Loader::Whole:
-      put_packed(std::clamp<int64_t>(sqlite3_column_int64(s, col), -f.cap, f.cap), dst, f.width);
+      put_packed(std::clamp<int64_t>(value.whole(), -f.cap, f.cap), dst, f.width);
       break;
     case Loader::Scaled: {
-      const double x = sqlite3_column_double(s, col) * f.scale;
+      const double x = value.real() * f.scale;
       int64_t v = 0;
       if (std::isfinite(x) && std::fabs(x) < 9e18)
         v = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);  // nearest: x*10^p is near whole
@@ -179,12 +198,34 @@ void IndexedFile::Impl::load_field(sqlite3_stmt* s, int col, size_t field, uint8
   }
 }
 
+}  // namespace
+
+// Column `col` of a row into field `field` of a record buffer.
+void IndexedFile::Impl::load_field(sqlite3_stmt* s, int col, size_t field, uint8_t* rec) const {
+  put_field(loaders[field], ColumnValue{s, col}, rec);
+}
+
+// Columns `first`.. of a row into a record (and note) buffer.
 void IndexedFile::Impl::load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const {
   int col = first;
   for (size_t i = 0; i < loaders.size(); ++i) load_field(s, col++, i, rec);
   if (has_memo && note) {
     put_text(sqlite3_column_text(s, col), sqlite3_column_bytes(s, col), note, spec.memo_size);
   }
+}
+
+// Columns `first`.. of a row into the given fields of a record buffer.
+void IndexedFile::Impl::load_fields(sqlite3_stmt* s, int first, const std::vector<int>& fields,
+                                    uint8_t* rec) const {
+  int col = first;
+  for (int fi : fields) load_field(s, col++, static_cast<size_t>(fi), rec);
+}
+
+// A function's arguments into the given fields of a record buffer.
+void IndexedFile::Impl::load_arguments(sqlite3_value** args, const std::vector<int>& fields,
+                                       uint8_t* rec) const {
+  for (size_t i = 0; i < fields.size(); ++i)
+    put_field(loaders[static_cast<size_t>(fields[i])], ArgumentValue{args[i]}, rec);
 }
 
 int IndexedFile::Impl::bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first,

@@ -195,16 +195,18 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
   Stream& st = way == Direction::Forward ? forward_stream : backward_stream;
   if (!st.stmt) {
     if (const int rc = begin_read(); rc != SQLITE_OK) return read_error(rc);
-    const bool split = order >= 0 && has_memo && noted == Noted::Known;
+    const bool few = few_pass(order, way);
+    const bool split = !few && order >= 0 && has_memo && noted == Noted::Known;
     sqlite3_stmt* s = nullptr;
-    const int rc = stream_statement(order, way, split, &s);
+    const int rc = few ? few_statement(order, &s) : stream_statement(order, way, split, &s);
     if (rc != SQLITE_OK) return read_error(rc);
     sqlite3_reset(s);
-    bind_point(s, way, next_incl, prev_incl);
+    if (!few) bind_point(s, way, next_incl, prev_incl);
     st.stmt = s;
     st.pending = false;
     st.split = split;
-    st.whole = order >= 0 && (way == Direction::Forward ? at_start() : at_end());
+    st.few = few;
+    st.whole = !few && order >= 0 && (way == Direction::Forward ? at_start() : at_end());
     if (order < 0 && has_memo) {
       sqlite3_stmt* n = nullptr;
       const int nrc = notes_statement(way, &n);
@@ -248,12 +250,14 @@ int IndexedFile::Impl::read_on(Direction way) {
   if (!row) return kNotAvailable;
   const bool forward = way == Direction::Forward;
   Stream& st = forward ? forward_stream : backward_stream;
-  if (order >= 0 && sqlite3_column_type(st.stmt, 1) == SQLITE_NULL) {
+  if (order >= 0 && !st.few && sqlite3_column_type(st.stmt, 1) == SQLITE_NULL) {
     drop_streams();
     return key_damaged(static_cast<size_t>(order));
   }
-  if (order >= 0) keep_buffers();
-  if (st.notes) {
+  if (order >= 0 && !st.few) keep_buffers();
+  if (st.few) {
+    load_fields(st.stmt, 2, few_fields, record);
+  } else if (st.notes) {
     if (int e = merge_note(st, way, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
       drop(st);
       return e;
@@ -272,7 +276,7 @@ int IndexedFile::Impl::read_on(Direction way) {
     const void* key = sqlite3_column_blob(st.stmt, 0);
     pos_key.assign(key ? static_cast<const char*>(key) : "",
                    static_cast<size_t>(sqlite3_column_bytes(st.stmt, 0)));
-    if (!entry_is_record(static_cast<size_t>(order), pos_key)) {
+    if (!st.few && !entry_is_record(static_cast<size_t>(order), pos_key)) {
       drop_streams();
       restore_buffers();
       return key_damaged(static_cast<size_t>(order));
@@ -285,7 +289,8 @@ int IndexedFile::Impl::read_on(Direction way) {
   drop(forward ? backward_stream : forward_stream);
   // A long pass in key order goes on without the notes joined: the stream ends here and the
   // next read starts the split one at the record just read.
-  if (order >= 0 && has_memo && !st.split && ++st.rows >= kLongPass && noted != Noted::Failed) {
+  if (order >= 0 && has_memo && !st.split && !st.few && ++st.rows >= kLongPass &&
+      noted != Noted::Failed) {
     if (noted == Noted::Unknown) load_noted_rids();
     if (noted == Noted::Known) drop(st);
   }

@@ -205,7 +205,8 @@ int IndexedFile::Impl::attach(const std::string& file, const std::string& schema
 }
 
 int IndexedFile::Impl::open_connection(const std::string& file, const char* mode) {
-  return connect(file, mode, &db);
+  const int rc = connect(file, mode, &db);
+  return rc == SQLITE_OK ? add_key_function() : rc;
 }
 
 int IndexedFile::Impl::take_lock() {

@@ -168,6 +168,9 @@ struct IndexedFile::Impl {
   std::string columns_of(const std::vector<size_t>& fields) const;
   // Columns `first`.. of a row into a record (and note) buffer.
   void load_row(sqlite3_stmt* s, int first, uint8_t* rec, uint8_t* note) const;
+  // Columns `first`.. of a row (function arguments) into the given fields of a record buffer.
+  void load_fields(sqlite3_stmt* s, int first, const std::vector<int>& fields, uint8_t* rec) const;
+  void load_arguments(sqlite3_value** args, const std::vector<int>& fields, uint8_t* rec) const;
   // The fields of `rec` bound to the parameters from `first` on, in the order of the fields
   // (`lasting`: as bind_text).
   int bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first = 1, bool lasting = false) const;
@@ -261,6 +264,7 @@ struct IndexedFile::Impl {
     Stmt forward, backward, walk_forward, walk_backward;
     Stmt notes_forward, notes_backward;  // record order only
     Stmt split_forward, split_backward;  // key orders: the records without their notes
+    Stmt few_forward;                    // key orders: a pass of a few fields (few_fields.cpp)
   };
   struct KeyStatements {
     Stmt insert, insert_over, erase, duplicate, find;
@@ -282,6 +286,8 @@ struct IndexedFile::Impl {
     // Key order: the statement began at an end of the order, and the rows it stepped to.
     bool whole = false;
     int64_t seen = 0;
+    // A pass of a few fields from the start of a key order, sorted from the data file.
+    bool few = false;
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
@@ -326,6 +332,21 @@ struct IndexedFile::Impl {
   int read_pointer_on(RecordPointer p);
   int read_key(int k);
   int read_key_on(int k);
+
+  // ---- a pass of a few fields (few_fields.cpp) -----------------------------------------------
+
+  // The fields a pass from the start of a key order loads (load_only); empty: every field and
+  // the note.
+  std::vector<int> few_fields;
+  std::vector<uint8_t> key_record;  // the key function's record buffer
+  std::string key_bytes;            // and the key it made
+  void set_few_fields(const std::vector<const void*>& fields);
+  // Whether a stream in order k going `way` from the current point is such a pass.
+  bool few_pass(int k, Direction way) const;
+  int few_statement(int k, sqlite3_stmt** out);
+  // The SQL function hobbydex_key(k, the fields of key k...): the key bytes of key k.
+  int add_key_function();
+  static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** args);
 
   // ---- damaged key files (cursor.cpp) -------------------------------------------------------
 
