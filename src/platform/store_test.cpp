@@ -1274,6 +1274,69 @@ TEST_F(SmallFile, KeysOrderNumbersByValueAndTextsByUnsignedBytes) {
   expect_keys_match(file, &rec, stored);
 }
 
+// A printout's pass of a few fields sorts the records itself: it must come in the very order of
+// the key file (key bytes, then record pointer, for bytes no text order would give), fill only
+// the fields asked for, and leave the position where a read by the key file goes on from.
+TEST_F(SmallFile, APassOfAFewFieldsComesInTheKeysOrderAndLoadsOnlyItsFields) {
+  create_with({{"\xE1", 5, 100, "N1"},
+               {"a", -99999, 9999999, ""},
+               {"\x01", 3, -1, "N3"},
+               {"  A", 99999, -9999999, ""},
+               {"A", 0, 100, "N5"},
+               {"\xFF", -1, 0, ""},
+               {"A", 7, 100, ""},
+               {"\x00\x00"s, 8, 5, ""},
+               {"A", 9, -100, "N9"},
+               {"AB", 11, 100, ""}});
+  for (int key : {kByName, kByQty}) {
+    SCOPED_TRACE(key);
+    file.load_only({});
+    std::vector<std::pair<RecordPointer, std::string>> expected;  // by the key file
+    file.set_start(key);
+    while (!file.eof()) {
+      file.read_next();
+      ASSERT_EQ(error_code(), 0);
+      expected.emplace_back(file.pointer(), record_bytes());
+    }
+    ASSERT_EQ(expected.size(), stored.size());
+
+    file.load_only({&rec.price});
+    put({"UNTOUCHED", 42, 0, "KEPT NOTE"});
+    const std::string kept_note = note_bytes();
+    file.set_start(key);
+    for (const auto& [pointer, bytes] : expected) {
+      ASSERT_FALSE(file.eof());
+      file.read_next();
+      ASSERT_EQ(error_code(), 0) << error_text();
+      EXPECT_EQ(file.pointer(), pointer);
+      SmallRecord want;
+      std::memcpy(&want, bytes.data(), sizeof want);
+      EXPECT_EQ(rec.price.scaled(), want.price.scaled());
+      EXPECT_EQ(rec.name.view(), "UNTOUCHED ");
+      EXPECT_EQ(rec.qty.scaled(), 42);
+      EXPECT_EQ(note_bytes(), kept_note);
+    }
+    EXPECT_TRUE(file.eof());
+    // Back from the last record by the key file: the one before it, whole.
+    file.read_previous();
+    ASSERT_EQ(error_code(), 0);
+    EXPECT_EQ(file.pointer(), expected[expected.size() - 2].first);
+    EXPECT_EQ(record_bytes(), expected[expected.size() - 2].second);
+    // A pass that does not start at the start of the order reads whole records.
+    std::memcpy(&rec, expected[3].second.data(), sizeof rec);
+    file.set_at_value(key, expected[3].first);
+    rec = SmallRecord{};
+    file.read_next();
+    EXPECT_EQ(file.pointer(), expected[3].first);
+    EXPECT_EQ(record_bytes(), expected[3].second);
+  }
+  file.load_only({});
+  file.set_start(kByName);
+  file.read_next();
+  EXPECT_EQ(record_bytes(), stored[file.pointer()]) << "every field again";
+  EXPECT_EQ(note_bytes(), notes[file.pointer()]);
+}
+
 TEST_F(SmallFile, ClearedBuffersSortBeforeAndAfterEveryRecord) {
   create_with({{"\x00\x00"s, -99999, -9999999, ""},
                {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 99999, 9999999, ""},

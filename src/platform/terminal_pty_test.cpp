@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -165,6 +167,61 @@ TEST(TerminalPty, BurstOfKeysIsReadAsSentBySlowReader) {
   }
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(pty.backend->wait_for_key(10)) << "more keys than were sent";
+}
+
+// write() calls this process has made so far (Linux: /proc/self/io).
+long long writes_so_far() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return -1;
+  char line[128];
+  long long n = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "syscw:", 6) == 0) n = std::atoll(line + 6);
+  std::fclose(f);
+  return n;
+}
+
+// A screen whose rows 5 to 16 are a page of a list: each row its own text, a bar on one.
+Grid list_page(char first) {
+  Grid g{};
+  for (int r = 4; r < 16; ++r)
+    for (int c = 2; c < 60; ++c)
+      g[r][c] = Cell{static_cast<uint8_t>(c % 7 == 0 ? ' ' : first + (r + c) % 20),
+                     static_cast<uint8_t>(r == 9 ? 0x70 : 0x1F)};
+  return g;
+}
+
+TEST(TerminalPty, AnUpdateOfAPageIsAtMostTwoWritesAndAnUnchangedOneNone) {
+  if (writes_so_far() < 0) GTEST_SKIP() << "no /proc/self/io";
+  for (const char* term : {"xterm-256color", "tmux-256color", "vt100", "linux"}) {
+    SCOPED_TRACE(term);
+    Pty pty(term, 80, 25);
+    ASSERT_TRUE(pty.open());
+    pty.backend->show(list_page('A'), CursorState{});
+    for (const CursorState cursor : {CursorState{}, CursorState{3, 10, true}}) {
+      const Grid next = list_page(cursor.visible ? 'a' : 'K');
+      long long at = writes_so_far();
+      pty.backend->show(next, cursor);
+      EXPECT_LE(writes_so_far() - at, 2) << "the new page";
+      at = writes_so_far();
+      pty.backend->show(next, cursor);
+      EXPECT_EQ(writes_so_far() - at, 0) << "nothing changed";
+    }
+  }
+}
+
+TEST(TerminalPty, APrintoutPeekingAfterEveryLineSeesCtrlEscAtOnce) {
+  Pty pty("xterm-256color", 80, 25);
+  ASSERT_TRUE(pty.open());
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(pty.backend->peek_key(), kNoKey);
+  pty.send("\033[27;5u");
+  const auto sent = std::chrono::steady_clock::now();
+  int key = kNoKey;
+  while (key == kNoKey && std::chrono::steady_clock::now() - sent < 2s)
+    key = pty.backend->peek_key();
+  EXPECT_EQ(key, kCtrlEsc);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 200ms);
+  EXPECT_EQ(pty.backend->read_key(), kCtrlEsc);
 }
 
 TEST(TerminalPty, LoneEscIsEsc) {
