@@ -220,7 +220,8 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     }
   }
   if (!st.pending) {
-    const int rc = sqlite3_step(st.stmt);
+    const int rc = st.few && !st.sorted ? few_first_step(st.stmt) : sqlite3_step(st.stmt);
+    st.sorted = true;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
       drop(st);
       return order_read_error(order, rc);

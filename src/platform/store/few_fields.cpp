@@ -4,6 +4,11 @@
 // SQLite sort the records by their key bytes, which the SQL function hobbydex_key makes from
 // the key's fields exactly as the key file holds them: the order (key bytes, then rid) is the
 // key file's own. Only the fields asked for are loaded, never the note.
+//
+// The first step of the pass reads the whole file into the sorter, whose memory SQLite bounds
+// by the data file's page cache: for that step the cache is made small (the pages are read once,
+// in order), so that the sort keeps a few MiB and spills the rest to a temporary file instead
+// of holding every record beside a full cache.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -45,6 +50,13 @@ int IndexedFile::Impl::few_statement(int k, sqlite3_stmt** out) {
         return sql + " FROM main.records AS r ORDER BY 1, 2";
       },
       out);
+}
+
+int IndexedFile::Impl::few_first_step(sqlite3_stmt* s) {
+  exec("PRAGMA main.cache_size=-" + std::to_string(store::kFewSortKiB));
+  const int rc = sqlite3_step(s);
+  exec("PRAGMA main.cache_size=-" + std::to_string(store::kDataCacheKiB));
+  return rc;
 }
 
 int IndexedFile::Impl::add_key_function() {

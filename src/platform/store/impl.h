@@ -58,6 +58,7 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
+constexpr int kFewSortKiB = 4 * 1024;     // and while a pass of a few fields sorts
 // What sorting one key's entries may hold: at the largest collection the widest key's entries
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
@@ -286,8 +287,9 @@ struct IndexedFile::Impl {
     // Key order: the statement began at an end of the order, and the rows it stepped to.
     bool whole = false;
     int64_t seen = 0;
-    // A pass of a few fields from the start of a key order, sorted from the data file.
+    // A pass of a few fields from the start of a key order, sorted from the data file; stepped.
     bool few = false;
+    bool sorted = false;
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
@@ -344,6 +346,8 @@ struct IndexedFile::Impl {
   // Whether a stream in order k going `way` from the current point is such a pass.
   bool few_pass(int k, Direction way) const;
   int few_statement(int k, sqlite3_stmt** out);
+  // The first step of such a pass, which sorts every record.
+  int few_first_step(sqlite3_stmt* s);
   // The SQL function hobbydex_key(k, the fields of key k...): the key bytes of key k.
   int add_key_function();
   static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** args);
