@@ -134,6 +134,7 @@ int IndexedFile::Impl::notes_statement(Direction way, sqlite3_stmt** out) {
 void IndexedFile::Impl::drop(Stream& st) {
   if (st.stmt) sqlite3_reset(st.stmt);
   if (st.notes) sqlite3_reset(st.notes);
+  if (st.entries) sqlite3_reset(st.entries);
   st = Stream{};
 }
 
@@ -207,6 +208,17 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     st.split = split;
     st.few = few;
     st.whole = !few && order >= 0 && (way == Direction::Forward ? at_start() : at_end());
+    if (few) {
+      sqlite3_stmt* w = nullptr;
+      const int wrc = walk_statement(order, way, &w);
+      if (wrc != SQLITE_OK) {
+        drop(st);
+        return read_error(wrc);
+      }
+      sqlite3_reset(w);
+      bind_point(w, way, next_incl, prev_incl);
+      st.entries = w;
+    }
     if (order < 0 && has_memo) {
       sqlite3_stmt* n = nullptr;
       const int nrc = notes_statement(way, &n);
@@ -229,6 +241,9 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     st.pending = true;
     st.row = rc == SQLITE_ROW;
     if (st.row) ++st.seen;
+    if (st.few && !st.row) {
+      if (const int e = few_check_entry(st, false, 0); e != kOk) return e;
+    }
     // A pass over the whole order that met fewer entries than there are records: the key file
     // holds entries its order cannot reach (a damaged page whose cells read as nothing).
     if (!st.row && st.whole && st.seen != data_tally) {
@@ -255,7 +270,7 @@ int IndexedFile::Impl::read_on(Direction way) {
     drop_streams();
     return key_damaged(static_cast<size_t>(order));
   }
-  if (order >= 0 && !st.few) keep_buffers();
+  if (order >= 0) keep_buffers();
   if (st.few) {
     load_fields(st.stmt, 2, few_fields, record);
   } else if (st.notes) {
@@ -281,6 +296,12 @@ int IndexedFile::Impl::read_on(Direction way) {
       drop_streams();
       restore_buffers();
       return key_damaged(static_cast<size_t>(order));
+    }
+    if (st.few) {
+      if (const int e = few_check_entry(st, true, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
+        restore_buffers();
+        return e;
+      }
     }
   }
   pos_rid = sqlite3_column_int64(st.stmt, 1);

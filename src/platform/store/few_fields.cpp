@@ -3,7 +3,10 @@
 // no order of the file's pages. Such a pass reads the data file from end to end instead and has
 // SQLite sort the records by their key bytes, which the SQL function hobbydex_key makes from
 // the key's fields exactly as the key file holds them: the order (key bytes, then rid) is the
-// key file's own. Only the fields asked for are loaded, never the note.
+// key file's own. Only the fields asked for are loaded, never the note. The key file is walked
+// beside the pass all the same (in its own order, a page after the other): an entry that is not
+// the record the pass gives, or one too many or too few, is a damaged key file, told as a read
+// through it tells it.
 //
 // The first step of the pass reads the whole file into the sorter, whose memory SQLite bounds
 // by the data file's page cache: for that step the cache is made small (the pages are read once,
@@ -12,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/store/impl.h"
 
@@ -57,6 +61,24 @@ int IndexedFile::Impl::few_first_step(sqlite3_stmt* s) {
   const int rc = sqlite3_step(s);
   exec("PRAGMA main.cache_size=-" + std::to_string(store::kDataCacheKiB));
   return rc;
+}
+
+int IndexedFile::Impl::few_check_entry(Stream& st, bool row, int64_t rid) {
+  const int rc = sqlite3_step(st.entries);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    drop_streams();
+    return order_read_error(order, rc);
+  }
+  bool agrees = (rc == SQLITE_ROW) == row;
+  if (agrees && row) {
+    const void* key = sqlite3_column_blob(st.entries, 0);
+    const auto bytes = static_cast<size_t>(sqlite3_column_bytes(st.entries, 0));
+    agrees = sqlite3_column_int64(st.entries, 1) == rid && bytes == pos_key.size() &&
+             (bytes == 0 || std::memcmp(key, pos_key.data(), bytes) == 0);
+  }
+  if (agrees) return StoreError::kOk;
+  drop_streams();
+  return key_damaged(static_cast<size_t>(order));
 }
 
 int IndexedFile::Impl::add_key_function() {

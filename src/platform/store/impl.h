@@ -288,8 +288,10 @@ struct IndexedFile::Impl {
     bool whole = false;
     int64_t seen = 0;
     // A pass of a few fields from the start of a key order, sorted from the data file; stepped.
+    // The key file's entries are walked beside it: each must be the record's (few_fields.cpp).
     bool few = false;
     bool sorted = false;
+    sqlite3_stmt* entries = nullptr;
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
@@ -348,6 +350,9 @@ struct IndexedFile::Impl {
   int few_statement(int k, sqlite3_stmt** out);
   // The first step of such a pass, which sorts every record.
   int few_first_step(sqlite3_stmt* s);
+  // The next entry of the key file beside the pass: kOk when it is the record's (`row`: the
+  // pass gave one, at pos_key and `rid`), or when both have ended; else the key file is damaged.
+  int few_check_entry(Stream& st, bool row, int64_t rid);
   // The SQL function hobbydex_key(k, the fields of key k...): the key bytes of key k.
   int add_key_function();
   static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** args);
