@@ -10,8 +10,9 @@
 //
 // The first step of the pass reads the whole file into the sorter, whose memory SQLite bounds
 // by the data file's page cache: for that step the cache is made small (the pages are read once,
-// in order), so that the sort keeps a few MiB and spills the rest to a temporary file instead
-// of holding every record beside a full cache.
+// in order), so that the sort keeps 2 MiB at a time and spills the rest to a temporary file
+// instead of holding every record beside a full cache. (Sorted runs of that size also sort
+// faster than one run of the whole file, which no processor cache holds.)
 #include <sqlite3.h>
 
 #include <algorithm>

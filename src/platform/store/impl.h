@@ -58,7 +58,7 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
-constexpr int kFewSortKiB = 4 * 1024;     // and while a pass of a few fields sorts
+constexpr int kFewSortKiB = 2 * 1024;     // and while a pass of a few fields sorts
 // What sorting one key's entries may hold: at the largest collection the widest key's entries
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
