@@ -68,18 +68,25 @@ void append_fixed_utf8(std::string& out, std::string_view cp437) {
 }  // namespace
 
 std::string Band::fill(platform::PrintForm form) const {
-  if (form == platform::PrintForm::Exact) {
-    std::string out = bytes_;
-    for (const Placed& p : fields_) {
-      std::string value = p.field.value();
-      value.resize(static_cast<size_t>(p.field.width), ' ');
-      for (char& c : value)
-        if (control_byte(c)) c = '?';
-      out.replace(p.offset, value.size(), value);
-    }
-    return out;
-  }
   std::string out;
+  fill(form, out);
+  return out;
+}
+
+void Band::fill(platform::PrintForm form, std::string& out) const {
+  if (form == platform::PrintForm::Exact) {
+    out.assign(bytes_);
+    for (const Placed& p : fields_) {
+      const std::string value = p.field.value();
+      char* to = out.data() + p.offset;
+      for (size_t i = 0; i < static_cast<size_t>(p.field.width); ++i) {
+        const char c = i < value.size() ? value[i] : ' ';
+        to[i] = control_byte(c) ? '?' : c;
+      }
+    }
+    return;
+  }
+  out.clear();
   size_t at = 0;
   for (const Placed& p : fields_) {
     append_fixed_utf8(out, std::string_view(bytes_).substr(at, p.offset - at));
@@ -89,7 +96,6 @@ std::string Band::fill(platform::PrintForm form) const {
     at = p.offset + value.size();
   }
   append_fixed_utf8(out, std::string_view(bytes_).substr(at));
-  return out;
 }
 
 Report::Report(int page_length, const Band* header, const Band* footer)
@@ -140,7 +146,8 @@ void Report::print(const Band& band) {
     if (body_lines_ <= page_length_) page_footer();
     page_header();
   }
-  send(band.fill(printer_->form()));
+  band.fill(printer_->form(), line_);
+  send(line_);
   body_lines_ += band.line_count();
 }
 

@@ -96,6 +96,8 @@ class Band {
   int line_count() const { return line_count_; }
   // The band's bytes with every field's current value in its place, in a printout's form.
   std::string fill(platform::PrintForm form = platform::PrintForm::Exact) const;
+  // The same into `out` (whose memory a report uses again for every band it prints).
+  void fill(platform::PrintForm form, std::string& out) const;
 
  private:
   struct Placed {
@@ -137,6 +139,7 @@ class Report {
   platform::Printer* printer_ = nullptr;
   bool open_ = false;
   int body_lines_ = 0;
+  std::string line_;  // the bytes of the body band being printed
 };
 
 // A single CR, which every list sends before it starts: part of the printout being run, or,
