@@ -289,7 +289,7 @@ uintmax_t size_of(const std::string& path) {
 }
 
 void BM_CardListOnTerminal(benchmark::State& state) {
-  Figure& f = figure("10a");
+  Figure& f = figure("11a");
   const std::string path = (collection().dir / "CARDLIST-TERMINAL.PRN").string();
   const std::string bare_path = (collection().dir / "SQLITE3.TXT").string();
   for (auto _ : state) {
@@ -299,7 +299,7 @@ void BM_CardListOnTerminal(benchmark::State& state) {
     {
       OnTerminal terminal;
       if (!terminal.ok()) {
-        failed("10a", terminal.error());
+        failed("11a", terminal.error());
         return;
       }
       terminal.watched().refuse_keys();
@@ -307,14 +307,14 @@ void BM_CardListOnTerminal(benchmark::State& state) {
       try {
         CARDLIST();
       } catch (const platform::ProgramEnd&) {
-        failed("10a", "CARDLIST waited for a key");
+        failed("11a", "CARDLIST waited for a key");
       }
       t = watch.elapsed().wall;
     }
     f.ours.push_back(t);
     iteration_time(state, t);
     const double bare = sqlite3_list(bare_path);
-    if (std::isnan(bare)) failed("10a", "the sqlite3 tool failed (is it installed?)");
+    if (std::isnan(bare)) failed("11a", "the sqlite3 tool failed (is it installed?)");
     f.bare.push_back(bare);
     char note[128];
     std::snprintf(note, sizeof note, "%.1f MiB printed; sqlite3 wrote %.1f MiB",
@@ -423,11 +423,11 @@ void browse_on_terminal(void (*procedure)(), bool deferred, const char* down_id,
 }
 
 void BM_NameViewOnTerminal(benchmark::State& state) {
-  for (auto _ : state) browse_on_terminal(NAMEVIEW, true, "10b", "10c", "10d", state);
+  for (auto _ : state) browse_on_terminal(NAMEVIEW, true, "11b", "11c", "11d", state);
 }
 
 void BM_EnterTeamsOnTerminal(benchmark::State& state) {
-  for (auto _ : state) browse_on_terminal(ENTERTEAMS, false, "10e", "10f", "10g", state);
+  for (auto _ : state) browse_on_terminal(ENTERTEAMS, false, "11e", "11f", "11g", state);
 }
 
 }  // namespace
@@ -435,22 +435,22 @@ void BM_EnterTeamsOnTerminal(benchmark::State& state) {
 void declare_terminal_figures() {
   constexpr double ms = 1e-3;
   const Clock wall = Clock::kWall, cpu = Clock::kCpu;
-  declare("10a", "CARDLIST through a pseudo-terminal (xterm-256color)", wall, 0,
+  declare("11a", "CARDLIST through a pseudo-terminal (xterm-256color)", wall, 0,
           "the sqlite3 tool (a process of its own) writing the printed fields of every card "
           "ORDER BY LASTNAME, FIRSTNAME to a file; run after each CARDLIST")
       .ratio_aim = 1.1;
-  declare("10b", "terminal: NAMEVIEW Down on the bottom row, per key", cpu, 0.2 * ms);
-  declare("10c", "terminal: NAMEVIEW PgDn, per key", cpu, 0.2 * ms);
-  declare("10d", "terminal: NAMEVIEW Ctrl-PgDn, per key", cpu, 0.2 * ms);
-  declare("10e", "terminal: ENTERTEAMS Down on the bottom row, per key", cpu, 0.2 * ms);
-  declare("10f", "terminal: ENTERTEAMS PgDn, per key", cpu, 0.2 * ms);
-  declare("10g", "terminal: ENTERTEAMS Ctrl-PgDn, per key", cpu, 0.2 * ms);
+  declare("11b", "terminal: NAMEVIEW Down on the bottom row, per key", cpu, 0.2 * ms);
+  declare("11c", "terminal: NAMEVIEW PgDn, per key", cpu, 0.2 * ms);
+  declare("11d", "terminal: NAMEVIEW Ctrl-PgDn, per key", cpu, 0.2 * ms);
+  declare("11e", "terminal: ENTERTEAMS Down on the bottom row, per key", cpu, 0.2 * ms);
+  declare("11f", "terminal: ENTERTEAMS PgDn, per key", cpu, 0.2 * ms);
+  declare("11g", "terminal: ENTERTEAMS Ctrl-PgDn, per key", cpu, 0.2 * ms);
 }
 
 void register_terminal_benchmarks() {
-  register_group("10a_cardlist_on_terminal", BM_CardListOnTerminal);
-  register_group("10b_nameview_keys_on_terminal", BM_NameViewOnTerminal);
-  register_group("10e_enterteams_keys_on_terminal", BM_EnterTeamsOnTerminal);
+  register_group("11a_cardlist_on_terminal", BM_CardListOnTerminal);
+  register_group("11b_nameview_keys_on_terminal", BM_NameViewOnTerminal);
+  register_group("11e_enterteams_keys_on_terminal", BM_EnterTeamsOnTerminal);
 }
 
 }  // namespace bench
