@@ -208,7 +208,10 @@ std::string PrinterDevice::name() const {
 }
 
 PrinterDevice printer_device() {
-  return printer_device(spooler_installed());
+  // The spooler's library is only loaded when the printout would go to the spooler.
+  const char* setting = std::getenv(kEnvironment);
+  if (setting != nullptr && *setting != '\0') return printer_device(false);
+  return printer_device(spooler_installed() && spool::library_available());
 }
 
 PrinterDevice printer_device(bool spooler) {

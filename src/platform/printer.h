@@ -9,8 +9,10 @@
 //                          (its output goes to /dev/null, the last line of its error output
 //                          is kept for the failure text); close waits for it to end;
 //   unset or empty         the system print spooler (CUPS), its default destination: one job
-//                          of UTF-8 plain text (see Form); when no spooler is installed at all,
-//                          the file HOBBYDEX.PRN in the current directory.
+//                          of UTF-8 plain text (see Form); when no spooler is installed at all
+//                          (or its library, libcups.so.2, is not), the file HOBBYDEX.PRN in the
+//                          current directory. The library is loaded at the first printout to
+//                          the spooler, not at the start of the program.
 // One opening is one job or one run of the command.
 //
 // No call blocks for good. Opening, writing and waiting for a command are bounded by the stall
@@ -61,6 +63,9 @@ PrinterDevice printer_device(bool spooler_installed);
 
 // True when a print spooler is installed or configured on this machine.
 bool spooler_installed();
+// Tests only: the file name of the spooler's library in place of libcups.so.2, loaded again at
+// the next printout to the spooler (a name that does not exist: a machine without it).
+void set_spooler_library(const char* name);
 
 // The form of a printout: the exact code page 437 bytes, or (for the spooler) UTF-8 text with a
 // form feed ending every page.

@@ -1,15 +1,100 @@
 #include "platform/printer_spool.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+namespace platform::spool {
+namespace {
+
+// The functions of the CUPS library that the spooler side calls. The library (and the two dozen
+// libraries it needs) is loaded at the first printout to the spooler, not at every start of the
+// program and of its commands; the header gives the functions' types.
+#define HOBBYDEX_CUPS_FUNCTIONS(X) \
+  X(cupsAddOption)                 \
+  X(cupsCancelJob2)                \
+  X(cupsCreateJob)                 \
+  X(cupsEncryption)                \
+  X(cupsFinishDocument)            \
+  X(cupsFreeDests)                 \
+  X(cupsFreeOptions)               \
+  X(cupsGetNamedDest)              \
+  X(cupsLastErrorString)           \
+  X(cupsServer)                    \
+  X(cupsStartDocument)             \
+  X(cupsWriteRequestData)          \
+  X(httpClose)                     \
+  X(httpConnect2)                  \
+  X(httpSetTimeout)                \
+  X(ippPort)
+
+struct Cups {
+#define HOBBYDEX_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+  HOBBYDEX_CUPS_FUNCTIONS(HOBBYDEX_CUPS_MEMBER)
+#undef HOBBYDEX_CUPS_MEMBER
+};
+
+// The library's file name, and what loading it gave: tried once per name.
+std::string g_library_name = "libcups.so.2";
+bool g_tried = false;
+const Cups* g_cups = nullptr;
+
+// The library's functions, or null when the library or one of its functions is not there. A
+// handle that was opened stays open: the library is not unloaded while the program runs.
+const Cups* load(const char* name) {
+  void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  static Cups table;
+  Cups found;
+  bool complete = true;
+#define HOBBYDEX_CUPS_LOOKUP(name)                                           \
+  found.name = reinterpret_cast<decltype(found.name)>(dlsym(handle, #name)); \
+  complete = complete && found.name != nullptr;
+  HOBBYDEX_CUPS_FUNCTIONS(HOBBYDEX_CUPS_LOOKUP)
+#undef HOBBYDEX_CUPS_LOOKUP
+  if (!complete) {
+    dlclose(handle);
+    return nullptr;
+  }
+  table = found;
+  return &table;
+}
+
+const Cups* cups_or_null() {
+  if (!g_tried) {
+    g_tried = true;
+    g_cups = load(g_library_name.c_str());
+  }
+  return g_cups;
+}
+
+// Only called once start() found the library.
+const Cups& cups() {
+  return *cups_or_null();
+}
+
+}  // namespace
+
+bool library_available() {
+  return cups_or_null() != nullptr;
+}
+
+}  // namespace platform::spool
 
 namespace platform {
 
+void set_spooler_library(const char* name) {
+  spool::g_library_name = name;
+  spool::g_tried = false;
+  spool::g_cups = nullptr;
+}
+
 Printer::Spool::~Spool() {
-  if (http != nullptr) httpClose(static_cast<http_t*>(http));
+  if (http != nullptr) spool::cups().httpClose(static_cast<http_t*>(http));
 }
 
 }  // namespace platform
@@ -41,17 +126,18 @@ int on_timeout(http_t*, void* data) {
 }
 
 std::string last_error(const char* fallback) {
-  const char* text = cupsLastErrorString();
+  const char* text = cups().cupsLastErrorString();
   if (text != nullptr && *text != '\0') return text;
   return fallback;
 }
 
 http_t* connect(std::chrono::milliseconds stall, std::string* error) {
   int cancel = 0;
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              static_cast<int>(stall.count()), &cancel);
+  http_t* http =
+      cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
+                          cups().cupsEncryption(), 1, static_cast<int>(stall.count()), &cancel);
   if (http == nullptr && error != nullptr) {
-    *error = std::string("the print spooler at ") + cupsServer() + " does not answer";
+    *error = std::string("the print spooler at ") + cups().cupsServer() + " does not answer";
   }
   return http;
 }
@@ -79,31 +165,35 @@ std::string stalled_or(Printer::Spool& s, const char* fallback) {
 
 std::unique_ptr<Printer::Spool> start(const std::function<void()>& hook,
                                       std::chrono::milliseconds stall, std::string* error) {
+  if (!library_available()) {
+    *error = "the print spooler's library " + g_library_name + " cannot be loaded";
+    return nullptr;
+  }
   auto s = std::make_unique<Printer::Spool>();
   s->hook = &hook;
   s->stall = stall;
   http_t* http = connect(stall, error);
   if (http == nullptr) return nullptr;
   s->http = http;
-  httpSetTimeout(http, kTimeout, on_timeout, s.get());
+  cups().httpSetTimeout(http, kTimeout, on_timeout, s.get());
 
   begin(*s);
-  cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+  cups_dest_t* dest = cups().cupsGetNamedDest(http, nullptr, nullptr);
   end(*s);
   if (dest == nullptr) {
     *error = stalled_or(*s, "no default destination");
     return nullptr;
   }
   s->destination = dest->name;
-  cupsFreeDests(1, dest);
+  cups().cupsFreeDests(1, dest);
 
   cups_option_t* options = nullptr;
   int count = 0;
-  count = cupsAddOption("cpi", kSpoolerCpi, count, &options);
-  count = cupsAddOption("lpi", kSpoolerLpi, count, &options);
+  count = cups().cupsAddOption("cpi", kSpoolerCpi, count, &options);
+  count = cups().cupsAddOption("lpi", kSpoolerLpi, count, &options);
   begin(*s);
-  s->job = cupsCreateJob(http, s->destination.c_str(), kTitle, count, options);
-  cupsFreeOptions(count, options);
+  s->job = cups().cupsCreateJob(http, s->destination.c_str(), kTitle, count, options);
+  cups().cupsFreeOptions(count, options);
   end(*s);
   if (s->job == 0) {
     *error = stalled_or(*s, "the job was refused");
@@ -111,7 +201,7 @@ std::unique_ptr<Printer::Spool> start(const std::function<void()>& hook,
   }
   begin(*s);
   const http_status_t status =
-      cupsStartDocument(http, s->destination.c_str(), s->job, kTitle, CUPS_FORMAT_TEXT, 1);
+      cups().cupsStartDocument(http, s->destination.c_str(), s->job, kTitle, CUPS_FORMAT_TEXT, 1);
   end(*s);
   if (status != HTTP_STATUS_CONTINUE) {
     *error = stalled_or(*s, "the document was refused");
@@ -123,7 +213,7 @@ std::unique_ptr<Printer::Spool> start(const std::function<void()>& hook,
 
 bool send(Printer::Spool& s, std::string_view bytes, std::string* error) {
   begin(s);
-  const http_status_t status = cupsWriteRequestData(http_of(s), bytes.data(), bytes.size());
+  const http_status_t status = cups().cupsWriteRequestData(http_of(s), bytes.data(), bytes.size());
   end(s);
   if (status == HTTP_STATUS_CONTINUE) return true;
   *error = stalled_or(s, "the print spooler stopped taking the job");
@@ -132,7 +222,7 @@ bool send(Printer::Spool& s, std::string_view bytes, std::string* error) {
 
 bool finish(Printer::Spool& s, std::string* error) {
   begin(s);
-  const ipp_status_t status = cupsFinishDocument(http_of(s), s.destination.c_str());
+  const ipp_status_t status = cups().cupsFinishDocument(http_of(s), s.destination.c_str());
   end(s);
   if (status <= IPP_STATUS_OK_CONFLICTING) {
     s.finished = true;
@@ -145,7 +235,7 @@ bool finish(Printer::Spool& s, std::string* error) {
 void cancel(Printer::Spool& s) {
   if (s.http != nullptr) {
     // The connection may be in the middle of a request: closing it ends the upload.
-    httpClose(http_of(s));
+    cups().httpClose(http_of(s));
     s.http = nullptr;
   }
   if (s.job == 0 || s.finished) return;
@@ -154,9 +244,9 @@ void cancel(Printer::Spool& s) {
   Printer::Spool quiet;  // no hook: only the deadline bounds the cancel
   quiet.stall = s.stall;
   begin(quiet);
-  httpSetTimeout(http, kTimeout, on_timeout, &quiet);
-  static_cast<void>(cupsCancelJob2(http, s.destination.c_str(), s.job, 0));
-  httpClose(http);
+  cups().httpSetTimeout(http, kTimeout, on_timeout, &quiet);
+  static_cast<void>(cups().cupsCancelJob2(http, s.destination.c_str(), s.job, 0));
+  cups().httpClose(http);
   s.job = 0;
 }
 

@@ -1,6 +1,10 @@
 // The spooler side of the printer: one CUPS job on the default destination, sent through the
 // CUPS library. Private to the printer (printer.cpp); the only file that sees <cups/cups.h>.
 //
+// The library (libcups.so.2) is loaded when the first printout goes to the spooler, so that a
+// start of the program or of a command does not load it and the libraries it needs. Without it
+// the machine counts as one without a spooler: the printout goes to the file, as then.
+//
 // Every library call is bounded: the connection has a short timeout whose callback runs the
 // printer's wait hook and gives up at the stall limit. An exception thrown by the hook is kept
 // while the library unwinds its own calls and thrown again once they have returned, after the
@@ -33,6 +37,9 @@ struct Printer::Spool {
 }  // namespace platform
 
 namespace platform::spool {
+
+// Loads the library at the first call; false when it, or one of its functions, is not there.
+bool library_available();
 
 // Connects, finds the default destination and creates the job. Null, with the reason in
 // `error`, when any of that fails.

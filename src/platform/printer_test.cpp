@@ -2,6 +2,7 @@
 // device which fails never ends the program.
 #include "platform/printer.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -154,6 +155,38 @@ TEST_F(PrinterTest, UnsetItIsTheSpoolerAndWithoutOneTheFileInTheCurrentDirectory
             "the print spooler at " + (dir_ / "no-such.sock").string() + " does not answer");
   EXPECT_EQ(p.device().name(), "the print spooler");
   EXPECT_FALSE(fs::exists(dir_ / "HOBBYDEX.PRN"));
+  restore("CUPS_SERVER", server);
+}
+
+// The spooler's library is loaded at the first printout to the spooler, not at the start nor
+// for a printout elsewhere; a machine without it is one without a spooler: HOBBYDEX.PRN.
+TEST_F(PrinterTest, TheSpoolerLibraryIsLoadedOnlyForTheSpoolerAndWithoutItThePrintoutIsAFile) {
+  const auto loaded = [] {
+    void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  EXPECT_FALSE(loaded());
+  set_printer((dir_ / "list.prn").string());
+  EXPECT_TRUE(print({"\r"}).closed);
+  EXPECT_FALSE(loaded());
+
+  const std::optional<std::string> server = saved("CUPS_SERVER");
+  setenv("CUPS_SERVER", (dir_ / "no-such.sock").c_str(), 1);  // a spooler is installed
+  unsetenv("HOBBYDEX_PRINTER");
+  set_spooler_library("libhobbydex-no-such-library.so.2");
+  const PrinterDevice none = printer_device();
+  EXPECT_EQ(none.kind, PrinterDevice::Kind::File);
+  EXPECT_EQ(none.path, "HOBBYDEX.PRN");
+  EXPECT_TRUE(none.fallback);
+  const Run r = print({"\rLIST\r\n"});
+  EXPECT_TRUE(r.opened && r.written && r.closed);
+  EXPECT_EQ(read_file(dir_ / "HOBBYDEX.PRN"), "\rLIST\r\n");
+  EXPECT_FALSE(loaded());
+
+  set_spooler_library("libcups.so.2");
+  EXPECT_EQ(printer_device().kind, PrinterDevice::Kind::Spooler);
+  EXPECT_TRUE(loaded());
   restore("CUPS_SERVER", server);
 }
 
