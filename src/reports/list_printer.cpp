@@ -46,8 +46,8 @@ CardReader::Read CardReader::next() {
   return Read::Card;
 }
 
-ListPrinter::ListPrinter(const ListSpec& spec, CardReader& cards)
-    : spec_(spec), cards_(cards), report_(spec.page_length, spec.header, spec.footer) {}
+ListPrinter::ListPrinter(Printout& printout, const ListSpec& spec, CardReader& cards)
+    : spec_(spec), cards_(cards), report_(printout, spec.page_length, spec.header, spec.footer) {}
 
 void ListPrinter::end_now() {
   ended_ = true;
@@ -82,10 +82,10 @@ void ListPrinter::read_again(platform::RecordPointer pointer) {
 
 void print_list(const ListSpec& spec, CardReader& cards,
                 const std::function<void(ListPrinter&)>& body) {
-  run_printout([&] {
-    ListPrinter list(spec, cards);
+  run_printout([&](Printout& printout) {
+    ListPrinter list(printout, spec, cards);
     cards.clear_record();
-    send_single_cr();
+    send_single_cr(printout);
     cards.position();
     list.next();
     if (!list.going()) return;

@@ -88,7 +88,7 @@ class ListPrinter {
 
  private:
   friend void print_list(const ListSpec&, CardReader&, const std::function<void(ListPrinter&)>&);
-  ListPrinter(const ListSpec& spec, CardReader& cards);
+  ListPrinter(Printout& printout, const ListSpec& spec, CardReader& cards);
   void end_now();
 
   const ListSpec& spec_;

@@ -7,46 +7,41 @@
 namespace reports {
 namespace {
 
-platform::Printer* g_current = nullptr;
-bool g_abort = false;
-bool g_fallback_told = false;
+// The notice of HOBBYDEX.PRN is told once in a run of the program: the one state that outlives
+// a printout.
+bool fallback_told = false;
 
-class Current {
- public:
-  explicit Current(platform::Printer* printer) : saved_(g_current) { g_current = printer; }
-  ~Current() { g_current = saved_; }
-  Current(const Current&) = delete;
-  Current& operator=(const Current&) = delete;
-
- private:
-  platform::Printer* saved_;
-};
-
-// The keyboard while the printer waits; a stop signal throws from the look.
-void read_keys_while_waiting() {
-  while (platform::peek_key() != platform::kNoKey)
-    if (platform::read_key() == platform::kCtrlEsc) g_abort = true;
+void tell_fallback_once(const platform::Printer& printer) {
+  if (!printer.device().fallback || printer.failed() || fallback_told) return;
+  fallback_told = true;
+  platform::print_notice_box(printer.device().name(),
+                             "no print spooler is installed: the printout was written to this "
+                             "file in the collection directory");
 }
 
 }  // namespace
 
-platform::Printer* current_printer() {
-  return g_current;
+Printout::Printout() {
+  printer_.set_wait_hook([this] { read_keys_while_waiting(); });
 }
 
-bool take_abort_request() {
-  const bool requested = g_abort;
-  g_abort = false;
+// The keyboard while the printer waits; a stop signal throws from the look.
+void Printout::read_keys_while_waiting() {
+  while (platform::peek_key() != platform::kNoKey)
+    if (platform::read_key() == platform::kCtrlEsc) abort_ = true;
+}
+
+bool Printout::take_abort_request() {
+  const bool requested = abort_;
+  abort_ = false;
   return requested;
 }
 
-void run_printout(const std::function<void()>& body) {
-  platform::Printer printer;
-  printer.set_wait_hook(read_keys_while_waiting);
-  const Current current(&printer);
-  g_abort = false;
+void run_printout(const std::function<void(Printout&)>& body) {
+  Printout printout;
+  platform::Printer& printer = printout.printer();
   for (;;) {
-    if (!printer.still_running() && printer.open()) body();
+    if (!printer.still_running() && printer.open()) body(printout);
     if (printer.close()) break;
     const platform::PrintBoxAnswer answer =
         platform::print_failure_box(printer.device().name(), printer.error());
@@ -55,13 +50,7 @@ void run_printout(const std::function<void()>& body) {
       break;
     }
   }
-  g_abort = false;
-  if (printer.device().fallback && !printer.failed() && !g_fallback_told) {
-    g_fallback_told = true;
-    platform::print_notice_box(printer.device().name(),
-                               "no print spooler is installed: the printout was written to this "
-                               "file in the collection directory");
-  }
+  tell_fallback_once(printer);
 }
 
 }  // namespace reports

@@ -2,7 +2,8 @@
 //
 // run_printout opens the printer, runs the body (the list or form: its Reports and its single
 // CR all go to this one printout, one spooler job or one run of a command) and closes the
-// printer. Its one caller is the list run, print_list (reports/list_printer.h).
+// printer. The body gets the Printout, and every report of it is made with it. Its one caller
+// is the list run, print_list (reports/list_printer.h).
 // A printout that cannot be delivered shows the print failure box with the device and
 // the reason: Enter runs the body again from its start (the failed spooler job has been
 // cancelled, so nothing prints twice), or, when a command took every byte and is still running,
@@ -21,12 +22,23 @@
 
 namespace reports {
 
-void run_printout(const std::function<void()>& body);
+class Printout {
+ public:
+  Printout();
+  Printout(const Printout&) = delete;
+  Printout& operator=(const Printout&) = delete;
 
-// The printer of the printout being run, or null outside run_printout.
-platform::Printer* current_printer();
+  platform::Printer& printer() { return printer_; }
+  // True once when Ctrl-Esc was typed while the printer waited (and clears it).
+  bool take_abort_request();
 
-// True once when Ctrl-Esc was typed while the printer waited (and clears it).
-bool take_abort_request();
+ private:
+  void read_keys_while_waiting();
+
+  platform::Printer printer_;
+  bool abort_ = false;
+};
+
+void run_printout(const std::function<void(Printout&)>& body);
 
 }  // namespace reports

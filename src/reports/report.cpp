@@ -9,7 +9,6 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
-#include "reports/printout.h"
 
 namespace reports {
 
@@ -98,6 +97,9 @@ void Band::fill(platform::PrintForm form, std::string& out) const {
   append_fixed_utf8(out, std::string_view(bytes_).substr(at));
 }
 
+Report::Report(Printout& printout, int page_length, const Band* header, const Band* footer)
+    : page_length_(page_length), header_(header), footer_(footer), printout_(&printout) {}
+
 Report::Report(int page_length, const Band* header, const Band* footer)
     : page_length_(page_length), header_(header), footer_(footer) {}
 
@@ -111,8 +113,9 @@ void Report::send(std::string_view bytes) {
 }
 
 void Report::open() {
-  printer_ = current_printer();
-  if (printer_ == nullptr) {
+  if (printout_ != nullptr) {
+    printer_ = &printout_->printer();
+  } else {
     printer_ = &own_printer_;
     static_cast<void>(own_printer_.open());
   }
@@ -158,12 +161,24 @@ void Report::close() {
   open_ = false;
 }
 
-void send_single_cr() {
+bool Report::take_abort_request() {
+  return printout_ != nullptr && printout_->take_abort_request();
+}
+
+namespace {
+const Band& single_cr() {
   static const Band cr({{0, {}, "\r"}});
-  if (platform::Printer* printer = current_printer()) {
-    static_cast<void>(printer->write(cr.fill(printer->form())));
-    return;
-  }
+  return cr;
+}
+}  // namespace
+
+void send_single_cr(Printout& printout) {
+  platform::Printer& printer = printout.printer();
+  static_cast<void>(printer.write(single_cr().fill(printer.form())));
+}
+
+void send_single_cr() {
+  const Band& cr = single_cr();
   Report report(0, nullptr, nullptr);
   report.print(cr);
   report.close();
@@ -176,7 +191,7 @@ void SavedCard::restore() const {
 }
 
 Poll poll_keyboard(Report& report, const SavedCard& saved) {
-  bool abort = take_abort_request() || report.failed();
+  bool abort = report.take_abort_request() || report.failed();
   while (!abort && platform::peek_key() != platform::kNoKey)
     abort = platform::read_key() == platform::kCtrlEsc;
   if (!abort) return Poll::Go;

@@ -25,9 +25,9 @@
 // are read and dropped; Ctrl-Esc closes the report (footer printed) and restores the card, and
 // the list returns at once. Every list runs this way through reports/list_printer.h.
 //
-// A report writes to the printout being run (reports/printout.h), or, outside one, opens the
-// printer itself for its own length. The bytes take the printout's form: the exact code page 437
-// bytes, where a field byte below 32 or 127 prints as '?' so that CR and LF stay the only
+// A report writes to the printout it is made with (reports/printout.h), or, made without one,
+// opens a printer of its own for its own length. The bytes take the printout's form: the exact code
+// page 437 bytes, where a field byte below 32 or 127 prints as '?' so that CR and LF stay the only
 // control bytes; or the spooler's UTF-8 text, where such a byte prints as its glyph and every
 // page of a paged report ends with a form feed after its footer. A printer that fails ends the
 // list at its next keyboard poll, as Ctrl-Esc would.
@@ -43,6 +43,7 @@
 #include "platform/printer.h"
 #include "platform/store.h"
 #include "platform/types.h"
+#include "reports/printout.h"
 
 namespace reports {
 
@@ -111,7 +112,9 @@ class Band {
 
 class Report {
  public:
-  // The bands must outlive the report; null: no page header / footer.
+  // The bands (and the printout) must outlive the report; null: no page header / footer.
+  Report(Printout& printout, int page_length, const Band* header, const Band* footer);
+  // A report that is a printout of its own.
   Report(int page_length, const Band* header, const Band* footer);
   ~Report();  // a report still open is closed
   Report(const Report&) = delete;
@@ -126,6 +129,8 @@ class Report {
   bool failed() const { return printer_ != nullptr && printer_->failed(); }
   // Lines printed on the current page since its header.
   int body_lines() const { return body_lines_; }
+  // True once when Ctrl-Esc was typed while the printer of its printout waited (and clears it).
+  bool take_abort_request();
 
  private:
   void page_header();
@@ -135,15 +140,17 @@ class Report {
   int page_length_;
   const Band* header_;
   const Band* footer_;
-  platform::Printer own_printer_;  // outside a printout
+  Printout* printout_ = nullptr;   // null: a printout of its own
+  platform::Printer own_printer_;  // then its printer
   platform::Printer* printer_ = nullptr;
   bool open_ = false;
   int body_lines_ = 0;
   std::string line_;  // the bytes of the body band being printed
 };
 
-// A single CR, which every list sends before it starts: part of the printout being run, or,
-// outside one, a report of its own (one band, no header, no footer).
+// A single CR, which every list sends before it starts: part of its printout, or, without one,
+// a report of its own (one band, no header, no footer).
+void send_single_cr(Printout& printout);
 void send_single_cr();
 
 // The card file's current record, saved when a list starts.
