@@ -9,6 +9,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "platform/keys.h"
+#include "platform/printer.h"
 #include "reports/reports.h"
 #include "testing/print_check.h"
 
@@ -199,6 +200,33 @@ TEST(CardList, TryingAgainPrintsTheWholeListOnceTheDeviceWorks) {
   s.key(platform::kEnter);
   ASSERT_TRUE(s.finished());
   EXPECT_TRUE(prints_as("card_list_three_cards", read_file(later / "printer")));
+}
+
+// A machine whose spooler's library is not installed is one without a spooler: the list goes
+// to HOBBYDEX.PRN in the collection directory, and the first such list of the run says so.
+TEST(CardList, WithoutTheSpoolersLibraryTheListGoesToTheFileAndTheFirstOneSaysSo) {
+  PrintScenario s;
+  add_cards(kThree);
+  unsetenv("HOBBYDEX_PRINTER");
+  setenv("CUPS_SERVER", (s.dir() / "no-such.sock").c_str(), 1);  // a spooler is installed
+  platform::set_spooler_library("libhobbydex-no-such-library.so.2");
+  s.run(CARDLIST);
+  ASSERT_TRUE(s.idle());
+  EXPECT_EQ(
+      print_box_text(s),
+      std::make_pair(std::string("HOBBYDEX.PRN"),
+                     std::string("no print spooler is installed: the printout was written to")));
+  EXPECT_NE(s.row(13).find("this file in the collection directory"), std::string::npos);
+  EXPECT_NE(s.row(15).find("Press Enter to continue"), std::string::npos) << s.row(15);
+  s.key(platform::kEnter);
+  ASSERT_TRUE(s.finished());
+  const std::string once = read_file(s.dir() / "HOBBYDEX.PRN");
+  EXPECT_TRUE(prints_as("card_list_three_cards", once));
+
+  s.run(CARDLIST);  // the second says nothing
+  ASSERT_TRUE(s.finished());
+  EXPECT_EQ(read_file(s.dir() / "HOBBYDEX.PRN"), once + once);
+  unsetenv("CUPS_SERVER");
 }
 
 TEST(CardList, TwoListsFollowEachOtherInThePrinterFile) {
