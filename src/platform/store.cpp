@@ -1,7 +1,9 @@
 // The record store on SQLite.
 //
-// One connection per logical file: NAME.DAT is the main database, the note file is attached as
-// "memo" and the key files as "k1", "k2", ... Every write is one transaction over all of them.
+// An open logical file has one connection of its own: NAME.DAT is the main database, the note
+// file is attached as "memo" and the key files as "k1", "k2", ... Every write is one transaction
+// over all of them. Besides it, the bulk add opens a connection to each key file it fills (on
+// the fill's thread), and a backup one to its copy.
 //
 // This file holds the public operations; each sets the error state and lets no exception out.
 // The parts of IndexedFile::Impl are in store/ (see store.h for the map).

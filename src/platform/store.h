@@ -13,8 +13,10 @@
 //   NAME.MEM        the note of each record (only for files with a note).
 // All of them are attached to one connection; every add, change, delete and key rebuild is one
 // transaction across them (rollback journal, synchronous=FULL on every schema), so a crash
-// leaves either all or none of an operation. Every statement is prepared once with bound
-// parameters; no SQL text is ever built from data. While the program only reads, its reads
+// leaves either all or none of an operation. The values of records and notes reach SQLite only
+// as bound parameters, never in SQL text; the SQL texts that are put together are made of the
+// layout's names (files, schemas, columns, keys) and of numbers (the row count of the bulk add's
+// multi-row INSERT, a key file's number, a cache size). While the program only reads, its reads
 // share one read transaction: other programs (the sqlite3 tool) can read the files meanwhile,
 // but not change them until the program's next write or close.
 //
