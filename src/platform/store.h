@@ -15,8 +15,9 @@
 // transaction across them (rollback journal, synchronous=FULL on every schema), so a crash
 // leaves either all or none of an operation. The values of records and notes reach SQLite only
 // as bound parameters, never in SQL text; the SQL texts that are put together are made of the
-// layout's names (files, schemas, columns, keys) and of numbers (the row count of the bulk add's
-// multi-row INSERT, a key file's number, a cache size). While the program only reads, its reads
+// layout's names (files, schemas, columns, keys) and of numbers the store makes itself (the
+// parameter numbers of the bulk add's multi-row INSERT, counts of entries added, change stamps,
+// cache sizes). While the program only reads, its reads
 // share one read transaction: other programs (the sqlite3 tool) can read the files meanwhile,
 // but not change them until the program's next write or close.
 //
