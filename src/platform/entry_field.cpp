@@ -98,9 +98,9 @@ Outcome EntryField::complete(Acceptance& engine) {
   return finish(engine) ? Outcome::kForward : Outcome::kStay;
 }
 
-Outcome EntryField::edit(Acceptance& engine) {
-  // Entering: a field that shows its variable switches to its editing form (a number without
-  // separators); letters go upper case where asked; the field shows reversed.
+// Entering: a field that shows its variable switches to its editing form (a number without
+// separators); letters go upper case where asked.
+EntryField::Editing EntryField::begin_edit() {
   const bool was_value = showing_value_;
   if (showing_value_) {
     text_ = edit_text();
@@ -109,21 +109,94 @@ Outcome EntryField::edit(Acceptance& engine) {
   }
   if (options_ & kUpper)
     for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
-  const std::string original = text_;
-  TextEditor editor(text_, width_);
-  bool typed = false;
-  Window& w = engine.window();
+  return Editing{was_value, text_};
+}
 
-  auto leave_backward = [&] {
-    if (was_value && text_ == original) {  // untouched: back to the display form
-      text_ = shown_text();
-      text_.resize(width_, ' ');
-      showing_value_ = true;
+// Up, Shift-Tab, or Esc with nothing typed to take back: an untouched field goes back to its
+// display form.
+Outcome EntryField::leave_backward(const Editing& editing, Acceptance& engine) {
+  if (editing.was_value && text_ == editing.original) {
+    text_ = shown_text();
+    text_.resize(width_, ' ');
+    showing_value_ = true;
+  }
+  draw(engine, false);
+  return Outcome::kBackward;
+}
+
+// A character typed. A refused key only beeps: the text stays as it was, and a number field
+// still starts afresh at the next key it takes.
+void EntryField::type_key(int key, Editing& editing, TextEditor& editor, Acceptance& engine) {
+  char ch = static_cast<char>(key);
+  if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
+  const bool fresh = !editing.typed && replace_on_first_type();
+  if (!accepts(fresh ? std::string(width_, ' ') : text_, ch, fresh ? 0 : editor.cursor())) {
+    beep();
+    return;
+  }
+  if (fresh) {
+    text_.assign(width_, ' ');
+    editor.set_cursor(0);
+  }
+  editing.typed = true;
+  editor.type(ch, engine.insert_mode());
+}
+
+// Any other key: an Outcome when it leaves the field.
+std::optional<Outcome> EntryField::command_key(int key, Editing& editing, TextEditor& editor,
+                                               Acceptance& engine) {
+  editing.typed = true;
+  switch (key) {
+    case kIns:
+      engine.set_insert_mode(!engine.insert_mode());
+      break;
+    case kLeft:
+      if (editor.cursor() > 0) editor.set_cursor(editor.cursor() - 1);
+      break;
+    case kRight:
+      editor.set_cursor(editor.cursor() + 1);
+      break;
+    case kHome:
+      editor.set_cursor(0);
+      break;
+    case kEnd: {
+      const size_t last = text_.find_last_not_of(' ');
+      editor.set_cursor(last == std::string::npos ? 0 : last + 1);
+      break;
     }
-    draw(engine, false);
-    return Outcome::kBackward;
-  };
+    case kBackspace:
+      editor.backspace();
+      break;
+    case kDel:
+      editor.erase();
+      break;
+    case kEnter:
+    case kDown:
+    case kTab:
+      if (finish(engine)) return Outcome::kForward;
+      break;
+    case kUp:
+    case kShiftTab:
+      return leave_backward(editing, engine);
+    case kEsc:
+      if (text_ != editing.original) {  // the first Esc only takes back what was typed
+        text_ = editing.original;
+        editor.set_cursor(0);
+        break;
+      }
+      return leave_backward(editing, engine);
+    default:
+      beep();
+      break;
+  }
+  return std::nullopt;
+}
 
+// The field shows reversed while it is edited.
+Outcome EntryField::edit(Acceptance& engine) {
+  Editing editing = begin_edit();
+  TextEditor editor(text_, width_);
+  Window& w = engine.window();
   for (;;) {
     draw(engine, true);
     screen().place_cursor(w.screen_row(row()),
@@ -131,67 +204,10 @@ Outcome EntryField::edit(Acceptance& engine) {
     const int key = engine.read_key();
     if (engine.alerted(key)) return Outcome::kReturn;
     if (is_character_key(key)) {
-      char ch = static_cast<char>(key);
-      if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
-      // A refused key only beeps: the text stays as it was, and a number field still starts
-      // afresh at the next key it takes.
-      const bool fresh = !typed && replace_on_first_type();
-      if (!accepts(fresh ? std::string(width_, ' ') : text_, ch, fresh ? 0 : editor.cursor())) {
-        beep();
-        continue;
-      }
-      if (fresh) {
-        text_.assign(width_, ' ');
-        editor.set_cursor(0);
-      }
-      typed = true;
-      editor.type(ch, engine.insert_mode());
+      type_key(key, editing, editor, engine);
       continue;
     }
-    typed = true;
-    switch (key) {
-      case kIns:
-        engine.set_insert_mode(!engine.insert_mode());
-        break;
-      case kLeft:
-        if (editor.cursor() > 0) editor.set_cursor(editor.cursor() - 1);
-        break;
-      case kRight:
-        editor.set_cursor(editor.cursor() + 1);
-        break;
-      case kHome:
-        editor.set_cursor(0);
-        break;
-      case kEnd: {
-        const size_t last = text_.find_last_not_of(' ');
-        editor.set_cursor(last == std::string::npos ? 0 : last + 1);
-        break;
-      }
-      case kBackspace:
-        editor.backspace();
-        break;
-      case kDel:
-        editor.erase();
-        break;
-      case kEnter:
-      case kDown:
-      case kTab:
-        if (finish(engine)) return Outcome::kForward;
-        break;
-      case kUp:
-      case kShiftTab:
-        return leave_backward();
-      case kEsc:
-        if (text_ != original) {  // the first Esc only takes back what was typed
-          text_ = original;
-          editor.set_cursor(0);
-          break;
-        }
-        return leave_backward();
-      default:
-        beep();
-        break;
-    }
+    if (const std::optional<Outcome> left = command_key(key, editing, editor, engine)) return *left;
   }
 }
 

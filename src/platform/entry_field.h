@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,17 @@ class EntryField : public Field {
   void draw(Acceptance& engine, bool active) const;
   // Finishes the text (left-justify) and stores it; false when it may not leave the field.
   bool finish(Acceptance& engine);
+  // The steps of edit(), and what an edit keeps while it reads keys.
+  struct Editing {
+    bool was_value;        // the field showed its variable when the edit began
+    std::string original;  // the text when the edit began
+    bool typed = false;    // a key was taken since
+  };
+  Editing begin_edit();
+  Outcome leave_backward(const Editing& editing, Acceptance& engine);
+  void type_key(int key, Editing& editing, TextEditor& editor, Acceptance& engine);
+  std::optional<Outcome> command_key(int key, Editing& editing, TextEditor& editor,
+                                     Acceptance& engine);
 
   size_t width_;
   unsigned options_;

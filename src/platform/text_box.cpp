@@ -1,5 +1,8 @@
 #include "platform/text_box.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/keys.h"
 #include "platform/screen.h"
 
@@ -60,6 +63,71 @@ Outcome TextBox::complete(Acceptance& engine) {
   return Outcome::kForward;
 }
 
+// Enter, Down, Tab, Up and Shift-Tab: a move to another row, or out of the box.
+std::optional<Outcome> TextBox::row_key(int key, TextEditor& editor, Acceptance& engine) {
+  const size_t cols = static_cast<size_t>(cols_);
+  const size_t last_row = static_cast<size_t>(rows_ - 1);
+  const size_t at = editor.cursor(), r = at / cols, c = at % cols;
+  switch (key) {
+    case kEnter:
+    case kDown:
+      if (r < last_row) {
+        editor.set_cursor((r + 1) * cols + (key == kDown ? c : 0));
+      } else if (c != 0) {
+        editor.set_cursor(r * cols);
+      } else {
+        finish(engine);
+        return Outcome::kForward;
+      }
+      return std::nullopt;
+    case kTab:
+      finish(engine);
+      return Outcome::kForward;
+    case kUp:
+      if (r != 0) {
+        editor.set_cursor(at - cols);
+        return std::nullopt;
+      }
+      draw(engine, false);
+      return Outcome::kBackward;
+    default:  // kShiftTab
+      draw(engine, false);
+      return Outcome::kBackward;
+  }
+}
+
+// Left, Right, Home, End, Backspace and Del: within the text, or within the row.
+void TextBox::cursor_key(int key, TextEditor& editor) {
+  const size_t cols = static_cast<size_t>(cols_);
+  const size_t at = editor.cursor(), r = at / cols, c = at % cols;
+  switch (key) {
+    case kLeft:
+      if (at > 0) editor.set_cursor(at - 1);
+      break;
+    case kRight:
+      editor.set_cursor(at + 1);
+      break;
+    case kHome:
+      editor.set_cursor(r * cols);
+      break;
+    case kEnd: {
+      const std::string line = text_.substr(r * cols, cols);
+      const size_t last = line.find_last_not_of(' ');
+      editor.set_cursor(r * cols + (last == std::string::npos ? 0 : std::min(last + 1, cols - 1)));
+      break;
+    }
+    case kBackspace:
+      if (c > 0) {
+        erase_at(at - 1);
+        editor.set_cursor(at - 1);
+      }
+      break;
+    default:  // kDel
+      erase_at(at);
+      break;
+  }
+}
+
 Outcome TextBox::edit(Acceptance& engine) {
   if (options_ & kUpper)
     for (char& c : text_) c = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(c)));
@@ -67,7 +135,6 @@ Outcome TextBox::edit(Acceptance& engine) {
   TextEditor editor(text_, text_.size());
   Window& w = engine.window();
   const size_t cols = static_cast<size_t>(cols_);
-  const size_t last_row = static_cast<size_t>(rows_ - 1);
 
   for (;;) {
     draw(engine, true);
@@ -76,7 +143,6 @@ Outcome TextBox::edit(Acceptance& engine) {
                           w.screen_col(col()) + static_cast<int>(at % cols));
     const int key = engine.read_key();
     if (engine.alerted(key)) return Outcome::kReturn;
-    const size_t r = at / cols, c = at % cols;
     if (is_character_key(key)) {
       char ch = static_cast<char>(key);
       if (options_ & kUpper) ch = static_cast<char>(to_upper_cp437(static_cast<uint8_t>(ch)));
@@ -90,52 +156,18 @@ Outcome TextBox::edit(Acceptance& engine) {
         break;
       case kEnter:
       case kDown:
-        if (r < last_row) {
-          editor.set_cursor((r + 1) * cols + (key == kDown ? c : 0));
-        } else if (c != 0) {
-          editor.set_cursor(r * cols);
-        } else {
-          finish(engine);
-          return Outcome::kForward;
-        }
-        break;
       case kTab:
-        finish(engine);
-        return Outcome::kForward;
       case kUp:
-        if (r == 0) {
-          draw(engine, false);
-          return Outcome::kBackward;
-        }
-        editor.set_cursor(at - cols);
-        break;
       case kShiftTab:
-        draw(engine, false);
-        return Outcome::kBackward;
+        if (const std::optional<Outcome> left = row_key(key, editor, engine)) return *left;
+        break;
       case kLeft:
-        if (at > 0) editor.set_cursor(at - 1);
-        break;
       case kRight:
-        editor.set_cursor(at + 1);
-        break;
       case kHome:
-        editor.set_cursor(r * cols);
-        break;
-      case kEnd: {
-        const std::string line = text_.substr(r * cols, cols);
-        const size_t last = line.find_last_not_of(' ');
-        editor.set_cursor(r * cols +
-                          (last == std::string::npos ? 0 : std::min(last + 1, cols - 1)));
-        break;
-      }
+      case kEnd:
       case kBackspace:
-        if (c > 0) {
-          erase_at(at - 1);
-          editor.set_cursor(at - 1);
-        }
-        break;
       case kDel:
-        erase_at(at);
+        cursor_key(key, editor);
         break;
       case kEsc:
         if (text_ != original) {

@@ -14,6 +14,7 @@
 // is stored back byte for byte, so notes kept in another layout are never rearranged.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/accept.h"
@@ -49,6 +50,10 @@ class TextBox : public Field {
   // Editing within the line of position `at`.
   void type_at(size_t at, char ch, bool insert);
   void erase_at(size_t at);
+  // The keys of edit() that move to another row or leave the box (an Outcome when they leave),
+  // and those that move or delete within the text.
+  std::optional<Outcome> row_key(int key, TextEditor& editor, Acceptance& engine);
+  void cursor_key(int key, TextEditor& editor);
 
   int rows_, cols_;
   char* bytes_;
