@@ -28,12 +28,12 @@
 #include "find.h"
 #include "fixture.h"
 #include "lookups/lookups.h"
-#include "patterns/browse.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "reports/reports.h"
 #include "session.h"
 #include "terminal.h"
+#include "testing/read_count.h"
 
 namespace bench {
 namespace {
@@ -445,11 +445,12 @@ void BM_AddCard(benchmark::State& state) {
 void BM_EnterTeams(benchmark::State& state) {
   for (auto _ : state) {
     REQUEST = 0;
-    browse_stats().reads = 0;
+    const long reads_before = testing_support::records_read();
     Session s(ENTERTEAMS);
     const Span open = s.started();
     figure("7a").ours.push_back(open.cpu);
-    figure("7a").note = "records read " + std::to_string(browse_stats().reads);
+    figure("7a").note =
+        "records read " + std::to_string(testing_support::records_read() - reads_before);
     s.key(platform::kEnd);  // the bar to the bottom row
 
     backend().start_segment();
@@ -490,14 +491,14 @@ void BM_NameView(benchmark::State& state) {
       trimmed(c.cards[kCards / 2].LASTNAME.view()).substr(0, kLocatorLetters);
   for (auto _ : state) {
     REQUEST = 0;
-    browse_stats().reads = 0;
+    const long reads_before = testing_support::records_read();
     Session s(NAMEVIEW);
     const Span open = s.started();
     figure("8a").ours.push_back(open.wall);
     char open_note[128];
     std::snprintf(open_note, sizeof open_note,
                   "processor %.1f ms; records read %ld (the count is the data file's own)",
-                  open.cpu * 1e3, browse_stats().reads);
+                  open.cpu * 1e3, testing_support::records_read() - reads_before);
     figure("8a").note = open_note;
 
     // Typed one letter at a time, each after a pause long enough for its own search.

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <exception>
 
-#include "patterns/browse.h"
 #include "platform/cp437.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "testing/read_count.h"
 
 namespace bench {
 
@@ -30,7 +30,7 @@ double cpu_seconds() {
 int BenchBackend::read_key() {
   // Runs on the program thread before it waits; the benchmark thread reads the counts only
   // after wait_idle(), which the base class's lock orders after this.
-  const long now = browse_stats().reads;
+  const long now = testing_support::records_read();
   if (counting_) reads_.push_back(now - mark_);
   mark_ = now;
   counting_ = true;
@@ -39,7 +39,7 @@ int BenchBackend::read_key() {
 
 void BenchBackend::start_segment() {
   reads_.clear();
-  mark_ = browse_stats().reads;
+  mark_ = testing_support::records_read();
 }
 
 BenchBackend& backend() {

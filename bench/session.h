@@ -4,7 +4,7 @@
 // waits until it asks for its first key (or ends). Keys are pushed all at once and the session
 // waits until the program is idle again, so the time measured is the program working through
 // them, not the handing over of each key. The backend notes, at every key the program reads,
-// how many records the browse machine read for the key before it (browse_stats()).
+// how many records the program read for the key before it (testing/read_count.h).
 //
 // Clocks: wall time on the steady clock, processor time of the whole process
 // (CLOCK_PROCESS_CPUTIME_ID; the benchmark's own thread sleeps while the program works).

@@ -15,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/screen.h"
 #include "testing/cards.h"
+#include "testing/read_count.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -214,11 +215,13 @@ class CardBrowsers : public ::testing::Test {
   long reads_with_keys_typed_ahead(std::vector<std::pair<int, int>> keys) {
     s.run([this, keys] {
       for (auto [key, delay] : keys) s.backend().push_key(key, delay);
-      browse_stats().reads = 0;
+      reads_mark_ = testing_support::records_read();
       NAMEVIEW();
     });
-    return browse_stats().reads;
+    return reads_since_mark();
   }
+  // Records read since the last NAMEVIEW of reads_with_keys_typed_ahead started.
+  long reads_since_mark() const { return testing_support::records_read() - reads_mark_; }
 
   // Clears a field of the card form (the cursor at its start) and types a new value.
   void retype(const std::string& text, int width) {
@@ -227,6 +230,7 @@ class CardBrowsers : public ::testing::Test {
   }
 
   Scenario s;
+  long reads_mark_ = 0;  // written on the program thread before it waits for a key
 };
 
 // ---- The windows ----
@@ -656,7 +660,7 @@ TEST_F(CardBrowsers, TypingQuicklyMakesOneSearchForWhatWasTyped) {
   // With the pause between them, a search for each.
   reads_with_keys_typed_ahead({});
   s.type("SM");
-  EXPECT_EQ(browse_stats().reads - start, 2 * one_search);
+  EXPECT_EQ(reads_since_mark() - start, 2 * one_search);
   EXPECT_EQ(s.text(srow(4), scol(43), 3), "SM ");
 }
 

@@ -16,11 +16,6 @@
 
 using namespace platform;
 
-BrowseStats& browse_stats() {
-  static BrowseStats stats;
-  return stats;
-}
-
 namespace {
 
 constexpr int kLocatorPause = 50;  // hundredths of a second of quiet before a search
@@ -76,12 +71,10 @@ class Browse {
 
   // --- helpers ---
   void read_next() {
-    ++browse_stats().reads;
     file_.read_next();
     tell_failed_read();
   }
   void read_previous() {
-    ++browse_stats().reads;
     file_.read_previous();
     tell_failed_read();
   }
@@ -289,7 +282,6 @@ bool Browse::read_highlighted() {
     set_store_error(StoreError::kRecordNotFound);
     return false;
   }
-  ++browse_stats().reads;
   file_.read_by_pointer(table_[bar_ - 1].pointer);
   return error_code() == 0;
 }

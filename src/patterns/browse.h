@@ -103,9 +103,3 @@ struct BrowseSpec {
 };
 
 void run_browse(const BrowseSpec& spec);
-
-// Statistics for the benchmark: records read by the browse since the last reset.
-struct BrowseStats {
-  long reads = 0;
-};
-BrowseStats& browse_stats();
