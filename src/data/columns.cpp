@@ -13,25 +13,28 @@ namespace columns {
 
 namespace {
 
+// Whether a column must not be blank.
+enum class Required : bool { No, Yes };
+
 template <size_t N>
-Column text(std::string_view name, platform::String<N>& field, bool required = false) {
+Column text(std::string_view name, platform::String<N>& field, Required required = Required::No) {
   Column c{name, Kind::Text};
   c.text = field.bytes;
   c.width = N;
-  c.required = required;
+  c.required = required == Required::Yes;
   return c;
 }
 
 template <int D, int P>
 Column number(std::string_view name, platform::Decimal<D, P>& field, std::string_view picture,
-              bool required = false) {
+              Required required = Required::No) {
   Column c{name, Kind::Number};
   c.number = field.bytes;
   c.bytes = platform::Decimal<D, P>::kBytes;
   c.places = P;
   c.max = platform::Decimal<D, P>::kMax;
   c.picture = picture;
-  c.required = required;
+  c.required = required == Required::Yes;
   return c;
 }
 
@@ -162,11 +165,11 @@ const std::vector<Column>& card_columns() {
     std::vector<Column> t{
         number("RECORDNUMBER", SCF::RECORDNUMBER, kRecordNumber),
         text("CATEGORY", SCF::CATEGORY),
-        number("ISSUEYEAR", SCF::ISSUEYEAR, kYear, true),
+        number("ISSUEYEAR", SCF::ISSUEYEAR, kYear, Required::Yes),
         text("ISSUECOMPANY", SCF::ISSUECOMPANY),
-        text("CARDNUMBER", SCF::CARDNUMBER, true),
-        text("LASTNAME", SCF::LASTNAME, true),
-        text("FIRSTNAME", SCF::FIRSTNAME, true),
+        text("CARDNUMBER", SCF::CARDNUMBER, Required::Yes),
+        text("LASTNAME", SCF::LASTNAME, Required::Yes),
+        text("FIRSTNAME", SCF::FIRSTNAME, Required::Yes),
         text("CARDTEAM", SCF::CARDTEAM),
         text("CARDGRADE", SCF::CARDGRADE),
         number("YEARBOUGHT", SCF::YEARBOUGHT, kYear),

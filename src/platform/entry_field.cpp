@@ -54,15 +54,16 @@ void TextEditor::erase() {
 EntryField::EntryField(int row, int col, size_t width, unsigned options, FieldColours colours)
     : Field(row, col), width_(width), options_(options), colours_(colours), text_(width, ' ') {}
 
-void EntryField::draw(Acceptance& engine, bool active) const {
-  engine.window().write(row(), col(), text_, active ? colours_.active : colours_.normal);
+void EntryField::draw(Acceptance& engine, FieldLook look) const {
+  engine.window().write(row(), col(), text_,
+                        look == FieldLook::Active ? colours_.active : colours_.normal);
 }
 
 void EntryField::display(Acceptance& engine) {
   text_ = shown_text();
   text_.resize(width_, ' ');
   showing_value_ = true;
-  draw(engine, false);
+  draw(engine, FieldLook::Normal);
 }
 
 void EntryField::update() {
@@ -88,7 +89,7 @@ bool EntryField::finish(Acceptance& engine) {
   text_ = shown_text();
   text_.resize(width_, ' ');
   showing_value_ = true;
-  draw(engine, false);
+  draw(engine, FieldLook::Normal);
   return true;
 }
 
@@ -120,7 +121,7 @@ Outcome EntryField::leave_backward(const Editing& editing, Acceptance& engine) {
     text_.resize(width_, ' ');
     showing_value_ = true;
   }
-  draw(engine, false);
+  draw(engine, FieldLook::Normal);
   return Outcome::kBackward;
 }
 
@@ -198,7 +199,7 @@ Outcome EntryField::edit(Acceptance& engine) {
   TextEditor editor(text_, width_);
   Window& w = engine.window();
   for (;;) {
-    draw(engine, true);
+    draw(engine, FieldLook::Active);
     screen().place_cursor(w.screen_row(row()),
                           w.screen_col(col()) + static_cast<int>(editor.cursor()));
     const int key = engine.read_key();

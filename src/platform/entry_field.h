@@ -36,6 +36,9 @@ enum FieldOption : unsigned {
   kNumberLock = 1u << 3,
 };
 
+// How a field is drawn: as it shows at rest, or reversed while the cursor is in it.
+enum class FieldLook : bool { Normal, Active };
+
 struct FieldColours {
   uint8_t normal = 0x70;  // black on white
   uint8_t active = 0x07;  // reversed while the cursor is in the field
@@ -86,7 +89,7 @@ class EntryField : public Field {
   unsigned options() const { return options_; }
 
  private:
-  void draw(Acceptance& engine, bool active) const;
+  void draw(Acceptance& engine, FieldLook look) const;
   // Finishes the text (left-justify) and stores it; false when it may not leave the field.
   bool finish(Acceptance& engine);
   // The steps of edit(), and what an edit keeps while it reads keys.

@@ -8,17 +8,17 @@
 
 namespace platform {
 
-void TextBox::draw(Acceptance& engine, bool active) const {
+void TextBox::draw(Acceptance& engine, FieldLook look) const {
   for (int r = 0; r < rows_; ++r)
     engine.window().write(row() + r, col(), text_.substr(static_cast<size_t>(r) * cols_, cols_),
-                          active ? colours_.active : colours_.normal);
+                          look == FieldLook::Active ? colours_.active : colours_.normal);
 }
 
 void TextBox::display(Acceptance& engine) {
   text_.assign(bytes_, size_);
   text_.resize(static_cast<size_t>(rows_) * cols_, ' ');
   loaded_ = text_;
-  draw(engine, false);
+  draw(engine, FieldLook::Normal);
 }
 
 void TextBox::update() {
@@ -37,7 +37,7 @@ void TextBox::finish(Acceptance& engine) {
     }
   }
   update();
-  draw(engine, false);
+  draw(engine, FieldLook::Normal);
 }
 
 void TextBox::type_at(size_t at, char ch, bool insert) {
@@ -88,10 +88,10 @@ std::optional<Outcome> TextBox::row_key(int key, TextEditor& editor, Acceptance&
         editor.set_cursor(at - cols);
         return std::nullopt;
       }
-      draw(engine, false);
+      draw(engine, FieldLook::Normal);
       return Outcome::kBackward;
     default:  // kShiftTab
-      draw(engine, false);
+      draw(engine, FieldLook::Normal);
       return Outcome::kBackward;
   }
 }
@@ -137,7 +137,7 @@ Outcome TextBox::edit(Acceptance& engine) {
   const size_t cols = static_cast<size_t>(cols_);
 
   for (;;) {
-    draw(engine, true);
+    draw(engine, FieldLook::Active);
     const size_t at = editor.cursor();
     screen().place_cursor(w.screen_row(row()) + static_cast<int>(at / cols),
                           w.screen_col(col()) + static_cast<int>(at % cols));
@@ -175,7 +175,7 @@ Outcome TextBox::edit(Acceptance& engine) {
           editor.set_cursor(0);
           break;
         }
-        draw(engine, false);
+        draw(engine, FieldLook::Normal);
         return Outcome::kBackward;
       default:
         beep();

@@ -45,7 +45,7 @@ class TextBox : public Field {
   Outcome complete(Acceptance& engine) override;
 
  private:
-  void draw(Acceptance& engine, bool active) const;
+  void draw(Acceptance& engine, FieldLook look) const;
   void finish(Acceptance& engine);
   // Editing within the line of position `at`.
   void type_at(size_t at, char ch, bool insert);

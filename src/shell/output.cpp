@@ -113,7 +113,7 @@ void Output::open_target(const std::string& path) {
     }
     if (lstat(target.c_str(), &st) != 0) {
       if (errno == ENOENT)
-        open_regular(target, false);  // a new file (or a dangling link's target)
+        open_regular(target, Regular::New);  // or a dangling link's target
       else
         fail(std::strerror(errno));
       return;
@@ -139,7 +139,7 @@ void Output::open_target(const std::string& path) {
   } else if (S_ISSOCK(st.st_mode)) {
     fail("is a socket");
   } else if (S_ISREG(st.st_mode)) {
-    open_regular(target, true);
+    open_regular(target, Regular::Existing);
   } else {
     // A character device or a FIFO: written as standard output is (a FIFO waits for a reader).
     fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -151,7 +151,8 @@ void Output::open_target(const std::string& path) {
   }
 }
 
-void Output::open_regular(const std::string& path, bool exists) {
+void Output::open_regular(const std::string& path, Regular file) {
+  const bool exists = file == Regular::Existing;
   target_ = path;
   remove_stale_temporaries();
   struct stat st {};

@@ -38,7 +38,9 @@ class Output {
  private:
   enum class Way { kStream, kReplace, kInPlace };
   void open_target(const std::string& path);
-  void open_regular(const std::string& path, bool exists);
+  // A regular file to be written: a new one, or one that is there.
+  enum class Regular : bool { New, Existing };
+  void open_regular(const std::string& path, Regular file);
   bool flush();
   bool fail(const std::string& reason);
   bool copy_in();
