@@ -38,41 +38,36 @@ struct Cups {
 #undef HOBBYDEX_CUPS_MEMBER
 };
 
-// The library's file name, and what loading it gave: tried once per name.
+// The library's file name, and what loading it gave (tried once, and again after
+// set_spooler_library). A library that was loaded stays loaded while the program runs.
 std::string g_library_name = "libcups.so.2";
 bool g_tried = false;
-const Cups* g_cups = nullptr;
+bool g_loaded = false;
+Cups g_cups;
 
-// The library's functions, or null when the library or one of its functions is not there. A
-// handle that was opened stays open: the library is not unloaded while the program runs.
-const Cups* load(const char* name) {
+// False when the library or one of its functions is not there.
+bool load(const char* name, Cups& functions) {
   void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
-  static Cups table;
-  Cups found;
+  if (handle == nullptr) return false;
   bool complete = true;
-#define HOBBYDEX_CUPS_LOOKUP(name)                                           \
-  found.name = reinterpret_cast<decltype(found.name)>(dlsym(handle, #name)); \
-  complete = complete && found.name != nullptr;
+#define HOBBYDEX_CUPS_LOOKUP(name)                                                   \
+  functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(handle, #name)); \
+  complete = complete && functions.name != nullptr;
   HOBBYDEX_CUPS_FUNCTIONS(HOBBYDEX_CUPS_LOOKUP)
 #undef HOBBYDEX_CUPS_LOOKUP
-  if (!complete) {
-    dlclose(handle);
-    return nullptr;
-  }
-  table = found;
-  return &table;
+  if (!complete) dlclose(handle);
+  return complete;
 }
 
 const Cups* cups_or_null() {
   if (!g_tried) {
     g_tried = true;
-    g_cups = load(g_library_name.c_str());
+    g_loaded = load(g_library_name.c_str(), g_cups);
   }
-  return g_cups;
+  return g_loaded ? &g_cups : nullptr;
 }
 
-// Only called once start() found the library.
+// Only called for a spool that start() made: the library was found.
 const Cups& cups() {
   return *cups_or_null();
 }
@@ -90,7 +85,7 @@ namespace platform {
 void set_spooler_library(const char* name) {
   spool::g_library_name = name;
   spool::g_tried = false;
-  spool::g_cups = nullptr;
+  spool::g_loaded = false;
 }
 
 Printer::Spool::~Spool() {
