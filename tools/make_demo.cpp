@@ -162,7 +162,8 @@ std::string note_lines(std::string_view text) {
       out += line;
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + std::string(word);
+    if (!line.empty()) line += ' ';
+    line += word;
     at = end + 1;
   }
   return out + line;

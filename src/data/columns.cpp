@@ -200,7 +200,11 @@ std::string value_text(const Column& c) {
       const int64_t a = v < 0 ? -v : v;
       std::string frac = std::to_string(a % unit);
       frac.insert(0, static_cast<size_t>(c.places) - frac.size(), '0');
-      return (v < 0 ? "-" : "") + std::to_string(a / unit) + "." + frac;
+      std::string text = v < 0 ? "-" : "";
+      text += std::to_string(a / unit);
+      text += '.';
+      text += frac;
+      return text;
     }
     case Kind::Note: {
       std::string out;

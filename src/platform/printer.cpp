@@ -35,9 +35,10 @@ bool on_path(const std::string& name) {
   std::string_view rest = path;
   for (;;) {
     const size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
+    // An empty entry is the current directory.
+    std::string candidate(colon == 0 || rest.empty() ? std::string_view(".") : rest.substr(0, colon));
+    candidate += '/';
+    candidate += name;
     struct stat st;
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0)

@@ -33,7 +33,9 @@ const WindowSpec& box_spec() {
 }  // namespace
 
 std::string stop_box_text(std::string_view message) {
-  std::string text = "'" + std::string(message) + "'";
+  std::string text = "'";
+  text += message;
+  text += '\'';
   if (text.size() > 46) text.resize(46);
   return text;
 }

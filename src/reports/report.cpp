@@ -135,7 +135,8 @@ void Report::page_header() {
 void Report::page_footer() {
   if (footer_ == nullptr) return;
   const int pad = page_length_ == 0 || body_lines_ > page_length_ ? 0 : page_length_ - body_lines_;
-  std::string bytes = "\r" + std::string(static_cast<size_t>(pad), '\n');
+  std::string bytes = "\r";
+  bytes.append(static_cast<size_t>(pad), '\n');
   bytes += footer_->fill(printer_->form());
   // On a spooler's sheets a page ends with a form feed; the exact form has none.
   if (page_length_ != 0 && printer_->form() == platform::PrintForm::Spooler) bytes += '\f';

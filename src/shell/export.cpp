@@ -187,8 +187,10 @@ int export_command(int argc, char** argv) {
   if (format != Format::Json) {
     std::string header = format == Format::Spreadsheet ? kByteOrderMark : "";
     const size_t mark = header.size();
-    for (const columns::Column& c : columns::card_columns())
-      header += (header.size() == mark ? "" : ",") + std::string(c.name);
+    for (const columns::Column& c : columns::card_columns()) {
+      if (header.size() != mark) header += ',';
+      header += c.name;
+    }
     out.write(header + "\r\n");
     done = write_cards(out, format, error);
   } else {

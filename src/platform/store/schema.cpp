@@ -172,7 +172,9 @@ bool IndexedFile::Impl::check_spec() const {
 }
 
 std::string IndexedFile::Impl::key_schema(size_t k) const {
-  return "k" + std::to_string(k + 1);
+  std::string name = "k";
+  name += std::to_string(k + 1);
+  return name;
 }
 
 std::string IndexedFile::Impl::key_suffix(size_t k) const {
@@ -201,11 +203,13 @@ void IndexedFile::Impl::build_schemas() {
   std::string cols = "records(rid INTEGER PRIMARY KEY AUTOINCREMENT";
   std::string data_desc = std::string(spec.name) + "|" + std::to_string(spec.record_size);
   for (const FieldSpec& f : spec.fields) {
-    cols += ", " + quoted(f.name) + " " +
-            (f.kind == FieldKind::Text ? "TEXT"
-             : f.places == 0           ? "INTEGER"
-                                       : "REAL");
-    data_desc += "|" + std::string(f.name) + "=" + describe(f);
+    cols += ", ";
+    cols += quoted(f.name);
+    cols += f.kind == FieldKind::Text ? " TEXT" : f.places == 0 ? " INTEGER" : " REAL";
+    data_desc += '|';
+    data_desc += f.name;
+    data_desc += '=';
+    data_desc += describe(f);
   }
   cols += ")";
   data_objects = {{"table", "records", cols},
@@ -228,9 +232,17 @@ void IndexedFile::Impl::build_schemas() {
   sort_by_name(key_objects);
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const KeySpec& key = spec.keys[k];
-    std::string desc = std::string(spec.name) + "|" + std::to_string(k + 1) + "|" +
-                       (key.name ? key.name : "") + "|" + (key.duplicates ? "D" : "U");
-    for (int fi : key.fields) desc += "|" + describe(spec.fields[fi]);
+    std::string desc(spec.name);
+    desc += '|';
+    desc += std::to_string(k + 1);
+    desc += '|';
+    desc += key.name ? key.name : "";
+    desc += '|';
+    desc += key.duplicates ? 'D' : 'U';
+    for (int fi : key.fields) {
+      desc += '|';
+      desc += describe(spec.fields[fi]);
+    }
     key_stamps.push_back(stamp(static_cast<int>(k + 1), desc));
   }
 
