@@ -36,7 +36,8 @@ bool on_path(const std::string& name) {
   for (;;) {
     const size_t colon = rest.find(':');
     // An empty entry is the current directory.
-    std::string candidate(colon == 0 || rest.empty() ? std::string_view(".") : rest.substr(0, colon));
+    std::string candidate(colon == 0 || rest.empty() ? std::string_view(".")
+                                                     : rest.substr(0, colon));
     candidate += '/';
     candidate += name;
     struct stat st;

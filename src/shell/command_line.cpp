@@ -14,26 +14,14 @@
 #include <string_view>
 
 #include "platform/store.h"
+#include "shell/help_text.h"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: hobbydex [DIR]                      run the program on the collection in DIR "
-    "(default: .)\n"
-    "       hobbydex --help | -h                usage on standard output, exit 0\n"
-    "       hobbydex --version | -V             \"hobbydex 1.0\" and the SQLite version, exit 0\n"
-    "       hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
-    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
-    "[--directory=DIR] FILE\n"
-    "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
-    "       hobbydex check [--repair] [--directory=DIR]\n"
-    "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
-    "[TERM...]\n";
-
 constexpr const char* kUsageLine =
-    "usage: hobbydex [DIR] | --help | --version | export|import|backup|check [OPTION]...";
+    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check [OPTION]...";
 
 struct Subcommand {
   std::string_view name;
@@ -109,7 +97,11 @@ int read_options(int argc, char** argv, const option* options, const char* usage
         dir = optarg;
         break;
       case 'h':
-        std::puts(usage_line);
+        if (const char* help = subcommand_help(argv[0])) {
+          std::fputs(help, stdout);
+        } else {
+          std::puts(usage_line);
+        }
         return kSuccess;
       case '?':
       case ':':
@@ -142,7 +134,7 @@ int run_command_line(int argc, char** argv, int (*interactive)()) {
     if (c == -1) break;
     switch (c) {
       case 'h':
-        std::fputs(kUsage, stdout);
+        std::fputs(program_help(), stdout);
         return kSuccess;
       case 'V':
         std::printf("hobbydex 1.0\nSQLite %s\n", platform::store_library_version());
@@ -153,6 +145,19 @@ int run_command_line(int argc, char** argv, int (*interactive)()) {
   }
   const int words = argc - optind;
   if (words == 0) return interactive();
+  // hobbydex help [SUBCOMMAND]: --help, or that subcommand's.
+  if (std::string_view(argv[optind]) == "help") {
+    if (words > 2) return usage_error("too many arguments", kUsageLine);
+    if (words == 1) {
+      std::fputs(program_help(), stdout);
+      return kSuccess;
+    }
+    const char* help = subcommand_help(argv[optind + 1]);
+    if (help == nullptr)
+      return usage_error("no subcommand '" + std::string(argv[optind + 1]) + "'", kUsageLine);
+    std::fputs(help, stdout);
+    return kSuccess;
+  }
   for (const Subcommand& s : kSubcommands) {
     if (s.name == argv[optind]) {
       char** sub = argv + optind;

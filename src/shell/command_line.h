@@ -1,7 +1,7 @@
 // The command line around the interactive program.
 //
 //   hobbydex [DIR]                      the program on the collection in DIR (default: .)
-//   hobbydex --help | -h, --version | -V
+//   hobbydex --help | -h | help [SUBCOMMAND], --version | -V
 //   hobbydex export | import | backup | check ...   work on a collection without the screen
 //
 // Exit status: 0 success, 1 the work failed (or check found a problem), 2 a usage error (a
@@ -43,9 +43,10 @@ enum class Operands : bool { kLast, kAnywhere };
 // --help ('h'), which are taken here (the directory into `dir`); every other option is handed
 // to `take` with its value in optarg, which returns -1 to go on or an exit status to end with.
 // The command takes `operands` words after its options, no more. Returns -1 when the command
-// goes on (its operands from argv[optind]), else the exit status: 0 after the usage line was
-// shown for --help, 2 after a usage error. With Operands::kAnywhere options may also follow
-// the operands (argv is then put in order, options first; "--" ends the options).
+// goes on (its operands from argv[optind]), else the exit status: 0 after the subcommand's
+// help (help_text.h) was shown for --help, 2 after a usage error. With Operands::kAnywhere
+// options may also follow the operands (argv is then put in order, options first; "--" ends
+// the options).
 int read_options(int argc, char** argv, const option* options, const char* usage_line, int operands,
                  std::string& dir, const std::function<int(int option)>& take,
                  Operands where = Operands::kLast);

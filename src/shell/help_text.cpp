@@ -1,0 +1,103 @@
+// The help texts, each line at most 80 columns wide.
+#include "shell/help_text.h"
+
+#include <array>
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kProgramHelp =
+    "usage: hobbydex [DIR]\n"
+    "       hobbydex --version | -V\n"
+    "       hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
+    "       hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+    "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
+    "       hobbydex check [--repair] [--directory=DIR]\n"
+    "\n"
+    "Keeps the catalogue of a sports trading card collection.\n"
+    "\n"
+    "  hobbydex [DIR]  the program on the collection in DIR (default: the current\n"
+    "                  directory), on an 80 x 25 colour text screen; an empty\n"
+    "                  directory gets a new collection\n"
+    "  export          writes every card with its note as CSV or JSON\n"
+    "  import          adds the cards of a CSV or JSON file, none unless all are good\n"
+    "  backup          copies the data and note files, also while the program runs\n"
+    "  check           checks every file and key file of the collection\n"
+    "  --version       the program's version and SQLite's\n"
+    "\n"
+    "Environment:\n"
+    "  HOBBYDEX_PRINTER  where printouts go: unset, to the print spooler's default\n"
+    "                    destination; a path, to that file or device; |command args,\n"
+    "                    to that command's standard input\n"
+    "  HOBBYDEX_BACKUPS  how many daily backups are kept (default 7; 0 makes none)\n"
+    "\n"
+    "hobbydex SUBCOMMAND --help tells more of a subcommand. See man hobbydex.\n";
+
+struct SubcommandHelp {
+  std::string_view name;
+  const char* text;
+};
+
+constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
+    {"export",
+     "usage: hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
+     "\n"
+     "Writes every card in record-number order with its note: as CSV (RFC 4180,\n"
+     "UTF-8, CRLF line ends, a header row of the column names) or as JSON (the cards\n"
+     "and the four lookup tables). It only reads, so it works while the program runs.\n"
+     "\n"
+     "  --format=csv|json  the form written; without it an output FILE ending .json\n"
+     "                     is JSON, and anything else CSV\n"
+     "  --output=FILE      writes FILE, whole or not at all (default: standard output)\n"
+     "  --directory=DIR    the collection in DIR (default: the current directory)\n"},
+    {"import",
+     "usage: hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+     "\n"
+     "Adds the cards of FILE, a CSV file with export's header row or a JSON file as\n"
+     "export writes it (its lookup entries too). Every value is checked as the card\n"
+     "form checks it; nothing is written unless every record is good, and each\n"
+     "problem is told as FILE:LINE: COLUMN: reason. A blank RECORDNUMBER gets the next\n"
+     "number. Refused while the program runs on the collection.\n"
+     "\n"
+     "  --add-lookups    adds a category, company, team or grade missing from its\n"
+     "                   table instead of refusing the card\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory); an\n"
+     "                   empty directory gets a new collection\n"},
+    {"backup",
+     "usage: hobbydex backup [--output=DEST] [--directory=DIR]\n"
+     "\n"
+     "Copies the five data files and the note file (not the key files) into a new\n"
+     "directory, consistent also while the program runs, and prints its name. To\n"
+     "restore, copy the six files into an empty directory and start the program there.\n"
+     "\n"
+     "  --output=DEST    the new directory (default: BACKUP/YYYY-MM-DD-HHMMSS inside\n"
+     "                   the collection)\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+    {"check",
+     "usage: hobbydex check [--repair] [--directory=DIR]\n"
+     "\n"
+     "Checks every file with SQLite's integrity check, every key file against the\n"
+     "records, and looks for duplicate record numbers and notes without a card: one\n"
+     "line each, exit status 1. Card values missing from their lookup tables are told\n"
+     "as warnings (exit status 0). A sound collection gets one line saying so. Only\n"
+     "reads unless --repair is given; refused while the program runs.\n"
+     "\n"
+     "  --repair         rebuilds the key files and removes notes without a card; it\n"
+     "                   never changes a card\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+}};
+
+}  // namespace
+
+const char* program_help() {
+  return kProgramHelp;
+}
+
+const char* subcommand_help(std::string_view name) {
+  for (const SubcommandHelp& h : kSubcommandHelp)
+    if (h.name == name) return h.text;
+  return nullptr;
+}
+
+}  // namespace shell
