@@ -3,7 +3,9 @@
 // one snapshot of the cards and their notes, so it works while the program runs on the collection.
 #include <getopt.h>
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,17 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // written (a leading tab, CR or apostrophe).
 bool needs_apostrophe(const std::string& text) {
   return !text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos;
+}
+
+// The format an output file's name asks for: one ending .json (in any case) is JSON, any
+// other (.csv, standard output) CSV.
+Format format_of(const std::string& path) {
+  constexpr std::string_view kJson = ".json";
+  if (path.size() < kJson.size()) return Format::Csv;
+  const size_t at = path.size() - kJson.size();
+  for (size_t i = 0; i < kJson.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(path[at + i])) != kJson[i]) return Format::Csv;
+  return Format::Json;
 }
 
 std::string csv_field(const std::string& value) {
@@ -156,7 +169,7 @@ int export_command(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  Format format = Format::Csv;
+  std::optional<Format> format;  // without --format, from the output file's name
   std::string output, shown_output, dir = ".";
   const int status = read_options(argc, argv, kOptions, kUsageLine, 0, dir, [&](int option) {
     if (option == 'o') {
@@ -174,6 +187,7 @@ int export_command(int argc, char** argv) {
     return -1;
   });
   if (status >= 0) return status;
+  if (!format) format = format_of(output);
   if (!enter_directory(dir)) return kFailure;
   std::string error;
   if (!open_for_reading(dir, error)) return failure(error);
@@ -184,18 +198,18 @@ int export_command(int argc, char** argv) {
     return failure(out.error());
   }
   bool done = false;
-  if (format != Format::Json) {
-    std::string header = format == Format::Spreadsheet ? kByteOrderMark : "";
+  if (*format != Format::Json) {
+    std::string header = *format == Format::Spreadsheet ? kByteOrderMark : "";
     const size_t mark = header.size();
     for (const columns::Column& c : columns::card_columns()) {
       if (header.size() != mark) header += ',';
       header += c.name;
     }
     out.write(header + "\r\n");
-    done = write_cards(out, format, error);
+    done = write_cards(out, *format, error);
   } else {
     out.write("{\n  \"cards\": [");
-    done = write_cards(out, format, error) && write_lookups(out, error);
+    done = write_cards(out, *format, error) && write_lookups(out, error);
     out.write("\n}\n");
   }
   close_collection();

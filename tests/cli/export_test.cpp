@@ -80,6 +80,35 @@ TEST_F(CommandTest, ExportAsJsonHoldsTheCardsAndTheFourLookupTables) {
       "}\n");
 }
 
+struct FormatCase {
+  std::vector<std::string> args;  // beside --output=FILE
+  std::string file;
+  bool json;
+};
+
+TEST_F(CommandTest, ExportWritesTheFormatTheOutputsNameEndsWithUnlessFormatSaysOtherwise) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  const std::string json = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  ASSERT_EQ(json.rfind("{\n  \"cards\": [", 0), 0u) << json;
+  const FormatCase cases[] = {
+      {{}, "cards.json", true},
+      {{}, "CARDS.JSON", true},
+      {{}, "cards.csv", false},
+      {{}, "cards.txt", false},
+      {{}, "json", false},
+      {{"--format=csv"}, "forced.json", false},
+      {{"--format=json"}, "forced.csv", true},
+  };
+  for (const FormatCase& c : cases) {
+    std::vector<std::string> args{"export", "--output=" + c.file, "--directory=coll"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const cli::Result r = hobbydex(args);
+    EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(cli::read_file(base_ / c.file), c.json ? json : kCsv) << c.file;
+  }
+}
+
 TEST_F(CommandTest, ExportOfAnEmptyCollectionIsTheHeaderOrEmptyLists) {
   fs::create_directory(base_ / "coll");
   cli::make_collection(base_ / "coll", {}, {});
@@ -141,6 +170,20 @@ TEST_F(CommandTest, ExportRefusesWhatItCannotDoAndCreatesNothing) {
   expect_refused(cases);
   EXPECT_TRUE(names_in(base_ / "empty").empty());
   EXPECT_EQ(names_in(base_), std::vector<std::string>{"empty"});
+}
+
+TEST_F(CommandTest, ExportToADirectorySaysItIsADirectoryAndLeavesNothing) {
+  fs::create_directory(base_ / "coll");
+  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  const std::vector<std::string> before = names_in(base_ / "coll");
+  const cli::RefusedCase cases[] = {
+      {{"export", "--output=.", "--directory=coll"}, 1, "hobbydex: .: Is a directory"},
+      {{"export", "--output=coll", "--directory=coll"}, 1, "hobbydex: coll: Is a directory"},
+      {{"export", "--output=coll/", "--directory=coll"}, 1, "hobbydex: coll/: Is a directory"},
+  };
+  expect_refused(cases);
+  EXPECT_EQ(names_in(base_), std::vector<std::string>{"coll"});
+  EXPECT_EQ(names_in(base_ / "coll"), before);
 }
 
 }  // namespace
