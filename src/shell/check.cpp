@@ -1,11 +1,13 @@
 // hobbydex check: SQLite's integrity check of every file, every key file against the records,
 // duplicate record numbers, notes without a card, and (as warnings) card values missing from
-// their lookup tables. One line per finding on standard output; exit 1 when there is a problem
-// (warnings alone: 0). --repair rebuilds the key files and removes notes without a card, and
-// marks each finding "(repaired)" or "(not repaired: REASON)" by a check of it made again; it
-// never changes a card. Refused while the program runs on the collection.
+// their lookup tables. One line per finding on standard output, and one saying what was checked
+// when nothing but warnings was found; exit 1 when there is a problem (warnings alone: 0).
+// --repair rebuilds the key files and removes notes without a card, and marks each finding
+// "(repaired)" or "(not repaired: REASON)" by a check of it made again; it never changes a
+// card. Refused while the program runs on the collection.
 #include <getopt.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,14 +25,16 @@ constexpr const char* kUsageLine = "usage: hobbydex check [--repair] [--director
 
 // The cards whose category, company, team or grade is not in its table. Each value is looked
 // up once (cards share few values); a table that cannot be read gives no warnings, its file's
-// problem being a finding already.
-std::vector<std::string> lookup_warnings() {
+// problem being a finding already. `cards` is set to the number of cards read.
+std::vector<std::string> lookup_warnings(int64_t& cards) {
   std::vector<std::string> out;
   const auto& tables = columns::lookup_tables();
   std::vector<columns::LookupAnswers> answers(tables.begin(), tables.end());
   std::string value;
   const auto& cols = columns::card_columns();
+  cards = 0;
   CARDFILE.scan(SCF::RIN, [&] {
+    ++cards;
     for (size_t t = 0; t < tables.size(); ++t) {
       const columns::Column& c = cols[tables[t].card_column];
       value.assign(c.text, c.width);
@@ -97,11 +101,21 @@ int check_command(int argc, char** argv) {
     std::printf("%s%s\n", f.text.c_str(), outcome.c_str());
     problem = problem || !(tried && f.repaired);
   }
+  int64_t cards = 0;
+  std::vector<std::string> warnings;
   if (readable && cannot_go_on.empty()) {
-    const std::vector<std::string> warnings = lookup_warnings();
+    warnings = lookup_warnings(cards);
     if (platform::error_code() == platform::StoreError::kTempError)
       cannot_go_on = store_failure(CARDFILE);
     for (const std::string& w : warnings) std::printf("%s\n", w.c_str());
+  }
+  if (findings.empty() && cannot_go_on.empty()) {
+    size_t files = 0;  // each data file, its key files and its note file
+    for (platform::IndexedFile* f : collection_files())
+      files += 1 + f->spec().keys.size() + (f->spec().memo_size > 0 ? 1 : 0);
+    std::printf("%zu files and %lld card%s checked: the collection is sound%s\n", files,
+                static_cast<long long>(cards), cards == 1 ? "" : "s",
+                warnings.empty() ? "" : " (warnings above)");
   }
   close_collection();
   std::fflush(stdout);

@@ -98,10 +98,17 @@ TEST_F(CommandTest, AddingManyCardsIsAllOrNoneAndLeavesEveryKeyInStep) {
   fs::current_path(previous);
   const cli::Result check = hobbydex({"check", "--directory=coll"});
   EXPECT_EQ(check.status, 0) << check.out;
-  // The new cards carry blank lookup values: warnings only, no finding of a file.
+  // The new cards carry blank lookup values: warnings only, no finding of a file, and the
+  // line that says the collection is sound.
   std::istringstream lines(check.out);
-  for (std::string line; std::getline(lines, line);)
-    EXPECT_EQ(line.rfind("warning: ", 0), 0u) << line;
+  std::string last;
+  for (std::string line; std::getline(lines, line); last = line) {
+    if (!last.empty()) {
+      EXPECT_EQ(last.rfind("warning: ", 0), 0u) << last;
+    }
+  }
+  EXPECT_NE(last.find("checked: the collection is sound (warnings above)"), std::string::npos)
+      << check.out;
 }
 
 TEST_F(CommandTest, AnImportRenewsEveryStampAndTheNextOpenRebuildsNoKey) {

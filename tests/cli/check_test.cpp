@@ -41,11 +41,20 @@ class CheckTest : public CommandTest {
   fs::path coll_;
 };
 
+// What check prints when it finds nothing: the five data files, their twelve key files and
+// the note file, and the four cards of the fixture.
+const std::string kSound = "18 files and 4 cards checked: the collection is sound\n";
+
 TEST_F(CheckTest, ASoundCollectionHasNoFinding) {
   const cli::Result r = hobbydex({"check", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, kSound);
   EXPECT_EQ(r.err, "");
+
+  fs::create_directory(base_ / "none");
+  cli::make_collection(base_ / "none", {}, {});
+  EXPECT_EQ(hobbydex({"check", "--directory=none"}).out,
+            "18 files and 0 cards checked: the collection is sound\n");
 }
 
 struct Damage {
@@ -97,7 +106,7 @@ TEST_F(CheckTest, EachKindOfFindingIsOneLineAndARepairNeverChangesACard) {
     EXPECT_EQ(mended.out, c.found.substr(0, c.found.size() - 1) + " (repaired)\n");
     const cli::Result after = hobbydex({"check", "--directory=coll"});
     EXPECT_EQ(after.status, 0);
-    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.out, kSound);
     EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out, before);
   }
 }
@@ -186,7 +195,7 @@ TEST_F(CheckTest, ADamagedPageIsFoundBySqlitesIntegrityCheck) {
   EXPECT_EQ(r.out.rfind("CARDFILE.K06: ", 0), 0u) << r.out;
   const cli::Result repaired = hobbydex({"check", "--repair", "--directory=coll"});
   EXPECT_EQ(repaired.status, 0) << repaired.out;
-  EXPECT_EQ(hobbydex({"check", "--directory=coll"}).out, "");
+  EXPECT_EQ(hobbydex({"check", "--directory=coll"}).out, kSound);
 }
 
 // The temporary directory full (the sorts of key entries and the import's checked cards keep
@@ -244,7 +253,8 @@ TEST_F(CheckTest, CardValuesMissingFromTheirTablesAreWarnings) {
   EXPECT_EQ(r.status, 0) << "warnings alone";
   EXPECT_EQ(r.out,
             "warning: CARDFILE.DAT: card 2: CARDTEAM \"CANYON HAWKS\" is not in TEAMS.DAT\n"
-            "warning: CARDFILE.DAT: card 10: CARDTEAM \"CANYON HAWKS\" is not in TEAMS.DAT\n");
+            "warning: CARDFILE.DAT: card 10: CARDTEAM \"CANYON HAWKS\" is not in TEAMS.DAT\n"
+            "18 files and 4 cards checked: the collection is sound (warnings above)\n");
 }
 
 TEST_F(CheckTest, CheckIsRefusedWhileTheProgramRunsAndNeedsACollection) {
