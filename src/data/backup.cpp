@@ -109,7 +109,10 @@ bool backup_collection(const std::string& dest, std::string& error) {
   const fs::path target(dest);
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
-  if (parent == kBackupDirectory) ::mkdir(kBackupDirectory, 0777);
+  if (parent == kBackupDirectory && ::mkdir(kBackupDirectory, 0777) != 0 && errno != EEXIST) {
+    error = dest + ": " + std::strerror(errno);  // a read-only collection, say
+    return false;
+  }
   std::string temp = (parent / (target.filename().string() + ".partial-XXXXXX")).string();
   if (!mkdtemp(temp.data())) {
     error = dest + ": " + std::strerror(errno);

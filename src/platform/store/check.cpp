@@ -197,7 +197,7 @@ int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& 
 
 int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
   shutdown();
-  if (int e = open_base(TableReads::No); e != kOk) {
+  if (int e = open_base(TableReads::No, /*writable=*/repair); e != kOk) {
     shutdown();
     return e;
   }

@@ -281,7 +281,7 @@ int IndexedFile::Impl::read_tally(const std::string& schema, const char* column,
 }
 
 // Data file and note file: after this the file can be used or its keys rebuilt.
-int IndexedFile::Impl::open_base(TableReads reads) {
+int IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
   if (int e = take_lock(); e != kOk) return e;
@@ -290,9 +290,10 @@ int IndexedFile::Impl::open_base(TableReads reads) {
   if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
   if (!S_ISREG(st.st_mode)) return kNotAFile;
   // SQLite would quietly open a file it may not write read-only; the program must write.
-  if (access(data.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
+  const int mode = writable ? R_OK | W_OK : R_OK;
+  if (access(data.c_str(), mode) != 0) return errno_error(errno);
   // The rollback journals are created next to the files.
-  if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
+  if (writable && access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
 
   int rc = open_connection(data, "rw");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
@@ -322,7 +323,7 @@ int IndexedFile::Impl::open_base(TableReads reads) {
     const std::string mem = memo_path();
     if (stat(mem.c_str(), &st) != 0) return errno == ENOENT ? kMemoNotFound : kAccessDenied;
     if (!S_ISREG(st.st_mode)) return kNotAFile;
-    if (access(mem.c_str(), R_OK | W_OK) != 0) return errno_error(errno);
+    if (access(mem.c_str(), mode) != 0) return errno_error(errno);
     rc = attach(mem, "memo", "rw");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
     if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;

@@ -220,9 +220,10 @@ struct IndexedFile::Impl {
   int read_tally(const std::string& schema, const char* column, int64_t* value);
   // Data file and note file: after this the file can be used or its keys rebuilt. With
   // TableReads::Yes a table whose first pages are damaged is found here (the check leaves that
-  // to SQLite's integrity check, which tells more).
+  // to SQLite's integrity check, which tells more). `writable` false (a check that only reads):
+  // files that may not be written are read all the same, as on read-only media.
   enum class TableReads : bool { No, Yes };
-  int open_base(TableReads reads = TableReads::Yes);
+  int open_base(TableReads reads = TableReads::Yes, bool writable = true);
   int open_key(size_t k);
   int do_open();
   std::vector<std::string> all_paths() const;
