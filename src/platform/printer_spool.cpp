@@ -132,7 +132,7 @@ http_t* connect(std::chrono::milliseconds stall, std::string* error) {
       cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                           cups().cupsEncryption(), 1, static_cast<int>(stall.count()), &cancel);
   if (http == nullptr && error != nullptr) {
-    *error = std::string("the print spooler at ") + cups().cupsServer() + " does not answer";
+    *error = std::string("it does not answer at ") + cups().cupsServer();  // the box names the spooler
   }
   return http;
 }
@@ -152,7 +152,7 @@ void end(Printer::Spool& s) {
 }
 
 std::string stalled_or(Printer::Spool& s, const char* fallback) {
-  if (Clock::now() >= s.deadline) return "the print spooler stopped answering";
+  if (Clock::now() >= s.deadline) return "it stopped answering";
   return last_error(fallback);
 }
 
@@ -176,7 +176,10 @@ std::unique_ptr<Printer::Spool> start(const std::function<void()>& hook,
   cups_dest_t* dest = cups().cupsGetNamedDest(http, nullptr, nullptr);
   end(*s);
   if (dest == nullptr) {
-    *error = stalled_or(*s, "no default destination");
+    // The spooler's reason ("No default destination."), and the two ways to give one.
+    *error = stalled_or(*s, "No default destination.");
+    if (Clock::now() < s->deadline)
+      *error += " Set one with lpoptions -d QUEUE, or print to a file: HOBBYDEX_PRINTER=FILE";
     return nullptr;
   }
   s->destination = dest->name;
@@ -211,7 +214,7 @@ bool send(Printer::Spool& s, std::string_view bytes, std::string* error) {
   const http_status_t status = cups().cupsWriteRequestData(http_of(s), bytes.data(), bytes.size());
   end(s);
   if (status == HTTP_STATUS_CONTINUE) return true;
-  *error = stalled_or(s, "the print spooler stopped taking the job");
+  *error = stalled_or(s, "it stopped taking the job");
   return false;
 }
 
@@ -223,7 +226,7 @@ bool finish(Printer::Spool& s, std::string* error) {
     s.finished = true;
     return true;
   }
-  *error = stalled_or(s, "the print spooler did not take the job");
+  *error = stalled_or(s, "it did not take the job");
   return false;
 }
 

@@ -151,8 +151,7 @@ TEST_F(PrinterTest, UnsetItIsTheSpoolerAndWithoutOneTheFileInTheCurrentDirectory
   EXPECT_FALSE(p.open());
   EXPECT_FALSE(p.write("\rX"));
   EXPECT_FALSE(p.close());
-  EXPECT_EQ(p.error(),
-            "the print spooler at " + (dir_ / "no-such.sock").string() + " does not answer");
+  EXPECT_EQ(p.error(), "it does not answer at " + (dir_ / "no-such.sock").string());
   EXPECT_EQ(p.device().name(), "the print spooler");
   EXPECT_FALSE(fs::exists(dir_ / "HOBBYDEX.PRN"));
   restore("CUPS_SERVER", server);

@@ -92,7 +92,6 @@ done
 export CUPS_SERVER="$cups/run/cups.sock"
 unset HOBBYDEX_PRINTER PRINTER LPDEST
 lpadmin -p Q -E -v "testfile:$cups/out/job" || fail "lpadmin could not add the queue"
-lpadmin -d Q
 
 jobs() { ls "$cups/out" | grep -c '^job\.[0-9]*$' || true; }
 wait_jobs() {
@@ -137,6 +136,16 @@ start_program
 pane | grep -qF "STOPPED" && fail "the collection did not open cleanly"
 print_menu
 print_list
+# No default destination yet: the PRINTER box says so and how to give one, within its width;
+# once one is set, Enter prints there.
+wait_for "Press Enter to try again, Esc to give up"
+pane | grep -qF "║  the print spooler  " || fail "the box does not name the spooler: $(pane)"
+pane | grep -qF "║  No default destination. Set one with lpoptions -d QUEUE,  " ||
+  fail "the box does not say how to set a destination: $(pane)"
+pane | grep -qF "║  or print to a file: HOBBYDEX_PRINTER=FILE  " || fail "the box lacks its second line: $(pane)"
+[ "$(jobs)" = 0 ] || fail "a job was printed without a destination"
+lpadmin -d Q
+keys Enter
 wait_jobs 1
 sleep 0.5
 [ "$(jobs)" = 1 ] || fail "the list became $(jobs) jobs, not one"
