@@ -50,6 +50,9 @@ class Backend {
   // Time of day in hundredths of a second since midnight.
   virtual int64_t clock() = 0;
   virtual Date today() = 0;
+  // Shows the grid and waits until it can be seen whole: a terminal smaller than the screen
+  // shows its message until it is made large enough (or the user leaves there).
+  virtual void show_whole(const Grid& grid, const CursorState& cursor) { show(grid, cursor); }
 };
 
 Backend& backend();

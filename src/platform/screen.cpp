@@ -93,6 +93,10 @@ void refresh() {
   backend().show(screen().grid(), screen().cursor());
 }
 
+void show_whole() {
+  backend().show_whole(screen().grid(), screen().cursor());
+}
+
 int read_key() {
   refresh();
   return backend().read_key();

@@ -68,6 +68,8 @@ Screen& screen();
 
 // Shows the grid on the backend now (for progress text written without waiting for a key).
 void refresh();
+// Shows the grid and returns once the terminal is large enough for all of it.
+void show_whole();
 
 // Keyboard, sound and clock, through the installed backend. read_key shows the screen first.
 int read_key();

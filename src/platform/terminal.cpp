@@ -279,6 +279,7 @@ class TerminalBackend final : public Backend {
   }
   int64_t clock() override;
   Date today() override;
+  void show_whole(const Grid& grid, const CursorState& cursor) override;
 
  private:
   bool fill(std::optional<SteadyClock::time_point> deadline);
@@ -710,6 +711,12 @@ bool TerminalBackend::fill(std::optional<SteadyClock::time_point> deadline) {
     }
     if (n == 0 && pending_.empty() && deadline && SteadyClock::now() >= *deadline) return false;
   }
+}
+
+void TerminalBackend::show_whole(const Grid& grid, const CursorState& cursor) {
+  show(grid, cursor);
+  // Keys are dropped meanwhile (Esc and q leave, before the first screen); a resize draws.
+  while (active_ && too_small_) fill(SteadyClock::now() + std::chrono::milliseconds(100));
 }
 
 int TerminalBackend::read_key() {

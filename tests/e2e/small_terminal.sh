@@ -9,7 +9,17 @@ mkdir -p "$dir"
 tm -f /dev/null new-session -d -x 70 -y 20 -c "$dir" "env PS1='$ ' sh"
 tm set-option -g escape-time 0 >/dev/null
 tm set-option -g window-size manual >/dev/null
+# The first start, left from the message: the empty directory stays empty (no files, no backup).
 tm send-keys "$BIN; echo EXIT=\$?" Enter
+wait_for "HOBBYDEX needs a terminal of at least 80 x 25 (now 70 x 20)"
+wait_for "Esc or q leaves HOBBYDEX."
+sleep 0.5
+[ -z "$(ls -A "$dir")" ] || fail "files were made before the first screen: $(ls -A "$dir")"
+tm send-keys Escape
+wait_for "EXIT=0"
+[ -z "$(ls -A "$dir")" ] || fail "files were left by a start that never showed its screen: $(ls -A "$dir")"
+
+tm send-keys "clear; $BIN; echo EXIT=\$?" Enter
 wait_for "HOBBYDEX needs a terminal of at least 80 x 25 (now 70 x 20)"
 pane | grep -qF "HOBBYDEX Version 1.0" && fail "the screen was drawn in a terminal too small"
 tm resize-window -x 80 -y 25
