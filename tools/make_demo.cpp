@@ -233,10 +233,15 @@ bool write_cards(Numbers& n) {
     // Most cards were bought some years after they came out; some were never bought.
     const int bought = n.below(8) == 0 ? 0 : std::min(year + n.below(12), 1995);
     if (!set_number(SCF::YEARBOUGHT, bought)) return false;
-    // Cents: mostly small sums, a few cards worth a great deal (thousands separators).
+    // Cents, as real cards of those years fetch: most a few cents to a few dollars, some tens
+    // to a few hundred dollars, and now and then a dear one (thousands separators). The whole
+    // collection stays well under the 99,999.99 that the printed total holds.
     const int64_t cost = bought == 0 ? 0 : n.between(5, 2500) * 5;
-    int64_t value = n.below(10) == 0 ? n.between(1000, 250000) * 10 : n.between(10, 6000) * 5;
-    if (year < 1960) value *= 3;  // at most 75,000.00: the field holds up to 99,999.99
+    const int kind = n.below(100);
+    int64_t value = kind < 3    ? n.between(500, 2500) * 100  // 500.00 to 2,500.00
+                    : kind < 30 ? n.between(200, 30000)       // 2.00 to 300.00
+                                : n.between(10, 1500);        // 0.10 to 15.00
+    if (year < 1960) value *= 2;                              // the older cards are scarcer
     if (!set_number(SCF::COST, cost) || !set_number(SCF::VALUE, value)) return false;
     SCF::LOCATION = n.pick(kLocations);
     NOTES = note_lines(n.pick(kNotes));

@@ -81,7 +81,8 @@ TEST_F(Demo, TheCollectionOpensWithoutRepairAndEveryCardRefersToTheLookupTables)
   // Every card, in record-number order: numbers 1 to kCards, values the lookups know.
   std::set<int64_t> years;
   std::set<std::string> names;
-  int notes = 0, expensive = 0, numbered = 0;
+  int notes = 0, expensive = 0, cheap = 0, numbered = 0;
+  int64_t total = 0;  // cents
   CARDFILE.set_start(SCF::RIN);
   for (CARDFILE.read_next(); error_code() == 0; CARDFILE.read_next()) {
     ++numbered;
@@ -110,6 +111,8 @@ TEST_F(Demo, TheCollectionOpensWithoutRepairAndEveryCardRefersToTheLookupTables)
     names.insert(text(card.LASTNAME) + ", " + text(card.FIRSTNAME));
     notes += note.empty() ? 0 : 1;
     expensive += card.VALUE.scaled() >= 100000 ? 1 : 0;
+    cheap += card.VALUE.scaled() < 2000 ? 1 : 0;
+    total += card.VALUE.scaled();
   }
   EXPECT_EQ(numbered, kCards);
   // Varied: many years and players, some players with several cards, notes and dear cards.
@@ -118,23 +121,27 @@ TEST_F(Demo, TheCollectionOpensWithoutRepairAndEveryCardRefersToTheLookupTables)
   EXPECT_LT(names.size(), static_cast<size_t>(kCards));
   EXPECT_GT(notes, kCards / 4);
   EXPECT_GT(expensive, 0);
-}
+  // Values as real cards of those years have: most under 20.00, a few dear ones (1,000.00 and
+  // more), and a total that the printed list's 99,999.99 holds.
+  EXPECT_LT(expensive, kCards / 20);
+  EXPECT_GT(cheap, kCards / 2);
+  EXPECT_LE(total, 9'999'999);
 
-TEST_F(Demo, AnExistingCollectionIsLeftAlone) {
-  // Any one file of a collection is enough to refuse; nothing is added or changed.
-  for (const char* name : {"CARDFILE.DAT", "TEAMS.DAT", "CARDFILE.MEM", "GRADES.K01"}) {
-    SCOPED_TRACE(name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / name) << "mine";
-    std::string said;
-    EXPECT_EQ(generate(&said), 1);
-    EXPECT_NE(said.find("already holds a collection"), std::string::npos) << said;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-    std::ifstream in(dir_ / name);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "mine");
+  TEST_F(Demo, AnExistingCollectionIsLeftAlone) {
+    // Any one file of a collection is enough to refuse; nothing is added or changed.
+    for (const char* name : {"CARDFILE.DAT", "TEAMS.DAT", "CARDFILE.MEM", "GRADES.K01"}) {
+      SCOPED_TRACE(name);
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      std::ofstream(dir_ / name) << "mine";
+      std::string said;
+      EXPECT_EQ(generate(&said), 1);
+      EXPECT_NE(said.find("already holds a collection"), std::string::npos) << said;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+      std::ifstream in(dir_ / name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                "mine");
+    }
   }
-}
 
 }  // namespace

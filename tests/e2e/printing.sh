@@ -151,6 +151,9 @@ sleep 0.5
 [ "$(jobs)" = 1 ] || fail "the list became $(jobs) jobs, not one"
 job="$cups/out/job.$(ls "$cups/out" | sed -n 's/^job\.\([0-9]*\)$/\1/p' | head -n 1)"
 grep -qF "HOBBYDEX LIST BY PLAYER'S NAME" "$job" || fail "the job is not the list"
+# The sample collection's worth fits the printed total.
+grep -Eq "Total Value of Collection is +[0-9]{1,2},[0-9]{3}\.[0-9]{2}" "$job" ||
+  fail "the total is not printed: $(grep "Total Value" "$job")"
 grep -qF "BÉLIVEAU ╔═╗" "$job" || fail "accents and box characters did not arrive as UTF-8"
 grep -qF "A←[2J•◙♪" "$job" || fail "the glyphs of control bytes did not arrive as UTF-8"
 iconv -f UTF-8 -t UTF-8 "$job" >/dev/null 2>&1 || fail "the job is not valid UTF-8"
