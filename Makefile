@@ -56,7 +56,8 @@ test: check-test-deps release
 	@cmake -S . -B build-test -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_SANITIZE=ON \
 	  -DHOBBYDEX_PACKAGE_DIR="$(CURDIR)/build-release" >/dev/null
 	@cmake --build build-test -j $(JOBS) -- --no-print-directory
-	@cd build-test && ctest --output-on-failure -j $(JOBS)
+	@cd build-test && { ctest --output-on-failure -j $(JOBS); echo $$? >ctest.status; } | ../tools/narrow-ctest; \
+	  exit "$$(cat ctest.status)"
 	@$(MAKE) --no-print-directory test-threads
 
 # The tests of the code that runs threads, built with ThreadSanitizer: any report fails them.
@@ -67,8 +68,9 @@ space := $(subst ,, )
 test-threads: check-test-deps
 	@cmake -S . -B build-tsan -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DHOBBYDEX_TESTS=ON -DHOBBYDEX_TSAN=ON >/dev/null
 	@cmake --build build-tsan --target $(THREADED_TESTS) -j $(JOBS) -- --no-print-directory
-	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66 $$TSAN_OPTIONS" setarch -R \
-	  ctest --output-on-failure -j $(JOBS) -L "^($(subst $(space),|,$(THREADED_TESTS)))$$"
+	@cd build-tsan && { TSAN_OPTIONS="halt_on_error=1 exitcode=66 $$TSAN_OPTIONS" setarch -R \
+	  ctest --output-on-failure -j $(JOBS) -L "^($(subst $(space),|,$(THREADED_TESTS)))$$"; \
+	  echo $$? >ctest.status; } | ../tools/narrow-ctest; exit "$$(cat ctest.status)"
 
 # The Release program, demo maker and package, with every warning an error.
 release: check-package-deps
