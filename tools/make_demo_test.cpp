@@ -126,22 +126,23 @@ TEST_F(Demo, TheCollectionOpensWithoutRepairAndEveryCardRefersToTheLookupTables)
   EXPECT_LT(expensive, kCards / 20);
   EXPECT_GT(cheap, kCards / 2);
   EXPECT_LE(total, 9'999'999);
+}
 
-  TEST_F(Demo, AnExistingCollectionIsLeftAlone) {
-    // Any one file of a collection is enough to refuse; nothing is added or changed.
-    for (const char* name : {"CARDFILE.DAT", "TEAMS.DAT", "CARDFILE.MEM", "GRADES.K01"}) {
-      SCOPED_TRACE(name);
-      fs::remove_all(dir_);
-      fs::create_directories(dir_);
-      std::ofstream(dir_ / name) << "mine";
-      std::string said;
-      EXPECT_EQ(generate(&said), 1);
-      EXPECT_NE(said.find("already holds a collection"), std::string::npos) << said;
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-      std::ifstream in(dir_ / name);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                "mine");
-    }
+TEST_F(Demo, AnExistingCollectionIsLeftAlone) {
+  // Any one file of a collection is enough to refuse; nothing is added or changed.
+  for (const char* name : {"CARDFILE.DAT", "TEAMS.DAT", "CARDFILE.MEM", "GRADES.K01"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / name) << "mine";
+    std::string said;
+    EXPECT_EQ(generate(&said), 1);
+    EXPECT_NE(said.find("already holds a collection"), std::string::npos) << said;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    std::ifstream in(dir_ / name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "mine");
   }
+}
 
 }  // namespace
