@@ -1,4 +1,4 @@
-// The help texts, each line at most 80 columns wide.
+// The help texts: after the usage lines, each line at most 80 columns wide.
 #include "shell/help_text.h"
 
 #include <array>
@@ -10,8 +10,9 @@ namespace {
 constexpr const char* kProgramHelp =
     "usage: hobbydex [DIR]\n"
     "       hobbydex --version | -V\n"
-    "       hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
-    "       hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+    "       hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
+    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
+    "FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n"
     "\n"
@@ -20,7 +21,8 @@ constexpr const char* kProgramHelp =
     "  hobbydex [DIR]  the program on the collection in DIR (default: the current\n"
     "                  directory), on an 80 x 25 colour text screen; an empty\n"
     "                  directory gets a new collection\n"
-    "  export          writes every card with its note as CSV or JSON\n"
+    "  export          writes every card with its note as CSV (for a spreadsheet too)\n"
+    "                  or JSON\n"
     "  import          adds the cards of a CSV or JSON file, none unless all are good\n"
     "  backup          copies the data and note files, also while the program runs\n"
     "  check           checks every file and key file of the collection\n"
@@ -41,18 +43,24 @@ struct SubcommandHelp {
 
 constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
     {"export",
-     "usage: hobbydex export [--format=csv|json] [--output=FILE] [--directory=DIR]\n"
+     "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
      "\n"
      "Writes every card in record-number order with its note: as CSV (RFC 4180,\n"
      "UTF-8, CRLF line ends, a header row of the column names) or as JSON (the cards\n"
      "and the four lookup tables). It only reads, so it works while the program runs.\n"
      "\n"
-     "  --format=csv|json  the form written; without it an output FILE ending .json\n"
-     "                     is JSON, and anything else CSV\n"
-     "  --output=FILE      writes FILE, whole or not at all (default: standard output)\n"
-     "  --directory=DIR    the collection in DIR (default: the current directory)\n"},
+     "  --format=csv|spreadsheet|json\n"
+     "                   the form written: csv, every value exactly as stored;\n"
+     "                   spreadsheet, the CSV to open in a spreadsheet program (a byte\n"
+     "                   order mark, and an apostrophe before each text cell it would\n"
+     "                   take as a formula); json, with the lookup tables. Without it\n"
+     "                   an output FILE ending .json is JSON, and anything else CSV\n"
+     "  --output=FILE    writes FILE (a regular file whole or not at all; - is\n"
+     "                   standard output, the default)\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
     {"import",
-     "usage: hobbydex import [--add-lookups] [--directory=DIR] FILE\n"
+     "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
+     "FILE\n"
      "\n"
      "Adds the cards of FILE, a CSV file with export's header row or a JSON file as\n"
      "export writes it (its lookup entries too). Every value is checked as the card\n"
@@ -60,6 +68,10 @@ constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
      "problem is told as FILE:LINE: COLUMN: reason. A blank RECORDNUMBER gets the next\n"
      "number. Refused while the program runs on the collection.\n"
      "\n"
+     "  --format=csv|spreadsheet|json\n"
+     "                   how FILE is read (default: JSON when it begins with {, else\n"
+     "                   CSV); spreadsheet takes away the apostrophe that export's\n"
+     "                   spreadsheet form put before a text cell\n"
      "  --add-lookups    adds a category, company, team or grade missing from its\n"
      "                   table instead of refusing the card\n"
      "  --directory=DIR  the collection in DIR (default: the current directory); an\n"

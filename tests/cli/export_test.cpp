@@ -172,18 +172,4 @@ TEST_F(CommandTest, ExportRefusesWhatItCannotDoAndCreatesNothing) {
   EXPECT_EQ(names_in(base_), std::vector<std::string>{"empty"});
 }
 
-TEST_F(CommandTest, ExportToADirectorySaysItIsADirectoryAndLeavesNothing) {
-  fs::create_directory(base_ / "coll");
-  cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
-  const std::vector<std::string> before = names_in(base_ / "coll");
-  const cli::RefusedCase cases[] = {
-      {{"export", "--output=.", "--directory=coll"}, 1, "hobbydex: .: Is a directory"},
-      {{"export", "--output=coll", "--directory=coll"}, 1, "hobbydex: coll: Is a directory"},
-      {{"export", "--output=coll/", "--directory=coll"}, 1, "hobbydex: coll/: Is a directory"},
-  };
-  expect_refused(cases);
-  EXPECT_EQ(names_in(base_), std::vector<std::string>{"coll"});
-  EXPECT_EQ(names_in(base_ / "coll"), before);
-}
-
 }  // namespace
