@@ -114,6 +114,19 @@ apt-get $install [sudo noninteractive]"
 expect "install failing for good" 0 - 1 broken 1 "$simulate
 apt-get $install [root noninteractive]"
 
+# Not root and no sudo: the line to run as root, nothing run, nothing asked.
+mv "$stubs/sudo" "$work/sudo"
+: >"$work/log"
+printf 'y\n' | env -i PATH="$stubs" HOBBYDEX_DEPS_ROOT="$tree" STUB_UID=1000 STUB_APT=ok \
+  STUB_LOG="$work/log" "$script_bin" -qec "$check build" /dev/null >"$work/out" 2>&1
+got=$?
+if [ "$got" -ne 1 ] || [ -s "$work/log" ] || ! grep -q "Install them as root with:" "$work/out" ||
+  grep -q "Install them now" "$work/out" || ! grep -q "^  apt-get install libcups2-dev" "$work/out"; then
+  printf 'FAIL: no sudo: exit %s, ran "%s", said\n%s\n' "$got" "$(cat "$work/log")" "$(cat "$work/out")"
+  failures=$((failures + 1))
+fi
+mv "$work/sudo" "$stubs/sudo"
+
 # Nothing missing: nothing is run, nothing is asked.
 : >"$work/log"
 mkdir -p "$tree/usr/include/cups" && : >"$tree/usr/include/cups/cups.h"
