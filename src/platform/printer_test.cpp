@@ -462,8 +462,9 @@ TEST_F(PrinterTest, ACommandThatFailsTellsItsStatusAndLastErrorLine) {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
   // The shell execs grep, which reads its own masks: a shell that stayed would be read while it
-  // waits for grep with signals blocked.
-  set_printer("|sh -c \"exec grep -E '^Sig(Ign|Blk)' /proc/self/status > signals\"");
+  // waits for grep with signals blocked. grep reads the printout too (-: its standard input,
+  // -h: no file names), so that it never ends before the printout has been written to it.
+  set_printer("|sh -c \"exec grep -h -E '^Sig(Ign|Blk)' /proc/self/status - > signals\"");
   EXPECT_TRUE(print({"\r"}).closed);
   const std::string masks = read_file(dir_ / "signals");
   ASSERT_EQ(masks.substr(0, 8), "SigBlk:\t");
