@@ -11,8 +11,8 @@ constexpr const char* kProgramHelp =
     "usage: hobbydex [DIR]\n"
     "       hobbydex --version | -V\n"
     "       hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
-    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
-    "FILE\n"
+    "       hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
+    "[--directory=DIR] FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n"
     "\n"
@@ -59,8 +59,8 @@ constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
      "                   standard output, the default)\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
     {"import",
-     "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--directory=DIR] "
-     "FILE\n"
+     "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
+     "[--directory=DIR] FILE\n"
      "\n"
      "Adds the cards of FILE, a CSV file with export's header row or a JSON file as\n"
      "export writes it (its lookup entries too). Every value is checked as the card\n"
@@ -74,6 +74,8 @@ constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
      "                   spreadsheet form put before a text cell\n"
      "  --add-lookups    adds a category, company, team or grade missing from its\n"
      "                   table instead of refusing the card\n"
+     "  --decimal-comma  numbers with a decimal comma and full stops between thousands\n"
+     "                   (12,50 and 1.234,56), as written where that is the custom\n"
      "  --directory=DIR  the collection in DIR (default: the current directory); an\n"
      "                   empty directory gets a new collection\n"},
     {"backup",

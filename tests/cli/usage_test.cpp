@@ -63,7 +63,8 @@ struct SubcommandHelpCase {
 TEST_F(CommandTest, EachSubcommandsHelpSaysWhatItAndEachOptionDo) {
   const SubcommandHelpCase cases[] = {
       {"export", {"--format=csv|spreadsheet|json", "--output=FILE", "--directory=DIR"}},
-      {"import", {"--format=csv|spreadsheet|json", "--add-lookups", "--directory=DIR"}},
+      {"import",
+       {"--format=csv|spreadsheet|json", "--add-lookups", "--decimal-comma", "--directory=DIR"}},
       {"backup", {"--output=DEST", "--directory=DIR"}},
       {"check", {"--repair", "--directory=DIR"}},
   };
