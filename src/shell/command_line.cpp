@@ -21,7 +21,8 @@ namespace shell {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check [OPTION]...";
+    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check|find "
+    "[OPTION]...";
 
 struct Subcommand {
   std::string_view name;

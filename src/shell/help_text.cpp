@@ -15,6 +15,8 @@ constexpr const char* kProgramHelp =
     "[--directory=DIR] FILE\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n"
+    "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
+    "[TERM...]\n"
     "\n"
     "Keeps the catalogue of a sports trading card collection.\n"
     "\n"
@@ -26,6 +28,7 @@ constexpr const char* kProgramHelp =
     "  import          adds the cards of a CSV or JSON file, none unless all are good\n"
     "  backup          copies the data and note files, also while the program runs\n"
     "  check           checks every file and key file of the collection\n"
+    "  find            lists the cards a query finds, e.g. hobbydex find 'value>50'\n"
     "  --version       the program's version and SQLite's\n"
     "\n"
     "Environment:\n"
@@ -41,7 +44,7 @@ struct SubcommandHelp {
   const char* text;
 };
 
-constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
+constexpr std::array<SubcommandHelp, 5> kSubcommandHelp{{
     {"export",
      "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
      "\n"
@@ -100,6 +103,25 @@ constexpr std::array<SubcommandHelp, 4> kSubcommandHelp{{
      "  --repair         rebuilds the key files and removes notes without a card; it\n"
      "                   never changes a card\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+    {"find",
+     "usage: hobbydex find [--sort=name|value|gain|year|company|location] "
+     "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
+     "\n"
+     "Lists the cards a query finds. Each TERM is one term (quote it for the shell);\n"
+     "terms are joined by and, or binds weaker, brackets group, - negates a term. A\n"
+     "word matches the text fields and the note; field:text holds the text and\n"
+     "field=text equals it (name last first team cat co no grade loc note); year,\n"
+     "bought, value and cost take :N, :N-M, >, >=, <, <=, =; gain the comparisons; dup\n"
+     "is a card held more than once; without a term every card. It only reads, so it\n"
+     "works while the program runs. See man hobbydex for the whole language.\n"
+     "\n"
+     "  --sort=ORDER     the order of the cards: name (the default), value and gain\n"
+     "                   (high to low), year, company or location\n"
+     "  --format=text|csv|json\n"
+     "                   text: a line per card and a totals line (the default); csv\n"
+     "                   and json: the cards as export writes them\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"
+     "  --               the end of the options: a term may then begin with -\n"},
 }};
 
 }  // namespace

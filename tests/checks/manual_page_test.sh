@@ -30,7 +30,7 @@ $wide"
 sed -n '/^SYNOPSIS/,/^[A-Z]/p' "$work/page" >"$work/synopsis"
 "$hobbydex" --help | sed -n '/^usage:/,/^$/p' >"$work/usage"
 [ -s "$work/usage" ] || fail "no usage lines in --help"
-for word in $(grep -oE '(^| )(-[A-Za-z]|--[a-z-]+(=[A-Za-z|]+)?|export|import|backup|check)' "$work/usage"); do
+for word in $(grep -oE '(^| )(-[A-Za-z]|--[a-z-]+(=[A-Za-z|]+)?|export|import|backup|check|find)' "$work/usage"); do
   grep -qF -- "$word" "$work/synopsis" || fail "SYNOPSIS lacks $word"
 done
 

@@ -43,7 +43,8 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
   for (const char* start :
        {"  hobbydex [DIR]  the program on the collection in DIR", "  export          writes",
         "  import          adds", "  backup          copies", "  check           checks",
-        "  HOBBYDEX_PRINTER  where printouts go", "  HOBBYDEX_BACKUPS  how many daily backups"})
+        "  find            lists", "  HOBBYDEX_PRINTER  where printouts go",
+        "  HOBBYDEX_BACKUPS  how many daily backups"})
     EXPECT_TRUE(has_line_starting(r.out, start)) << start << "\n" << r.out;
   EXPECT_NE(r.out.find("See man hobbydex."), std::string::npos) << r.out;
   EXPECT_TRUE(wide_lines(r.out).empty()) << wide_lines(r.out)[0];
@@ -67,6 +68,7 @@ TEST_F(CommandTest, EachSubcommandsHelpSaysWhatItAndEachOptionDo) {
        {"--format=csv|spreadsheet|json", "--add-lookups", "--decimal-comma", "--directory=DIR"}},
       {"backup", {"--output=DEST", "--directory=DIR"}},
       {"check", {"--repair", "--directory=DIR"}},
+      {"find", {"--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
   };
   std::filesystem::create_directory(base_ / "help");
   for (const SubcommandHelpCase& c : cases) {
