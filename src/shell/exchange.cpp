@@ -18,8 +18,10 @@ std::string csv_field(const std::string& value) {
 
 std::string csv_header() {
   std::string header;
-  for (const columns::Column& c : columns::card_columns())
-    header += (header.empty() ? "" : ",") + std::string(c.name);
+  for (const columns::Column& c : columns::card_columns()) {
+    if (!header.empty()) header += ',';
+    header += c.name;
+  }
   return header + "\r\n";
 }
 

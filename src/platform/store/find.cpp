@@ -163,8 +163,14 @@ bool QueryText::operand(const Operand& o, const char* table, std::string& sql, T
     return true;
   }
   if (!number_field(o.minus) || spec_.fields[o.minus].places != f.places) return false;
-  sql += "(" + scaled(column, f.places) + " - " +
-         scaled(std::string(table) + "." + quoted(spec_.fields[o.minus].name), f.places) + ")";
+  std::string minus(table);
+  minus += '.';
+  minus += quoted(spec_.fields[o.minus].name);
+  sql += '(';
+  sql += scaled(column, f.places);
+  sql += " - ";
+  sql += scaled(minus, f.places);
+  sql += ')';
   return true;
 }
 
