@@ -21,7 +21,8 @@ for expected in "Package: hobbydex" "Version: 1.0-1" "Architecture: $arch" "Sect
 done
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
-# The libraries the program links, each with the version dpkg-shlibdeps found.
+# The libraries the program links, each with the version dpkg-shlibdeps found, and libcups,
+# which the program loads at its first printout to the spooler and which is named by hand.
 depends=$(field Depends)
 for lib in libc6 libcups2 libncursesw6 libsqlite3-0 libstdc++6; do
   case ", $depends" in
@@ -43,6 +44,8 @@ $want"
 # The program unpacked from it runs.
 dpkg-deb --extract "$deb" "$work/tree" || fail "dpkg-deb --extract"
 "$work/tree/usr/bin/hobbydex" --version | grep -qx "hobbydex 1.0" || fail "the packaged program does not run"
+readelf -d "$work/tree/usr/bin/hobbydex" | grep -q "NEEDED.*libcups" &&
+  fail "the packaged program links libcups (it is to be loaded only at a printout)"
 cmp -s "$work/tree/usr/share/man/man1/hobbydex.1" "$(dirname "$0")/../../doc/hobbydex.1" ||
   fail "the packaged manual page is not doc/hobbydex.1"
 
