@@ -132,7 +132,8 @@ http_t* connect(std::chrono::milliseconds stall, std::string* error) {
       cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC,
                           cups().cupsEncryption(), 1, static_cast<int>(stall.count()), &cancel);
   if (http == nullptr && error != nullptr) {
-    *error = std::string("it does not answer at ") + cups().cupsServer();  // the box names the spooler
+    *error =
+        std::string("it does not answer at ") + cups().cupsServer();  // the box names the spooler
   }
   return http;
 }
