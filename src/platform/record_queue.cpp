@@ -85,6 +85,12 @@ void RecordQueue::abandon() {
   grown_.notify_all();
 }
 
+bool RecordQueue::wait_end() {
+  std::unique_lock<std::mutex> held(lock_);
+  grown_.wait(held, [&] { return finished_ || abandoned_; });
+  return finished_ && !abandoned_;
+}
+
 bool RecordQueue::complete() {
   std::lock_guard<std::mutex> held(lock_);
   return finished_ && !abandoned_ && error_ == 0;

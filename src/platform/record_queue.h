@@ -36,6 +36,11 @@ class RecordQueue {
   // The next record into the buffers; false at the end, once abandoned, or when a file
   // operation failed.
   bool get(Reader& reader, int64_t* number, uint8_t* record, uint8_t* note);
+  // Waits until the putter has finished or abandoned the queue: true when it finished (what it
+  // wrote before finish() is then seen by the caller).
+  bool wait_end();
+  size_t record_size() const { return record_; }
+  size_t note_size() const { return note_; }
   // 0, or the errno of the first failed file operation.
   int error();
   // The directory of the temporary file (the one a failure concerns).

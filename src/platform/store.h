@@ -97,6 +97,8 @@
 
 namespace platform {
 
+class RecordQueue;
+
 struct StoreError {
   // The numbers of the table above; their texts come from store_error_text().
   enum Number : int {
@@ -345,6 +347,15 @@ class IndexedFile {
     std::function<bool()> next;
   };
   void add_all(const std::function<bool()>& next, const std::vector<BulkAdd>& with = {});
+  // The same with the records of `queue` (put by another thread while the add runs, each with a
+  // number of the putter's), until the putter finishes it; nothing is added when it is abandoned
+  // or fails. The calling thread inserts them while the key files' threads read the same queue.
+  // `complete` is called on each record as each of those threads takes it, before it is used
+  // (several at once: it may touch only the buffers it is given); false stops the add, which then
+  // adds nothing. A queue not read to its end is abandoned.
+  using CompleteRecord = std::function<bool(int64_t number, uint8_t* record, uint8_t* note)>;
+  void add_all(RecordQueue& queue, const CompleteRecord& complete,
+               const std::vector<BulkAdd>& with = {});
   // Whether another program changed the data file since the key files were last in step with
   // it: reads in key order may then lack its changes until the next open rebuilds the keys.
   bool changed_elsewhere();
@@ -386,6 +397,9 @@ class IndexedFile {
   // write or close(): every read sees the same moment of all of them. A writer elsewhere waits
   // for it to end.
   void hold_snapshot();
+  // Ends the snapshot that hold_snapshot or scan holds, so that writers elsewhere need not wait
+  // for the next write or close().
+  void end_snapshot();
   // A pass over every record in the order of key `key` (-1: record order) under the snapshot:
   // each record (and note) in turn into the buffers, then `each` is called; it returns false
   // to stop. Memory does not grow with the file, but where the key file was left out: then

@@ -5,13 +5,14 @@
 // are set aside and each record is given its rid here (the next one, as a single add takes it).
 // The data files (and the note file) are written on one connection of the bulk add's own, which
 // has them attached and nothing else, so that one commit writes them all: SQLite's commit across
-// attached files in rollback-journal mode is one, whatever happens during it. As the records of
-// the first file come, a thread of their own inserts them and their notes, many rows to a
-// statement, while each key's new entries are made; the other files' records are taken once the
-// first file's have all come. Then the key files are filled side by side, each on a connection and
-// a thread of its own: its entries sorted (in bounded memory) and inserted in their order, its
-// count raised and its stamp renewed once and its triggers put back, so that the files afterwards
-// are as single adds would have left them.
+// attached files in rollback-journal mode is one, whatever happens during it. The records of the
+// first file come through a queue (the caller's, or one the records of `next` are put into):
+// one thread inserts them and their notes, many rows to a statement, while each key's fill reads
+// the same queue and makes its entries; the other files' records are taken once the first file's
+// have all come. Then the key files are filled side by side, each on a connection and a thread of
+// its own: its entries sorted (in bounded memory) and inserted in their order, its count raised
+// and its stamp renewed once and its triggers put back, so that the files afterwards are as
+// single adds would have left them.
 //
 // Every key file is filled up to its commit; only when every one of them is ready (no key refused
 // an entry) do they commit, and the data files last, in one transaction that records the key
@@ -23,22 +24,20 @@
 // the agreed one) cannot trust its key files to know its records: the no-duplicates keys of the
 // new records are then checked against the records themselves, and the stamps are left
 // disagreeing, so that the next open rebuilds the keys.
+#include "platform/store/bulk.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <thread>
 
-#include "platform/record_queue.h"
 #include "platform/store/codec.h"
-#include "platform/store/impl.h"
 #include "platform/store/parallel.h"
-#include "platform/store/row_batch.h"
 
 namespace platform {
 
@@ -49,6 +48,7 @@ namespace {
 constexpr int kBulkCacheKiB = 1024;  // page cache of the data and note files while adding
 constexpr int kFillCacheKiB = 256;   // of a key file while it is filled (in order)
 constexpr size_t kFillThreads = 8;   // key files filled at once, at most
+constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
 std::atomic<size_t> fill_threads_set{0};
 
 size_t fill_threads() {
@@ -62,23 +62,6 @@ bool is_counting_trigger(const SchemaObject& o) {
   return o.type == "trigger" && o.name.size() > 6 &&
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
 }
-
-// A queue that did not hand over every record: its temporary file failed, or it was given up.
-int queue_error(RecordQueue& queue) {
-  const int e = queue.error();
-  return e != 0 ? temp_error(queue.directory(), e) : errno_error(EIO);
-}
-
-// The connection of a bulk add; closing it rolls back whatever it has not committed.
-struct Connection {
-  sqlite3* db = nullptr;
-  Connection() = default;
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-  ~Connection() {
-    if (db) sqlite3_close_v2(db);
-  }
-};
 
 int attach_on(sqlite3* db, const std::string& file, const std::string& schema) {
   sqlite3_stmt* s = nullptr;
@@ -102,63 +85,8 @@ int configure_on(sqlite3* db, const std::string& schema) {
   return rc;
 }
 
-}  // namespace
-
-void set_store_fill_threads(size_t threads) {
-  fill_threads_set = threads;
-}
-
-// A key file being filled on a connection of its own. Its write transaction stays open, ready
-// to commit, until every key file is filled; unless committed, it is rolled back when this goes.
-struct IndexedFile::Impl::KeyFill {
-  sqlite3* db = nullptr;
-  int error = kOk;
-  int64_t stamp = 0;  // the file's new change stamp
-  bool committed = false;
-  KeyFill() = default;
-  KeyFill(const KeyFill&) = delete;
-  KeyFill& operator=(const KeyFill&) = delete;
-  // A descriptor of the key file of its own, through which the writing out of the pages is
-  // started while the entries go in (so that the disk works while they are made, not all at the
-  // commit). Closing a descriptor ends every lock this process holds on the file, so it is
-  // closed only where no connection holds one: once this file's transaction has ended (the
-  // program's own connection does not touch a key file during a bulk add).
-  int write_behind = -1;
-  void end_write_behind() {
-    if (write_behind >= 0) ::close(write_behind);
-    write_behind = -1;
-  }
-  int commit() {
-    const int rc = exec_on(db, "COMMIT");
-    committed = rc == SQLITE_OK;
-    if (sqlite3_get_autocommit(db)) end_write_behind();
-    return committed ? kOk : write_error(rc);
-  }
-  ~KeyFill() {
-    if (db) {
-      if (!sqlite3_get_autocommit(db)) exec_on(db, "ROLLBACK");
-      sqlite3_close_v2(db);
-    }
-    end_write_behind();
-  }
-};
-
-// One data file of a bulk add: the file, its schema on the bulk add's connection, where its
-// records come from, and what is made for its key files.
-struct IndexedFile::Impl::BulkTarget {
-  Impl* file;
-  std::string schema;
-  const std::function<bool()>* next;
-  int64_t highest = 0;   // the largest rid there is or was; the next record gets the one after
-  bool outside = false;  // another program changed the data file since its keys agreed
-  int64_t added = 0;
-  KeyEntries entries;  // per key, the new records' entries
-  KeyEntries rows;     // per no-duplicates key, when `outside`: the entries of the records held
-  std::vector<KeyFill> fills;
-};
-
 // The largest rid the data file in `schema` has or had (SQLite gives a single add the next).
-int IndexedFile::Impl::highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest) {
+int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest) {
   return query_int_on(on,
                       "SELECT max(coalesce((SELECT max(rid) FROM " + schema +
                           ".records), 0), coalesce((SELECT seq FROM " + schema +
@@ -167,7 +95,7 @@ int IndexedFile::Impl::highest_rid_on(sqlite3* on, const std::string& schema, in
 }
 
 // The lowest free rid above 0 of the data file in `schema`: kOk, 82 when there is none.
-int IndexedFile::Impl::free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
+int free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
   bool found = false;
   const std::string r = schema + ".records";
   const int rc = query_int_on(on,
@@ -181,59 +109,109 @@ int IndexedFile::Impl::free_rid_on(sqlite3* on, const std::string& schema, int64
   return found && *rid > 0 ? kOk : kNoPointerLeft;
 }
 
-// The entries of key k of every record of the data file in `schema` added to `to` (a pass over
-// the columns of the key).
-int IndexedFile::Impl::row_entries(sqlite3* on, const std::string& schema, size_t k,
-                                   EntrySorter& to) {
-  const std::vector<size_t> fields = key_fields({k});
-  const std::string sql = "SELECT r.rid" + columns_of(fields) + " FROM " + schema + ".records AS r";
+}  // namespace
+
+// The entries of key k of every record of file `f`'s data file in `schema` added to `to` (a
+// pass over the columns of the key).
+int IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std::string& schema,
+                                              size_t k, EntrySorter& to) {
+  const std::vector<size_t> fields = f.key_fields({k});
+  const std::string sql =
+      "SELECT r.rid" + f.columns_of(fields) + " FROM " + schema + ".records AS r";
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(on, sql.c_str(), -1, &raw, nullptr);
   Stmt s(raw);
   if (rc != SQLITE_OK) return write_error(rc);
-  std::vector<uint8_t> rec(spec.record_size, ' '), key;
+  std::vector<uint8_t> rec(f.spec.record_size, ' '), key;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     for (size_t j = 0; j < fields.size(); ++j)
-      load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
-    if (const int e = add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key); e != 0)
+      f.load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
+    if (const int e = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key); e != 0)
       return sorter_error(to, e);
   }
   return rc == SQLITE_DONE ? kOk : write_error(rc);
 }
 
-// Key file k gets the `added` new entries of `entries`; on a thread of its own, touching nothing
-// of this object but what it only reads. With `against_held`, a new entry of a no-duplicates
-// key is refused when the file holds one with its bytes.
-int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t added, KeyFill& fill,
-                                     bool against_held) {
-  fill.write_behind = ::open(key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
-  int rc = connect(key_path(k), "rw", &fill.db);
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
-  for (const SchemaObject& o : key_objects)
-    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, "DROP TRIGGER " + o.name);
-  // A key file that held no entries before can only clash within the new ones.
-  int64_t held = 1;
-  bool found = true;  // a file without its one row of tally or stamp is damaged
-  if (rc == SQLITE_OK && !spec.keys[k].duplicates)
-    rc = query_int_on(fill.db, "SELECT entries FROM tally", &held, &found);
-  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
-  if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = insert_entries({fill.db, "main", fill.write_behind}, k, entries,
-                                   against_held && held != 0);
-      e != kOk)
-    return e;
-  rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
-  for (const SchemaObject& o : key_objects)
-    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, o.create_in("main"));
-  // The stamp triggers were set aside with the counting ones: the file gets a new stamp once,
-  // as the first of its single adds would have given it.
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "UPDATE stamp SET changed = random()");
-  if (rc == SQLITE_OK) rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
-  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
-  // Written out now, so that a file waiting for the commit keeps no cache.
-  if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(fill.db);
-  sqlite3_db_release_memory(fill.db);
+namespace {
+
+// `"A", "B", ` for the fields of `spec`: the columns of a row inserted.
+std::string insert_columns(const FileSpec& spec) {
+  std::string columns;
+  for (const FieldSpec& f : spec.fields) columns += quoted(f.name) + ", ";
+  return columns;
+}
+
+}  // namespace
+
+// ---- KeyFill ----------------------------------------------------------------------------------
+
+void IndexedFile::Impl::KeyFill::end_write_behind() {
+  if (write_behind >= 0) ::close(write_behind);
+  write_behind = -1;
+}
+
+int IndexedFile::Impl::KeyFill::commit() {
+  const int rc = exec_on(db, "COMMIT");
+  committed = rc == SQLITE_OK;
+  if (sqlite3_get_autocommit(db)) end_write_behind();
+  return committed ? kOk : write_error(rc);
+}
+
+IndexedFile::Impl::KeyFill::~KeyFill() {
+  if (db) {
+    if (!sqlite3_get_autocommit(db)) exec_on(db, "ROLLBACK");
+    sqlite3_close_v2(db);
+  }
+  end_write_behind();
+}
+
+// ---- the calling thread: the beginning ---------------------------------------------------------
+
+IndexedFile::Impl::BulkWrite::BulkWrite(Impl& file, const std::vector<BulkPart>& parts)
+    : file_(file), threads_(fill_threads()) {
+  targets_.push_back({&file, "main", nullptr});
+  for (size_t i = 0; i < parts.size(); ++i)
+    targets_.push_back({parts[i].file, "part" + std::to_string(i + 1), parts[i].next});
+}
+
+IndexedFile::Impl::BulkWrite::~BulkWrite() {
+  stop();
+}
+
+// The threads stop: a queue not yet read to its end is abandoned (the caller's too, so that its
+// putter learns that the records are not wanted), and they are joined.
+void IndexedFile::Impl::BulkWrite::stop() {
+  if (queue_ && !read_all_) queue_->abandon();
+  for (std::thread* t : {&inserter_, &filler_})
+    if (t->joinable()) t->join();
+}
+
+int IndexedFile::Impl::BulkWrite::begin() {
+  if (!file_.open) return kFileNotOpen;
+  for (size_t i = 1; i < targets_.size(); ++i) {
+    const Impl* f = targets_[i].file;
+    if (!f || f == &file_ || !f->open || f->has_memo) return kFileNotOpen;
+  }
+  file_.end_read();
+  file_.finalize_statements();
+  if (const int e = connect(); e != kOk) return e;
+  if (const int e = begin_target(targets_[0]); e != kOk) return e;
+  base_rid_ = targets_[0].highest;
+  make_batches();
+  return kOk;
+}
+
+// The bulk add's connection: every data file and the note file, no key file, in one deferred
+// transaction (each file is locked as the transaction first reads or writes it).
+int IndexedFile::Impl::BulkWrite::connect() {
+  int rc = store::connect(file_.data_path(), "rw", &conn_.db);
+  if (rc == SQLITE_OK && file_.has_memo) rc = attach_on(conn_.db, file_.memo_path(), "memo");
+  for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i)
+    rc = attach_on(conn_.db, targets_[i].file->data_path(), targets_[i].schema);
+  for (const BulkTarget& t : targets_)
+    if (rc == SQLITE_OK) rc = configure_on(conn_.db, t.schema);
+  if (rc == SQLITE_OK && file_.has_memo) rc = configure_on(conn_.db, "memo");
+  if (rc == SQLITE_OK) rc = exec_on(conn_.db, "BEGIN DEFERRED");
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
@@ -241,29 +219,184 @@ int IndexedFile::Impl::fill_key_file(size_t k, EntrySorter& entries, int64_t add
 // (the first write, which waits a while for another program's lock as every write does), then,
 // under the write lock, whether another program changed it, its highest rid, and what its keys
 // are made in.
-int IndexedFile::Impl::begin_target(sqlite3* on, BulkTarget& t, size_t threads) {
+int IndexedFile::Impl::BulkWrite::begin_target(BulkTarget& t) {
   Impl& f = *t.file;
   int rc = SQLITE_OK;
   for (const SchemaObject& o : f.data_objects)
     if (rc == SQLITE_OK && is_counting_trigger(o))
-      rc = exec_on(on, "DROP TRIGGER " + t.schema + "." + o.name);
-  if (rc == SQLITE_OK) rc = data_changed_elsewhere(on, t.schema, &t.outside);
-  if (rc == SQLITE_OK) rc = highest_rid_on(on, t.schema, &t.highest);
+      rc = exec_on(conn_.db, "DROP TRIGGER " + t.schema + "." + o.name);
+  if (rc == SQLITE_OK) rc = data_changed_elsewhere(conn_.db, t.schema, &t.outside);
+  if (rc == SQLITE_OK) rc = highest_rid_on(conn_.db, t.schema, &t.highest);
   if (rc != SQLITE_OK) return write_error(rc);
   t.fills = std::vector<KeyFill>(f.spec.keys.size());
   t.rows.resize(f.spec.keys.size());
   for (size_t k = 0; k < f.spec.keys.size(); ++k) {
-    t.entries.push_back(std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads));
+    t.entries.push_back(std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads_));
     if (!t.outside || f.spec.keys[k].duplicates) continue;
-    t.rows[k] = std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads);
-    if (const int e = f.row_entries(on, t.schema, k, *t.rows[k]); e != kOk) return e;
+    t.rows[k] = std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads_);
+    if (const int e = row_entries(f, conn_.db, t.schema, k, *t.rows[k]); e != kOk) return e;
   }
   return kOk;
 }
 
+void IndexedFile::Impl::BulkWrite::make_batches() {
+  const FileSpec& spec = file_.spec;
+  records_.emplace(conn_.db, "main.records(" + insert_columns(spec) + "rid)",
+                   static_cast<int>(spec.fields.size()), spec.record_size,
+                   [this](sqlite3_stmt* s, int first, const uint8_t* rec) {
+                     return file_.bind_fields(s, rec, first, true);
+                   });
+  notes_.emplace(conn_.db, "memo.notes(note, rid)", 1, spec.memo_size,
+                 [&spec](sqlite3_stmt* s, int first, const uint8_t* note) {
+                   return bind_text(s, first, note, spec.memo_size, true);
+                 });
+}
+
+// The inserter (unless the calling thread is it) and the thread that runs the fills. Without a
+// filler the key files are filled after the records; without an inserter the records are
+// inserted one by one.
+void IndexedFile::Impl::BulkWrite::start_threads(bool with_inserter) {
+  try {
+    if (with_inserter) inserter_ = std::thread([this] { run_inserter(); });
+    filler_ = std::thread([this] { fill_all(); });
+  } catch (...) {
+    queued_ = !with_inserter || inserter_.joinable();
+  }
+}
+
+// ---- the first file's records -------------------------------------------------------------------
+
+int IndexedFile::Impl::BulkWrite::from_next(const std::function<bool()>& next) {
+  if (const int e = begin(); e != kOk) return e;
+  own_queue_.emplace(file_.spec.record_size, file_.has_memo ? file_.spec.memo_size : 0);
+  queue_ = &*own_queue_;
+  // Where every rid to come can be the next one, the records go through the queue. Else (a row
+  // of another tool near the largest rid, or no temporary file to be had) they are inserted and
+  // their entries made here, one by one.
+  queued_ = queue_->error() == 0 && base_rid_ < kHighestRid / 2;
+  if (queued_) start_threads(true);
+  if (const int e = take_next(next); e != kOk) return e;
+  return finish();
+}
+
+int IndexedFile::Impl::BulkWrite::take_next(const std::function<bool()>& next) {
+  while (next()) {
+    if (queued_) {
+      queue_->put(0, file_.record, file_.memo);
+    } else if (const int e = add_one(file_.record, file_.memo); e != kOk) {
+      return e;
+    }
+  }
+  queue_->finish();
+  if (inserter_.joinable())
+    inserter_.join();  // the connection is the inserter's until then
+  else if (!queued_)
+    data_error_ = finish_data();
+  return kOk;
+}
+
+int IndexedFile::Impl::BulkWrite::from_queue(RecordQueue& queue, const CompleteRecord& complete) {
+  queue_ = &queue;
+  complete_ = &complete;
+  const size_t note = file_.has_memo ? file_.spec.memo_size : 0;
+  if (queue.record_size() != file_.spec.record_size || queue.note_size() != note)
+    return kWriteError;
+  if (const int e = begin(); e != kOk) return e;
+  queued_ = base_rid_ < kHighestRid / 2;
+  if (queued_) start_threads(false);
+  data_error_ = queued_ ? insert_queued() : take_queue_one_by_one();
+  return finish();
+}
+
+bool IndexedFile::Impl::BulkWrite::take_record(RecordQueue::Reader& reader, uint8_t* rec,
+                                               uint8_t* note) {
+  int64_t number = 0;
+  if (!queue_->get(reader, &number, rec, note)) return false;
+  return !complete_ || (*complete_)(number, rec, note);
+}
+
+// The queue read to its end: kOk when it was finished and every record was had; else its
+// temporary file failed, or it was given up.
+int IndexedFile::Impl::BulkWrite::queue_error() const {
+  if (queue_->complete()) return kOk;
+  const int e = queue_->error();
+  return e != 0 ? temp_error(queue_->directory(), e) : errno_error(EIO);
+}
+
+int IndexedFile::Impl::BulkWrite::take_queue_one_by_one() {
+  RecordQueue::Reader reader;
+  std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size);
+  while (take_record(reader, rec.data(), note.data()))
+    if (const int e = add_one(rec.data(), note.data()); e != kOk) return e;
+  if (const int e = queue_error(); e != kOk) return e;
+  return finish_data();
+}
+
+// A record inserted and its entries made here: the next rid, or, with none left above the
+// largest, the lowest free one (asked of the file, with every record before it inserted).
+int IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* note) {
+  BulkTarget& own = targets_[0];
+  int64_t rid = 0;
+  int rc = SQLITE_OK;
+  if (own.highest < kHighestRid) {
+    rid = ++own.highest;
+  } else {
+    if ((rc = records_->run()) != SQLITE_OK || (rc = notes_->run()) != SQLITE_OK)
+      return write_error(rc);
+    if (const int e = free_rid_on(conn_.db, "main", &rid); e != kOk) return e;
+  }
+  if ((rc = insert(rid, rec, note)) != SQLITE_OK) return write_error(rc);
+  std::vector<uint8_t> key;
+  for (size_t k = 0; k < file_.spec.keys.size(); ++k)
+    if (const int e = file_.add_entry(*own.entries[k], k, rec, rid, key); e != 0)
+      return sorter_error(*own.entries[k], e);
+  ++own.added;
+  return kOk;
+}
+
+// ---- the inserter -----------------------------------------------------------------------------
+
+int IndexedFile::Impl::BulkWrite::insert(int64_t rid, const uint8_t* rec, const uint8_t* note) {
+  int rc = records_->add(rid, rec);
+  if (rc == SQLITE_OK && file_.has_memo && !file_.note_blank(note)) rc = notes_->add(rid, note);
+  return rc;
+}
+
+// The records of the queue inserted as they come, numbered on from base_rid_ (their keys are
+// made by the fills), then the end of the data file.
+int IndexedFile::Impl::BulkWrite::insert_queued() {
+  RecordQueue::Reader reader;
+  std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size);
+  int64_t rid = base_rid_;
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK && take_record(reader, rec.data(), note.data()))
+    rc = insert(++rid, rec.data(), note.data());
+  targets_[0].added = rid - base_rid_;
+  if (rc != SQLITE_OK) return write_error(rc);
+  if (const int e = queue_error(); e != kOk) return e;
+  return finish_data();
+}
+
+void IndexedFile::Impl::BulkWrite::run_inserter() {
+  try {
+    data_error_ = insert_queued();
+  } catch (...) {
+    data_error_ = kWriteError;
+  }
+}
+
+// The rest of the data file's rows, then its end (by the inserter as soon as the records are
+// in, while the key files are being filled).
+int IndexedFile::Impl::BulkWrite::finish_data() {
+  int rc = records_->run();
+  if (rc == SQLITE_OK) rc = notes_->run();
+  return rc == SQLITE_OK ? finish_target(targets_[0]) : write_error(rc);
+}
+
 // The end of a target's data file: its count, its triggers back, its stamp renewed (and agreed,
 // unless another program changed the file), all written through to the disk.
-int IndexedFile::Impl::finish_target(sqlite3* on, BulkTarget& t) {
+int IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
+  sqlite3* on = conn_.db;
   int rc = exec_on(
       on, "UPDATE " + t.schema + ".tally SET records = records + " + std::to_string(t.added));
   for (const SchemaObject& o : t.file->data_objects)
@@ -277,12 +410,44 @@ int IndexedFile::Impl::finish_target(sqlite3* on, BulkTarget& t) {
   if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(on);
   sqlite3_db_release_memory(on);
   if (rc == SQLITE_OK) rc = write_through(on, t.schema.c_str());
-  if (rc == SQLITE_OK && t.schema == "main" && has_memo) rc = write_through(on, "memo");
+  if (rc == SQLITE_OK && t.schema == "main" && file_.has_memo) rc = write_through(on, "memo");
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
-// Key file k of a target filled from its entries (made already); on the thread of a fill.
-int IndexedFile::Impl::fill_target_key(BulkTarget& t, size_t k) {
+// ---- the fills ----------------------------------------------------------------------------------
+
+// Every key file of the first file filled, up to its commit. The fills run to their commit and no
+// further; nothing waits for another fill, so that any number of threads does them all.
+void IndexedFile::Impl::BulkWrite::fill_all() {
+  BulkTarget& own = targets_[0];
+  in_parallel(file_.spec.keys.size(), threads_, [&](size_t k) {
+    try {
+      own.fills[k].error = fill(k);
+    } catch (...) {
+      own.fills[k].error = kWriteError;
+    }
+    own.entries[k].reset();
+  });
+}
+
+// Key file k of the first file: its entries made from the queue (unless they were made as the
+// records were inserted), then the file filled.
+int IndexedFile::Impl::BulkWrite::fill(size_t k) {
+  BulkTarget& own = targets_[0];
+  if (queued_) {
+    RecordQueue::Reader reader;
+    std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size), key;
+    int64_t rid = base_rid_;
+    while (take_record(reader, rec.data(), note.data()))
+      if (const int e = file_.add_entry(*own.entries[k], k, rec.data(), ++rid, key); e != 0)
+        return sorter_error(*own.entries[k], e);
+    if (const int e = queue_error(); e != kOk) return e;
+  }
+  return fill_target_key(own, k);
+}
+
+// Key file k of a target filled from its entries (made already).
+int IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
   EntrySorter& made = *t.entries[k];
   if (t.rows[k]) {
     // The key file may not know every record: the new entries are checked against the
@@ -295,209 +460,118 @@ int IndexedFile::Impl::fill_target_key(BulkTarget& t, size_t k) {
     t.rows[k].reset();
   }
   const auto count = static_cast<int64_t>(made.size());
-  return count == 0 ? kOk : t.file->fill_key_file(k, made, count, t.fills[k], !t.outside);
+  return count == 0 ? kOk : fill_key_file(*t.file, k, made, count, t.fills[k], !t.outside);
 }
 
-int IndexedFile::Impl::add_all(const std::function<bool()>& next,
-                               const std::vector<BulkPart>& parts) {
-  if (!open) return kFileNotOpen;
-  for (const BulkPart& p : parts)
-    if (!p.file || p.file == this || !p.file->open || p.file->has_memo) return kFileNotOpen;
-  end_read();
-  finalize_statements();
-
-  const size_t threads = fill_threads();
-  std::vector<BulkTarget> targets;
-  targets.push_back({this, "main", &next});
-  for (size_t i = 0; i < parts.size(); ++i)
-    targets.push_back({parts[i].file, "part" + std::to_string(i + 1), parts[i].next});
-  BulkTarget& own = targets[0];
-
-  // The bulk add's connection: every data file and the note file, no key file.
-  Connection conn;
-  int rc = connect(data_path(), "rw", &conn.db);
-  if (rc == SQLITE_OK && has_memo) rc = attach_on(conn.db, memo_path(), "memo");
-  for (size_t i = 1; rc == SQLITE_OK && i < targets.size(); ++i)
-    rc = attach_on(conn.db, targets[i].file->data_path(), targets[i].schema);
-  for (const BulkTarget& t : targets)
-    if (rc == SQLITE_OK) rc = configure_on(conn.db, t.schema);
-  if (rc == SQLITE_OK && has_memo) rc = configure_on(conn.db, "memo");
-  // Deferred: each file is locked as the transaction first reads or writes it.
-  if (rc == SQLITE_OK) rc = exec_on(conn.db, "BEGIN DEFERRED");
+// Key file k of file `f` gets the `added` new entries of `entries`. With `against_held`, a new
+// entry of a no-duplicates key is refused when the file holds one with its bytes.
+int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& entries,
+                                                int64_t added, KeyFill& fill, bool against_held) {
+  fill.write_behind = ::open(f.key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
+  int rc = store::connect(f.key_path(k), "rw", &fill.db);
+  if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
+  if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
+  for (const SchemaObject& o : f.key_objects)
+    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, "DROP TRIGGER " + o.name);
+  // A key file that held no entries before can only clash within the new ones.
+  int64_t held = 1;
+  bool found = true;  // a file without its one row of tally or stamp is damaged
+  if (rc == SQLITE_OK && !f.spec.keys[k].duplicates)
+    rc = query_int_on(fill.db, "SELECT entries FROM tally", &held, &found);
+  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
   if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = begin_target(conn.db, own, threads); e != kOk) return e;
+  if (const int e = f.insert_entries({fill.db, "main", fill.write_behind}, k, entries,
+                                     against_held && held != 0);
+      e != kOk)
+    return e;
+  rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
+  for (const SchemaObject& o : f.key_objects)
+    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, o.create_in("main"));
+  // The stamp triggers were set aside with the counting ones: the file gets a new stamp once,
+  // as the first of its single adds would have given it.
+  if (rc == SQLITE_OK) rc = exec_on(fill.db, "UPDATE stamp SET changed = random()");
+  if (rc == SQLITE_OK) rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
+  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
+  // Written out now, so that a file waiting for the commit keeps no cache.
+  if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(fill.db);
+  sqlite3_db_release_memory(fill.db);
+  return rc == SQLITE_OK ? kOk : write_error(rc);
+}
 
-  std::string columns;
-  for (const FieldSpec& f : spec.fields) columns += quoted(f.name) + ", ";
-  const int fields = static_cast<int>(spec.fields.size());
-  RowBatch records(conn.db, "main.records(" + columns + "rid)", fields, spec.record_size,
-                   [&](sqlite3_stmt* s, int first, const uint8_t* rec) {
-                     return bind_fields(s, rec, first, true);
-                   });
-  RowBatch notes(conn.db, "memo.notes(note, rid)", 1, spec.memo_size,
-                 [&](sqlite3_stmt* s, int first, const uint8_t* note) {
-                   return bind_text(s, first, note, spec.memo_size, true);
-                 });
-  auto insert = [&](int64_t rid, const uint8_t* rec, const uint8_t* note) {
-    int r = records.add(rid, rec);
-    if (r == SQLITE_OK && has_memo && !note_blank(note)) r = notes.add(rid, note);
-    return r;
-  };
-  // The rest of the data file's rows, then its end (by the inserter as soon as the records are
-  // in, while the key files are being filled).
-  auto finish_data = [&] {
-    int r = records.run();
-    if (r == SQLITE_OK) r = notes.run();
-    return r == SQLITE_OK ? finish_target(conn.db, own) : write_error(r);
-  };
+// ---- the calling thread: the other files, the commit ------------------------------------------
 
-  // Where every rid to come can be the next one, the records go through a queue to a thread that
-  // inserts them and to the threads of the key files, which make their entries as they come.
-  // Else (a row of another tool near the largest rid, or no thread or temporary file to be had)
-  // the records are inserted and their entries made here, one by one.
-  RecordQueue queue(spec.record_size, has_memo ? spec.memo_size : 0);
-  bool queued = queue.error() == 0 && own.highest < std::numeric_limits<int64_t>::max() / 2;
-  int data_error = kOk;
-  auto insert_queued = [&] {
-    try {
-      RecordQueue::Reader reader;
-      std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size);
-      int64_t rid = 0, count = 0;
-      int r = SQLITE_OK;
-      while (r == SQLITE_OK && queue.get(reader, &rid, rec.data(), note.data())) {
-        r = insert(rid, rec.data(), note.data());
-        ++count;
-      }
-      own.added = count;
-      data_error = r != SQLITE_OK      ? write_error(r)
-                   : !queue.complete() ? queue_error(queue)
-                                       : finish_data();
-    } catch (...) {
-      data_error = kWriteError;
-    }
-  };
-
-  // The fills run to their commit and no further; nothing waits for another fill, so that any
-  // number of threads does them all.
-  auto fill = [&](size_t k) {
-    if (queued) {
-      RecordQueue::Reader reader;
-      std::vector<uint8_t> rec(spec.record_size), note(spec.memo_size), key;
-      int64_t rid = 0;
-      while (queue.get(reader, &rid, rec.data(), note.data()))
-        if (const int e = add_entry(*own.entries[k], k, rec.data(), rid, key); e != 0)
-          return sorter_error(*own.entries[k], e);
-      if (!queue.complete()) return queue_error(queue);
-    }
-    return fill_target_key(own, k);
-  };
-  auto fill_all = [&] {
-    in_parallel(spec.keys.size(), threads, [&](size_t k) {
-      try {
-        own.fills[k].error = fill(k);
-      } catch (...) {
-        own.fills[k].error = kWriteError;
-      }
-      own.entries[k].reset();
-    });
-  };
-
-  std::thread inserter, filler;
-  try {
-    if (queued) inserter = std::thread(insert_queued);
-    if (queued) filler = std::thread(fill_all);
-  } catch (...) {
-    queued = inserter.joinable();  // without a filler the key files are filled after the records
-  }
-  // Whatever ends this early (a failure, an exception from `next`), the threads stop first.
-  struct Stop {
-    RecordQueue& queue;
-    std::thread& inserter;
-    std::thread& filler;
-    ~Stop() {
-      queue.abandon();
-      for (std::thread* t : {&inserter, &filler})
-        if (t->joinable()) t->join();
-    }
-  } stop{queue, inserter, filler};
-
-  std::vector<uint8_t> key;
+// After the first file's records: the other files', every key file filled, and the commit.
+int IndexedFile::Impl::BulkWrite::finish() {
+  if (data_error_ != kOk) return data_error_;
+  if (const int e = take_parts(); e != kOk) return e;
+  fill_parts();
+  if (filler_.joinable())
+    filler_.join();
+  else
+    fill_all();
+  read_all_ = true;
   int64_t added = 0;
-  while (next()) {
-    int64_t rid = 0;
-    if (queued) {
-      rid = ++own.highest;
-      queue.put(rid, record, memo);
-    } else {
-      if (own.highest < std::numeric_limits<int64_t>::max()) {
-        rid = ++own.highest;
-      } else {
-        // The free rid is asked of the file, with every record before it inserted.
-        if ((rc = records.run()) != SQLITE_OK || (rc = notes.run()) != SQLITE_OK)
-          return write_error(rc);
-        if (const int e = free_rid_on(conn.db, "main", &rid); e != kOk) return e;
-      }
-      if ((rc = insert(rid, record, memo)) != SQLITE_OK) return write_error(rc);
-      for (size_t k = 0; k < spec.keys.size(); ++k)
-        if (const int e = add_entry(*own.entries[k], k, record, rid, key); e != 0)
-          return sorter_error(*own.entries[k], e);
+  for (const BulkTarget& t : targets_) added += t.added;
+  if (added == 0) return kOk;  // nothing to commit
+  if (const int e = fills_error(); e != kOk) return e;
+  return commit();
+}
+
+// The other files' records, now that the first file's have all come: each file is taken up with
+// its first record.
+int IndexedFile::Impl::BulkWrite::take_parts() {
+  for (size_t i = 1; i < targets_.size(); ++i)
+    if (const int e = take_part(targets_[i]); e != kOk) return e;
+  return kOk;
+}
+
+int IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
+  Impl& f = *t.file;
+  f.end_read();
+  f.finalize_statements();
+  std::optional<RowBatch> rows;
+  while ((*t.next)()) {
+    if (!rows) {
+      if (const int e = begin_target(t); e != kOk) return e;
+      rows.emplace(conn_.db, t.schema + ".records(" + insert_columns(f.spec) + "rid)",
+                   static_cast<int>(f.spec.fields.size()), f.spec.record_size,
+                   [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
+                     return f.bind_fields(s, rec, first, true);
+                   });
     }
-    ++added;
+    if (const int e = add_part_record(t, *rows); e != kOk) return e;
   }
-  queue.finish();
-  if (inserter.joinable()) {
-    inserter.join();  // the connection is the inserter's until then
+  if (!rows) return kOk;
+  if (const int rc = rows->run(); rc != SQLITE_OK) return write_error(rc);
+  return finish_target(t);
+}
+
+int IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows) {
+  Impl& f = *t.file;
+  int64_t rid = 0;
+  int rc = SQLITE_OK;
+  if (t.highest < kHighestRid) {
+    rid = ++t.highest;
   } else {
-    own.added = added;
-    data_error = finish_data();
+    if ((rc = rows.run()) != SQLITE_OK) return write_error(rc);
+    if (const int e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
   }
-  if (data_error != kOk) return data_error;
+  if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
+  std::vector<uint8_t> key;
+  for (size_t k = 0; k < f.spec.keys.size(); ++k)
+    if (const int e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
+      return sorter_error(*t.entries[k], e);
+  ++t.added;
+  return kOk;
+}
 
-  // The other files' records, now that this file's have all come: each file is taken up with
-  // its first record.
-  int64_t all_added = own.added;
-  for (size_t i = 1; i < targets.size(); ++i) {
-    BulkTarget& t = targets[i];
-    Impl& f = *t.file;
-    f.end_read();
-    f.finalize_statements();
-    std::optional<RowBatch> rows;
-    while ((*t.next)()) {
-      if (!rows) {
-        if (const int e = begin_target(conn.db, t, threads); e != kOk) return e;
-        std::string cols;
-        for (const FieldSpec& field : f.spec.fields) cols += quoted(field.name) + ", ";
-        rows.emplace(conn.db, t.schema + ".records(" + cols + "rid)",
-                     static_cast<int>(f.spec.fields.size()), f.spec.record_size,
-                     [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
-                       return f.bind_fields(s, rec, first, true);
-                     });
-      }
-      int64_t rid = 0;
-      if (t.highest < std::numeric_limits<int64_t>::max()) {
-        rid = ++t.highest;
-      } else {
-        if ((rc = rows->run()) != SQLITE_OK) return write_error(rc);
-        if (const int e = free_rid_on(conn.db, t.schema, &rid); e != kOk) return e;
-      }
-      if ((rc = rows->add(rid, f.record)) != SQLITE_OK) return write_error(rc);
-      for (size_t k = 0; k < f.spec.keys.size(); ++k)
-        if (const int e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
-          return sorter_error(*t.entries[k], e);
-      ++t.added;
-    }
-    if (!rows) continue;
-    if ((rc = rows->run()) != SQLITE_OK) return write_error(rc);
-    if (const int e = finish_target(conn.db, t); e != kOk) return e;
-    all_added += t.added;
-  }
-
-  // Every key file filled, up to its commit.
+// Every key file of the other files filled, up to its commit.
+void IndexedFile::Impl::BulkWrite::fill_parts() {
   std::vector<std::pair<BulkTarget*, size_t>> keys_of_parts;
-  for (size_t i = 1; i < targets.size(); ++i)
-    for (size_t k = 0; targets[i].added > 0 && k < targets[i].fills.size(); ++k)
-      keys_of_parts.emplace_back(&targets[i], k);
-  in_parallel(keys_of_parts.size(), threads, [&](size_t task) {
+  for (size_t i = 1; i < targets_.size(); ++i)
+    for (size_t k = 0; targets_[i].added > 0 && k < targets_[i].fills.size(); ++k)
+      keys_of_parts.emplace_back(&targets_[i], k);
+  in_parallel(keys_of_parts.size(), threads_, [&](size_t task) {
     auto [t, k] = keys_of_parts[task];
     try {
       t->fills[k].error = fill_target_key(*t, k);
@@ -506,24 +580,38 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
     }
     t->entries[k].reset();
   });
-  if (filler.joinable())
-    filler.join();
-  else
-    fill_all();
-  if (all_added == 0) return kOk;  // nothing to commit
-  int e = kOk;
-  for (const BulkTarget& t : targets)
-    for (const KeyFill& f : t.fills)
-      if (e == kOk) e = f.error;
-  if (e != kOk) return e;
+}
 
-  // Every key file is ready: they commit, then the data files, recording the key files' new
-  // stamps as agreed.
+int IndexedFile::Impl::BulkWrite::fills_error() const {
+  for (const BulkTarget& t : targets_)
+    for (const KeyFill& f : t.fills)
+      if (f.error != kOk) return f.error;
+  return kOk;
+}
+
+// Every key file is ready: they commit, then the data files, recording the key files' new
+// stamps as agreed.
+int IndexedFile::Impl::BulkWrite::commit() {
+  int e = commit_key_files();
+  if (e == kOk) e = record_agreed_stamps();
+  if (e == kOk) step("key files committed");
+  if (e == kOk) {
+    if (const int rc = exec_on(conn_.db, "COMMIT"); rc != SQLITE_OK) e = write_error(rc);
+  }
+  if (e != kOk) {
+    undo_after(e);
+    return e;
+  }
+  after_commit();
+  return kOk;
+}
+
+int IndexedFile::Impl::BulkWrite::commit_key_files() {
   std::vector<KeyFill*> ready;
-  for (BulkTarget& t : targets)
+  for (BulkTarget& t : targets_)
     for (KeyFill& f : t.fills)
       if (f.db) ready.push_back(&f);
-  in_parallel(ready.size(), threads, [&](size_t i) {
+  in_parallel(ready.size(), threads_, [&](size_t i) {
     try {
       ready[i]->error = ready[i]->commit();
     } catch (...) {
@@ -531,44 +619,80 @@ int IndexedFile::Impl::add_all(const std::function<bool()>& next,
     }
   });
   for (const KeyFill* f : ready)
-    if (e == kOk) e = f->error;
-  for (const BulkTarget& t : targets) {
-    for (size_t k = 0; k < t.fills.size() && e == kOk; ++k) {
+    if (f->error != kOk) return f->error;
+  return kOk;
+}
+
+int IndexedFile::Impl::BulkWrite::record_agreed_stamps() {
+  for (const BulkTarget& t : targets_) {
+    for (size_t k = 0; k < t.fills.size(); ++k) {
       if (!t.fills[k].committed) continue;
-      rc = exec_on(conn.db, "INSERT OR REPLACE INTO " + t.schema + ".agreed(file, stamp) VALUES (" +
-                                std::to_string(k + 1) + ", " + std::to_string(t.fills[k].stamp) +
-                                ")");
-      if (rc != SQLITE_OK) e = write_error(rc);
+      const int rc = exec_on(conn_.db, "INSERT OR REPLACE INTO " + t.schema +
+                                           ".agreed(file, stamp) VALUES (" + std::to_string(k + 1) +
+                                           ", " + std::to_string(t.fills[k].stamp) + ")");
+      if (rc != SQLITE_OK) return write_error(rc);
     }
-  }
-  if (e == kOk) step("key files committed");
-  if (e == kOk && (rc = exec_on(conn.db, "COMMIT")) != SQLITE_OK) e = write_error(rc);
-  if (e != kOk) {
-    // Key files hold the new entries while the records are not there: each file whose key files
-    // committed is closed now, and opened next with those keys rebuilt.
-    exec_on(conn.db, "ROLLBACK");
-    for (BulkTarget& t : targets) {
-      const bool ahead =
-          std::any_of(t.fills.begin(), t.fills.end(), [](const KeyFill& f) { return f.committed; });
-      t.fills.clear();
-      if (ahead) t.file->shutdown();
-    }
-    return e;
-  }
-  for (BulkTarget& t : targets) {
-    t.file->data_tally += t.added;
-    t.file->current = 0;
-    t.file->to_start();
   }
   return kOk;
 }
 
+// Key files hold the new entries while the records are not there: each file whose key files
+// committed is closed now, and opened next with those keys rebuilt.
+void IndexedFile::Impl::BulkWrite::undo_after(int /*error*/) {
+  exec_on(conn_.db, "ROLLBACK");
+  for (BulkTarget& t : targets_) {
+    const bool ahead =
+        std::any_of(t.fills.begin(), t.fills.end(), [](const KeyFill& f) { return f.committed; });
+    t.fills.clear();
+    if (ahead) t.file->shutdown();
+  }
+}
+
+void IndexedFile::Impl::BulkWrite::after_commit() {
+  for (BulkTarget& t : targets_) {
+    t.file->data_tally += t.added;
+    t.file->current = 0;
+    t.file->to_start();
+  }
+}
+
+void set_store_fill_threads(size_t threads) {
+  fill_threads_set = threads;
+}
+
+int IndexedFile::Impl::add_all(const std::function<bool()>& next,
+                               const std::vector<BulkPart>& parts) {
+  BulkWrite bulk(*this, parts);
+  return bulk.from_next(next);
+}
+
+int IndexedFile::Impl::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                               const std::vector<BulkPart>& parts) {
+  BulkWrite bulk(*this, parts);
+  return bulk.from_queue(queue, complete);
+}
+
+std::vector<IndexedFile::Impl::BulkPart> IndexedFile::Impl::BulkWrite::parts_of(
+    const std::vector<IndexedFile::BulkAdd>& with) {
+  std::vector<BulkPart> parts;
+  for (const IndexedFile::BulkAdd& w : with)
+    parts.push_back({w.file ? w.file->impl_.get() : nullptr, &w.next});
+  return parts;
+}
+
 void IndexedFile::add_all(const std::function<bool()>& next, const std::vector<BulkAdd>& with) {
   try {
-    std::vector<Impl::BulkPart> parts;
-    for (const BulkAdd& w : with)
-      parts.push_back({w.file ? w.file->impl_.get() : nullptr, &w.next});
-    store::set_error(impl_->add_all(next, parts));
+    store::set_error(impl_->add_all(next, Impl::BulkWrite::parts_of(with)));
+  } catch (...) {
+    impl_->rollback();
+    store::set_error(kWriteError);
+  }
+}
+
+void IndexedFile::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                          const std::vector<BulkAdd>& with) {
+  try {
+    store::set_error(impl_->add_all(queue, complete, Impl::BulkWrite::parts_of(with)));
   } catch (...) {
     impl_->rollback();
     store::set_error(kWriteError);

@@ -472,23 +472,20 @@ struct IndexedFile::Impl {
   // one); `rid` is the one it got. SQLite's result.
   int insert_row(int64_t given, int64_t* rid);
   int insert_buffer(int64_t* rid);
-  // Adds the records `next` puts into the buffers, until it returns false, and those of each
-  // part's file, in one transaction (bulk.cpp).
+  // Adds the records `next` puts into the buffers, until it returns false (or those of the
+  // caller's queue, until it is finished), and those of each part's file, in one transaction
+  // (bulk.cpp, bulk.h).
   struct BulkPart {
     Impl* file;
     const std::function<bool()>* next;
   };
   int add_all(const std::function<bool()>& next, const std::vector<BulkPart>& parts);
+  int add_all(RecordQueue& queue, const CompleteRecord& complete,
+              const std::vector<BulkPart>& parts);
   struct KeyFill;
   struct BulkTarget;
-  static int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest);
-  static int free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid);
-  int row_entries(sqlite3* on, const std::string& schema, size_t k, store::EntrySorter& to);
-  int fill_key_file(size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill,
-                    bool against_held);
-  int begin_target(sqlite3* on, BulkTarget& t, size_t threads);
-  int finish_target(sqlite3* on, BulkTarget& t);
-  int fill_target_key(BulkTarget& t, size_t k);
+  struct BulkConnection;
+  class BulkWrite;
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.

@@ -182,6 +182,15 @@ void IndexedFile::hold_snapshot() {
   }
 }
 
+void IndexedFile::end_snapshot() {
+  try {
+    impl_->end_read();
+    store::set_error(kOk);
+  } catch (...) {
+    store::set_error(kReadError);
+  }
+}
+
 void IndexedFile::scan(int key, const std::function<bool()>& each) {
   try {
     store::set_error(impl_->scan(key, each));
