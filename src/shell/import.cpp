@@ -4,16 +4,17 @@
 // transaction across their data files. Every problem is told as FILE:LINE: COLUMN: reason on
 // standard error.
 //
-// The cards are written while the file is checked: a thread of its own adds each card as it is
-// found good, in a transaction that takes the new lookup entries last, once the whole file has
-// proved good, and commits only then; a problem anywhere rolls it back. A collection made for
+// The cards are written while the file is checked: the check puts each card as it is found good
+// into a queue, which the writer's bulk add reads as it grows (its inserter and the fills of the
+// key files alike), in a transaction that takes the new lookup entries last, once the whole file
+// has proved good, and commits only then; a problem anywhere rolls it back. A collection made for
 // the import is removed again when the import is refused or its write fails.
 #include <getopt.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <future>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -85,15 +86,34 @@ struct Table {
   }
 };
 
-class Import {
+// The good cards as checked (record, note, and for a card that names no record number its place
+// among those that do not), on their way from the check to the writer through a temporary file,
+// so that memory does not grow with their number.
+class CardQueue {
  public:
-  Import(std::string name, AddLookups add, ImportFormat format, columns::Numbers numbers)
-      : name_(std::move(name)), add_lookups_(add), format_(format), numbers_in_file_(numbers) {}
-  ~Import() {
-    if (writer_thread_.joinable()) abandon();
+  platform::RecordQueue& queue() { return queue_; }
+  // Why the checked cards could not be kept until the write; empty when they were.
+  std::string problem() {
+    if (queue_.error() == 0) return "";
+    return "the checked cards cannot be kept in a temporary file in " + queue_.directory() + ": " +
+           std::strerror(queue_.error());
   }
-  Import(const Import&) = delete;
-  Import& operator=(const Import&) = delete;
+
+ private:
+  platform::RecordQueue queue_{sizeof SCF::RECORD, sizeof NOTES.bytes};
+};
+
+// The check of the file: every record checked as the card form checks it, each good card put
+// into the queue as it is found good. On the main thread.
+class ImportCheck {
+ public:
+  ImportCheck(std::string name, AddLookups add, ImportFormat format, columns::Numbers numbers,
+              platform::RecordQueue& queue)
+      : name_(std::move(name)),
+        add_lookups_(add),
+        format_(format),
+        numbers_in_file_(numbers),
+        queue_(queue) {}
 
   void problem(int line, const std::string& column, const std::string& reason) {
     problems_.push_back({line, shown_value(column), reason});
@@ -136,8 +156,9 @@ class Import {
 
   // Every record of the file checked, nothing kept of the cards but their record numbers.
   // A JSON file's lookup records are read first, wherever they stand, because the cards are
-  // checked against them.
-  void check(ImportText& text) {
+  // checked against them. `cards_begin` is called once the collection's record numbers are
+  // known, before the first card is checked.
+  void check(ImportText& text, const std::function<void()>& cards_begin) {
     std::string table;
     ImportRecord r;
     std::vector<ReadProblem> told_already;
@@ -160,13 +181,8 @@ class Import {
     }
     ImportReader& cards = *reader;
     if (csv) check_header(cards.header());
-    CARDFILE.scan(-1, [&] {
-      const int64_t n = SCF::RECORDNUMBER.value();
-      if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
-      highest_ = std::max(highest_, n);
-      return true;
-    });
-    start_writer();
+    read_numbers();
+    cards_begin();
     while (cards.next(table, r))
       if (table == "cards") check_card(r, csv);
     // The cards without a number get the next ones after the highest of the file and the import.
@@ -192,102 +208,24 @@ class Import {
     return problems_.empty();
   }
 
-  // Stops the cards' writer, which rolls back everything it wrote.
-  void abandon() {
-    queue_.abandon();
-    if (!numbers_set_) numbers_.set_exception(std::make_exception_ptr(Abandoned{}));
-    numbers_set_ = true;
-    if (writer_thread_.joinable()) writer_thread_.join();
-    writer_.close();
-  }
-
-  // The end of the cards: the writer takes the new lookup entries, and the one transaction of
-  // both commits.
-  bool write(std::string& error) {
-    numbers_.set_value(highest_);  // the cards without a number get the next ones after these
-    numbers_set_ = true;
-    queue_.finish();
-    if (writer_thread_.joinable())
-      writer_thread_.join();
-    else
-      write_cards();  // no thread could be had: the cards are written now
-    writer_.close();
-    // A temporary file that failed is the cause of whatever the writer met then (it was given
-    // no more cards): it is told, not a file of the collection.
-    if (queue_.error() != 0)
-      writer_error_ = spool_problem();
-    else if (writer_error_.empty() && !queue_.complete())
-      writer_error_ =
-          "the checked cards could not be read back from a temporary file in " + queue_.directory();
-    error = writer_error_;
-    return error.empty();
-  }
-
+  // The lookup tables with the entries to add: the writer's once the queue is finished.
+  std::vector<Table>& tables() { return tables_; }
+  // The highest record number of the collection and the file: the writer's once the queue is
+  // finished (the cards without a number get the next ones after it).
+  const int64_t& highest() const { return highest_; }
   size_t cards() const { return cards_; }
-  // Why the checked cards could not be kept until the write; empty when they were.
-  std::string spool_problem() {
-    if (queue_.error() == 0) return "";
-    return "the checked cards cannot be kept in a temporary file in " + queue_.directory() + ": " +
-           std::strerror(queue_.error());
-  }
 
  private:
-  struct Abandoned {};
-
-  // The cards' writer: a file of its own on CARDFILE's files, with buffers of its own, so that
-  // it can add the checked cards while the check goes on in CARDFILE's buffers.
-  void start_writer() {
-    // The pass for the record numbers holds a snapshot of CARDFILE's files, which would keep
-    // the writer from committing: the file is opened afresh.
-    CARDFILE.close();
-    CARDFILE.open();
-    writer_.open();
-    if (platform::error_code() != platform::StoreError::kOk) {
-      writer_error_ = writer_.name() + ": " + platform::error_text();
-      return;
-    }
-    try {
-      writer_thread_ = std::thread([this] { write_cards(); });
-    } catch (...) {
-      // No thread: write() writes the cards once they are checked.
-    }
-  }
-
-  // Adds the cards of the queue as they come, until it is finished (or abandoned: then
-  // nothing is added), then the new entries of the lookup tables, in one transaction. On the
-  // writer's thread, which touches nothing of the check; the lookup tables only once the check
-  // has ended (the queue is finished).
-  void write_cards() {
-    if (!writer_error_.empty()) return;  // the writer could not be opened
-    std::vector<platform::IndexedFile::BulkAdd> lookups;
-    for (Table& t : tables_) {
-      lookups.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
-                           if (entry == t.to_add.size()) return false;
-                           const std::string& record = t.to_add[entry++];
-                           std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-                           return true;
-                         }});
-    }
-    platform::RecordQueue::Reader reader;
-    const platform::FieldSpec& number = writer_.spec().fields[columns::kRecordNumberColumn];
-    std::optional<int64_t> next_number;
-    writer_.add_all(
-        [&] {
-          int64_t numbered = 0;
-          if (!queue_.get(reader, &numbered, writer_record_.data(), writer_note_.data())) {
-            if (!queue_.complete()) throw Abandoned{};
-            return false;
-          }
-          if (!numbered) {
-            if (!next_number) next_number = numbers_future_.get();
-            platform::packed_encode(++*next_number, writer_record_.data() + number.offset,
-                                    static_cast<int>(number.width));
-          }
-          ++cards_;
-          return true;
-        },
-        lookups);
-    if (platform::error_code() != platform::StoreError::kOk) writer_error_ = store_failure(writer_);
+  // The record numbers the collection holds, from a pass under a snapshot of CARDFILE's files,
+  // which is ended again so that the writer can commit.
+  void read_numbers() {
+    CARDFILE.scan(-1, [&] {
+      const int64_t n = SCF::RECORDNUMBER.value();
+      if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
+      highest_ = std::max(highest_, n);
+      return true;
+    });
+    CARDFILE.end_snapshot();
   }
 
   void check_header(const std::vector<std::string>& header) {
@@ -440,8 +378,10 @@ class Import {
     }
     if (!good) return;
     if (!numbered) unnumbered_lines_.push_back(r.line);
-    queue_.put(numbered, reinterpret_cast<const uint8_t*>(&SCF::RECORD),
+    const int64_t place = numbered ? 0 : static_cast<int64_t>(unnumbered_lines_.size());
+    queue_.put(place, reinterpret_cast<const uint8_t*>(&SCF::RECORD),
                reinterpret_cast<const uint8_t*>(NOTES.bytes));
+    ++cards_;
   }
 
   std::string name_;
@@ -458,19 +398,103 @@ class Import {
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;         // of the good cards that name no record number
   std::vector<platform::IndexedFile*> made_;  // by this import
-  // The good cards as checked (record, note, whether it names its number), on their way to the
-  // writer through a temporary file, so that memory does not grow with their number.
-  platform::RecordQueue queue_{sizeof SCF::RECORD, sizeof NOTES.bytes};
-  std::vector<uint8_t> writer_record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
-  std::vector<uint8_t> writer_note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
-  platform::IndexedFile writer_{CARDFILE.spec(), writer_record_.data(), writer_note_.data()};
-  std::thread writer_thread_;
-  std::string writer_error_;
-  // The highest record number of the collection and the file, once the whole file is checked.
-  std::promise<int64_t> numbers_;
-  std::future<int64_t> numbers_future_ = numbers_.get_future();
-  bool numbers_set_ = false;
-  size_t cards_ = 0;  // written
+  platform::RecordQueue& queue_;
+  size_t cards_ = 0;  // good, put into the queue
+};
+
+// The cards' writer: a file of its own on CARDFILE's files, with buffers of its own, so that it
+// adds the checked cards while the check goes on in CARDFILE's buffers. Its thread's bulk add
+// takes the cards of the queue as they come, then, once the check has ended (the queue is
+// finished), the new entries of the lookup tables, in one transaction; a queue abandoned adds
+// nothing. It touches nothing of the check but the lookup tables and the highest record number,
+// and those only once the queue is finished.
+class ImportWriter {
+ public:
+  ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables, const int64_t& highest)
+      : queue_(queue), tables_(tables), highest_(highest) {}
+  ~ImportWriter() {
+    if (thread_.joinable()) abandon();
+  }
+  ImportWriter(const ImportWriter&) = delete;
+  ImportWriter& operator=(const ImportWriter&) = delete;
+
+  void start() {
+    writer_.open();
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error_ = writer_.name() + ": " + platform::error_text();
+      return;
+    }
+    try {
+      thread_ = std::thread([this] { write_cards(); });
+    } catch (...) {
+      // No thread: finish() writes the cards once they are checked.
+    }
+  }
+
+  // Stops the writer, which rolls back everything it wrote.
+  void abandon() {
+    queue_.abandon();
+    if (thread_.joinable()) thread_.join();
+    writer_.close();
+  }
+
+  // The end of the cards: the writer takes the new lookup entries, and the one transaction of
+  // both commits.
+  bool finish(CardQueue& cards, std::string& error) {
+    queue_.finish();
+    if (thread_.joinable())
+      thread_.join();
+    else
+      write_cards();  // no thread could be had: the cards are written now
+    writer_.close();
+    // A temporary file that failed is the cause of whatever the writer met then (it was given
+    // no more cards): it is told, not a file of the collection.
+    if (queue_.error() != 0)
+      error_ = cards.problem();
+    else if (error_.empty() && !queue_.complete())
+      error_ =
+          "the checked cards could not be read back from a temporary file in " + queue_.directory();
+    error = error_;
+    return error.empty();
+  }
+
+ private:
+  void write_cards() {
+    if (!error_.empty()) return;  // the writer could not be opened
+    std::vector<platform::IndexedFile::BulkAdd> lookups;
+    for (Table& t : tables_) {
+      lookups.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
+                           if (entry == t.to_add.size()) return false;
+                           const std::string& record = t.to_add[entry++];
+                           std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
+                           return true;
+                         }});
+    }
+    writer_.add_all(
+        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); },
+        lookups);
+    if (platform::error_code() != platform::StoreError::kOk) error_ = store_failure(writer_);
+  }
+
+  // A card that names no record number gets the next one after the highest of the collection
+  // and the file, in its place among such cards: known once the check has ended. On any thread
+  // of the bulk add.
+  bool number(int64_t place, uint8_t* rec) {
+    if (place == 0) return true;
+    if (!queue_.wait_end()) return false;  // abandoned
+    const platform::FieldSpec& field = writer_.spec().fields[columns::kRecordNumberColumn];
+    platform::packed_encode(highest_ + place, rec + field.offset, static_cast<int>(field.width));
+    return true;
+  }
+
+  platform::RecordQueue& queue_;
+  std::vector<Table>& tables_;
+  const int64_t& highest_;
+  std::vector<uint8_t> record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
+  std::vector<uint8_t> note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
+  platform::IndexedFile writer_{CARDFILE.spec(), record_.data(), note_.data()};
+  std::thread thread_;
+  std::string error_;  // the thread's until it is joined
 };
 
 }  // namespace
@@ -514,28 +538,31 @@ int import_command(int argc, char** argv) {
     return failure(shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;
 
-  Import import(shown_name, add, format, numbers);
+  CardQueue cards;
+  ImportCheck import(shown_name, add, format, numbers, cards.queue());
   std::string error;
   if (!import.open(error) || !import.make_absent(error)) {
     import.remove_made();
     close_collection();
     return failure(error);
   }
-  import.check(text);
-  const bool good = import.report();
-  const std::string why = good ? import.spool_problem() : "";
-  if (!good || !why.empty()) {
-    import.abandon();
-    import.remove_made();
-    close_collection();
-    return why.empty() ? kFailure : failure(why);
-  }
-  const bool written = import.write(error);
-  if (!written) import.remove_made();
+  ImportWriter writer(cards.queue(), import.tables(), import.highest());
+  import.check(text, [&] { writer.start();
+});
+const bool good = import.report();
+const std::string why = good ? cards.problem() : "";
+if (!good || !why.empty()) {
+  writer.abandon();
+  import.remove_made();
   close_collection();
-  if (!written) return failure(error);
-  std::printf("%zu cards imported\n", import.cards());
-  return kSuccess;
+  return why.empty() ? kFailure : failure(why);
 }
+const bool written = writer.finish(cards, error);
+if (!written) import.remove_made();
+close_collection();
+if (!written) return failure(error);
+std::printf("%zu cards imported\n", import.cards());
+return kSuccess;
+}  // namespace shell
 
 }  // namespace shell
