@@ -244,11 +244,11 @@ void IndexedFile::Impl::BulkWrite::make_batches() {
   records_.emplace(conn_.db, "main.records(" + insert_columns(spec) + "rid)",
                    static_cast<int>(spec.fields.size()), spec.record_size,
                    [this](sqlite3_stmt* s, int first, const uint8_t* rec) {
-                     return file_.bind_fields(s, rec, first, true);
+                     return file_.bind_fields(s, rec, first, Binding::Lasting);
                    });
   notes_.emplace(conn_.db, "memo.notes(note, rid)", 1, spec.memo_size,
                  [&spec](sqlite3_stmt* s, int first, const uint8_t* note) {
-                   return bind_text(s, first, note, spec.memo_size, true);
+                   return bind_text(s, first, note, spec.memo_size, Binding::Lasting);
                  });
 }
 
@@ -460,13 +460,15 @@ int IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
     t.rows[k].reset();
   }
   const auto count = static_cast<int64_t>(made.size());
-  return count == 0 ? kOk : fill_key_file(*t.file, k, made, count, t.fills[k], !t.outside);
+  return count == 0 ? kOk
+                    : fill_key_file(*t.file, k, made, count, t.fills[k],
+                                    t.outside ? HeldEntries::Unchecked : HeldEntries::Checked);
 }
 
-// Key file k of file `f` gets the `added` new entries of `entries`. With `against_held`, a new
-// entry of a no-duplicates key is refused when the file holds one with its bytes.
+// Key file k of file `f` gets the `added` new entries of `entries`. With HeldEntries::Checked, a
+// new entry of a no-duplicates key is refused when the file holds one with its bytes.
 int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& entries,
-                                                int64_t added, KeyFill& fill, bool against_held) {
+                                                int64_t added, KeyFill& fill, HeldEntries checked) {
   fill.write_behind = ::open(f.key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
   int rc = store::connect(f.key_path(k), "rw", &fill.db);
   if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
@@ -481,7 +483,7 @@ int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& 
   if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
   if (rc != SQLITE_OK) return write_error(rc);
   if (const int e = f.insert_entries({fill.db, "main", fill.write_behind}, k, entries,
-                                     against_held && held != 0);
+                                     held != 0 ? checked : HeldEntries::Unchecked);
       e != kOk)
     return e;
   rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
@@ -536,7 +538,7 @@ int IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
       rows.emplace(conn_.db, t.schema + ".records(" + insert_columns(f.spec) + "rid)",
                    static_cast<int>(f.spec.fields.size()), f.spec.record_size,
                    [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
-                     return f.bind_fields(s, rec, first, true);
+                     return f.bind_fields(s, rec, first, Binding::Lasting);
                    });
     }
     if (const int e = add_part_record(t, *rows); e != kOk) return e;

@@ -131,7 +131,7 @@ class IndexedFile::Impl::BulkWrite {
   int fill(size_t k);
   int fill_target_key(BulkTarget& t, size_t k);
   int fill_key_file(Impl& f, size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill,
-                    bool against_held);
+                    store::HeldEntries checked);
   bool take_record(RecordQueue::Reader& reader, uint8_t* rec, uint8_t* note);
   static int row_entries(Impl& f, sqlite3* on, const std::string& schema, size_t k,
                          store::EntrySorter& to);

@@ -195,7 +195,7 @@ int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& 
   return kOk;
 }
 
-int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
+int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair) {
   shutdown();
   if (int e = open_base(TableReads::No, /*writable=*/repair); e != kOk) {
     shutdown();
@@ -256,7 +256,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
                             (orphans == 1 ? " note has" : " notes have") + " no record",
                         true});
 
-  if (repair) {
+  if (repair == Repair::Yes) {
     if (orphans > 0) {
       CheckFinding& found = findings.back();
       WriteTransaction tx(*this);
@@ -304,7 +304,7 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, bool repair) {
 
 void IndexedFile::check(std::vector<CheckFinding>& findings, Repair repair) {
   try {
-    store::set_error(impl_->check(findings, repair == Repair::Yes));
+    store::set_error(impl_->check(findings, repair));
   } catch (...) {
     impl_->rollback();
     store::set_error(kReadError);

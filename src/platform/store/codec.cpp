@@ -98,11 +98,11 @@ size_t trimmed_size(const uint8_t* p, size_t width) {
 }
 
 // Binds a code page 437 field as UTF-8 text without its trailing blanks.
-int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width, bool lasting) {
+int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width, Binding binding) {
   const size_t n = trimmed_size(p, width);
   if (printable_ascii(p, n))
     return sqlite3_bind_text(s, index, reinterpret_cast<const char*>(p), static_cast<int>(n),
-                             lasting ? SQLITE_STATIC : SQLITE_TRANSIENT);
+                             binding == Binding::Lasting ? SQLITE_STATIC : SQLITE_TRANSIENT);
   const std::string utf8 = cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(p), n));
   return sqlite3_bind_text(s, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -229,13 +229,13 @@ void IndexedFile::Impl::load_arguments(sqlite3_value** args, const std::vector<i
 }
 
 int IndexedFile::Impl::bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first,
-                                   bool lasting) const {
+                                   Binding binding) const {
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     const FieldSpec& f = spec.fields[i];
     const int index = first + static_cast<int>(i);
     int rc;
     if (f.kind == FieldKind::Text) {
-      rc = bind_text(s, index, rec + f.offset, f.width, lasting);
+      rc = bind_text(s, index, rec + f.offset, f.width, binding);
     } else {
       const int64_t v = packed_decode(rec + f.offset, f.width);
       rc = f.places == 0 ? sqlite3_bind_int64(s, index, v)

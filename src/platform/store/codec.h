@@ -12,6 +12,10 @@ struct sqlite3_stmt;
 
 namespace platform::store {
 
+// How a text is bound: copied by SQLite, or read from the field's bytes when the statement runs
+// (Lasting: they stay as they are until then).
+enum class Binding : uint8_t { Copied, Lasting };
+
 int64_t power_of_ten(int n);
 // Largest magnitude a packed field of `width` bytes can hold.
 int64_t field_capacity(const FieldSpec& f);
@@ -34,10 +38,12 @@ void put_packed(int64_t value, uint8_t* out, int width);
 // 10^(digits+places) and big-endian, so that memcmp order is numeric order.
 void key_component(const uint8_t* rec, const FieldSpec& f, uint8_t* out);
 
-// Binds a code page 437 field as UTF-8 text without its trailing blanks (`lasting`: the field's
-// bytes stay as they are until the statement has run, so that plain ASCII need not be copied);
+// Binds a code page 437 field as UTF-8 text without its trailing blanks (Binding::Lasting: the
+// field's bytes stay as they are until the statement has run, so that plain ASCII need not be
+// copied);
 // bytes as a blob (never NULL, also when empty).
-int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width, bool lasting = false);
+int bind_text(sqlite3_stmt* s, int index, const uint8_t* p, size_t width,
+              Binding binding = Binding::Copied);
 int bind_blob(sqlite3_stmt* s, int index, const std::string& bytes);
 
 }  // namespace platform::store

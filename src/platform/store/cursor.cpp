@@ -50,7 +50,8 @@ namespace platform {
 using namespace store;
 
 // The FROM clause of the reads in order k, with the notes joined unless told not to.
-std::string IndexedFile::Impl::order_from(int k, bool join_notes) const {
+std::string IndexedFile::Impl::order_from(int k, Notes notes) const {
+  const bool join_notes = notes == Notes::Joined;
   if (k < 0) {
     std::string from = " FROM main.records AS r";
     if (has_memo && join_notes) from += " LEFT JOIN memo.notes AS n ON n.rid = r.rid";
@@ -64,24 +65,25 @@ std::string IndexedFile::Impl::order_from(int k, bool join_notes) const {
   return from;
 }
 
-// The statement reading records forward or backward from a bound point in order `k`; split:
-// in a key order, without the notes.
-int IndexedFile::Impl::stream_statement(int k, Direction way, bool split, sqlite3_stmt** out) {
+// The statement reading records forward or backward from a bound point in order `k`;
+// Notes::Apart: in a key order, without the notes.
+int IndexedFile::Impl::stream_statement(int k, Direction way, Notes notes, sqlite3_stmt** out) {
   const bool forward = way == Direction::Forward;
   OrderStatements& o = orders[k + 1];
-  split = split && k >= 0;
+  const bool split = notes == Notes::Apart && k >= 0;
   Stmt& slot =
       split ? (forward ? o.split_forward : o.split_backward) : (forward ? o.forward : o.backward);
   return prepared(
       slot,
       [&] {
         if (k < 0)
-          return "SELECT NULL, r.rid" + field_columns + order_from(k, false) + " WHERE r.rid " +
-                 (forward ? ">" : "<") + " ?2 ORDER BY r.rid" + (forward ? "" : " DESC");
+          return "SELECT NULL, r.rid" + field_columns + order_from(k, Notes::Apart) +
+                 " WHERE r.rid " + (forward ? ">" : "<") + " ?2 ORDER BY r.rid" +
+                 (forward ? "" : " DESC");
         return "SELECT e.key, r.rid" + (split ? field_columns : record_columns) +
-               order_from(k, !split) + " WHERE (e.key, e.rid) " + (forward ? ">" : "<") +
-               " (?1, ?2) ORDER BY e.key" + (forward ? "" : " DESC") + ", e.rid" +
-               (forward ? "" : " DESC");
+               order_from(k, split ? Notes::Apart : Notes::Joined) + " WHERE (e.key, e.rid) " +
+               (forward ? ">" : "<") + " (?1, ?2) ORDER BY e.key" + (forward ? "" : " DESC") +
+               ", e.rid" + (forward ? "" : " DESC");
       },
       out);
 }
@@ -103,20 +105,24 @@ int IndexedFile::Impl::walk_statement(int k, Direction way, sqlite3_stmt** out) 
       out);
 }
 
+Bound IndexedFile::Impl::point_bound(Direction way) const {
+  return (way == Direction::Forward ? next_incl : prev_incl) ? Bound::Inclusive : Bound::Exclusive;
+}
+
 // Binds the current point for a walk forward or backward.
-void IndexedFile::Impl::bind_point(sqlite3_stmt* s, Direction way, bool next_inclusive,
-                                   bool prev_inclusive) {
+void IndexedFile::Impl::bind_point(sqlite3_stmt* s, Direction way, Bound bound) {
   const bool forward = way == Direction::Forward;
+  const bool inclusive = bound == Bound::Inclusive;
   if (order >= 0) bind_blob(s, 1, pos_key);
   // An inclusive point is the rid one below (above) it; past the ends of the 64 bits that is a
   // real number, which SQLite compares with the rids exactly.
-  if (forward && next_inclusive && pos_rid == kLowestRid)
+  if (forward && inclusive && pos_rid == kLowestRid)
     sqlite3_bind_double(s, 2, -0x1.0000000000001p63);
-  else if (!forward && prev_inclusive && pos_rid == kHighestRid)
+  else if (!forward && inclusive && pos_rid == kHighestRid)
     sqlite3_bind_double(s, 2, 0x1p63);
   else
-    sqlite3_bind_int64(
-        s, 2, forward ? pos_rid - (next_inclusive ? 1 : 0) : pos_rid + (prev_inclusive ? 1 : 0));
+    sqlite3_bind_int64(s, 2,
+                       forward ? pos_rid - (inclusive ? 1 : 0) : pos_rid + (inclusive ? 1 : 0));
 }
 
 int IndexedFile::Impl::notes_statement(Direction way, sqlite3_stmt** out) {
@@ -199,10 +205,11 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     const bool few = few_pass(order, way);
     const bool split = !few && order >= 0 && has_memo && noted == Noted::Known;
     sqlite3_stmt* s = nullptr;
-    const int rc = few ? few_statement(order, &s) : stream_statement(order, way, split, &s);
+    const int rc = few ? few_statement(order, &s)
+                       : stream_statement(order, way, split ? Notes::Apart : Notes::Joined, &s);
     if (rc != SQLITE_OK) return read_error(rc);
     sqlite3_reset(s);
-    if (!few) bind_point(s, way, next_incl, prev_incl);
+    if (!few) bind_point(s, way, point_bound(way));
     st.stmt = s;
     st.pending = false;
     st.split = split;
@@ -216,7 +223,7 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
         return read_error(wrc);
       }
       sqlite3_reset(w);
-      bind_point(w, way, next_incl, prev_incl);
+      bind_point(w, way, point_bound(way));
       st.entries = w;
     }
     if (order < 0 && has_memo) {
@@ -227,7 +234,7 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
         return read_error(nrc);
       }
       sqlite3_reset(n);
-      bind_point(n, way, next_incl, prev_incl);
+      bind_point(n, way, point_bound(way));
       st.notes = n;
     }
   }
@@ -388,14 +395,14 @@ int IndexedFile::Impl::skip_on(int64_t n) {
   if (n == 0) return kOk;
   const Direction way = n > 0 ? Direction::Forward : Direction::Backward;
   const bool forward = way == Direction::Forward;
-  bool ni = next_incl, pi = prev_incl;
-  if (!ni && !pi) ni = pi = true;  // on a record: the record itself is the first one passed
+  // On a record (neither side inclusive) the record itself is the first one passed.
+  const Bound bound = !next_incl && !prev_incl ? Bound::Inclusive : point_bound(way);
   sqlite3_stmt* s = nullptr;
   int rc = walk_statement(order, way, &s);
   if (rc != SQLITE_OK) return read_error(rc);
   drop_streams();
   if ((rc = begin_read()) != SQLITE_OK) return read_error(rc);
-  bind_point(s, way, ni, pi);
+  bind_point(s, way, bound);
   const int64_t steps = n > 0 ? n : -n;
   std::string key;
   int64_t rid = 0;

@@ -572,7 +572,7 @@ int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
   WriteTransaction tx(*this);
   int rc = tx.begin();
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
-    rc = create_schema(key_schema(k), key_objects, key_stamps[k], false);
+    rc = create_schema(key_schema(k), key_objects, key_stamps[k], Triggers::Left);
   if (rc != SQLITE_OK) return write_error(rc);
   // The entries were sorted before the write began: records given new rids here, or changed by
   // another program since, are sorted again.
@@ -585,7 +585,9 @@ int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
 
   const int64_t n = sorted_records;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    if (int e = insert_entries({db, key_schema(k)}, k, *entries[k], false); e != kOk) return e;
+    if (int e = insert_entries({db, key_schema(k)}, k, *entries[k], HeldEntries::Unchecked);
+        e != kOk)
+      return e;
     std::string schema = key_schema(k);
     rc = exec_with("INSERT INTO " + schema + ".tally(entries) VALUES (?1)", n);
     if (rc == SQLITE_OK) rc = exec("INSERT INTO " + schema + ".stamp(changed) VALUES (random())");
@@ -664,11 +666,11 @@ int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
 }
 
 // The entries of `sorted` inserted into key file k in their order, some at a time (run once per
-// entry, the statement would cost more than the insert). With `against_held`, an entry of a
+// entry, the statement would cost more than the insert). With HeldEntries::Checked, an entry of a
 // no-duplicates key whose key bytes the file holds already is 40, as is one the sorted entries
 // hold twice.
 int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter& sorted,
-                                      bool against_held) {
+                                      HeldEntries held) {
   const size_t w = key_width[k];
   const bool unique = !spec.keys[k].duplicates;
   RowBatch batch(
@@ -679,7 +681,7 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
       kEntriesPerInsert);
   int rc = SQLITE_OK;
   Stmt held_entry;
-  if (unique && against_held) {
+  if (unique && held == HeldEntries::Checked) {
     sqlite3_stmt* raw = nullptr;
     rc = sqlite3_prepare_v2(
         to.db, ("SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1").c_str(), -1, &raw,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "platform/store/codec.h"
 #include "platform/store/sorter.h"
 
 namespace platform::store {
@@ -25,6 +26,20 @@ using enum StoreError::Number;
 enum class Direction : uint8_t { Forward, Backward };
 // Where a positioning at an end of an order puts the position.
 enum class Edge : uint8_t { Start, End };
+// Whether the reads of an order bring the notes (joined) or leave them to be looked up.
+enum class Notes : uint8_t { Joined, Apart };
+// Whether the point a walk begins at is itself among the entries it passes.
+enum class Bound : uint8_t { Exclusive, Inclusive };
+// Whether a file's schema is made with its triggers (a key rebuild makes them after the entries).
+enum class Triggers : uint8_t { Made, Left };
+// Whether the new entries of a no-duplicates key are checked against those the file holds.
+enum class HeldEntries : uint8_t { Unchecked, Checked };
+// What a write does to an entry of a key file.
+enum class EntryChange : uint8_t { Erase, Insert };
+// Whether a note written replaces one the record has.
+enum class OldNote : uint8_t { None, Erased };
+// The rid new_rid gives while SQLite's next one is to be had: 0 (SQLite takes it), or that rid.
+enum class NextRid : uint8_t { Zero, Given };
 
 // The error state of the last operation: number and its text from the one table. It allocates
 // nothing, so that it can tell that memory ran out.
@@ -140,9 +155,9 @@ struct IndexedFile::Impl {
                       int damaged);
   int configure_schema(const std::string& schema);
   int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
-                    int32_t file_stamp, bool triggers = true);
+                    int32_t file_stamp, store::Triggers triggers = store::Triggers::Made);
   int create_objects(const std::string& schema, const std::vector<SchemaObject>& objects,
-                     bool triggers);
+                     store::Triggers triggers);
   // A data file of the version before the change stamps is upgraded in place; kOk, 36 when the
   // data file is not one of that version either, or the error of the write.
   int upgrade_data_file();
@@ -173,8 +188,9 @@ struct IndexedFile::Impl {
   void load_fields(sqlite3_stmt* s, int first, const std::vector<int>& fields, uint8_t* rec) const;
   void load_arguments(sqlite3_value** args, const std::vector<int>& fields, uint8_t* rec) const;
   // The fields of `rec` bound to the parameters from `first` on, in the order of the fields
-  // (`lasting`: as bind_text).
-  int bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first = 1, bool lasting = false) const;
+  // (`binding`: as bind_text).
+  int bind_fields(sqlite3_stmt* s, const uint8_t* rec, int first = 1,
+                  store::Binding binding = store::Binding::Copied) const;
   bool note_blank(const uint8_t* note) const;
   void clear(Clear how);
 
@@ -258,7 +274,8 @@ struct IndexedFile::Impl {
   // The entries of `sorted` inserted into key file k (`to`) in their order. With
   // `against_held`, an entry of a no-duplicates key whose key bytes the file holds already is
   // 40, as is one the sorted entries hold twice.
-  int insert_entries(const KeyTarget& to, size_t k, store::EntrySorter& sorted, bool against_held);
+  int insert_entries(const KeyTarget& to, size_t k, store::EntrySorter& sorted,
+                     store::HeldEntries held);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
@@ -296,14 +313,16 @@ struct IndexedFile::Impl {
   };
 
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
-  std::string order_from(int k, bool join_notes = true) const;
+  std::string order_from(int k, store::Notes notes = store::Notes::Joined) const;
   // The statement reading records forward or backward from a bound point in order `k`; split:
   // in a key order, without the notes.
-  int stream_statement(int k, Direction way, bool split, sqlite3_stmt** out);
+  int stream_statement(int k, Direction way, store::Notes notes, sqlite3_stmt** out);
   // The same walk over the order alone (for skip).
   int walk_statement(int k, Direction way, sqlite3_stmt** out);
-  // Binds the current point for a walk forward or backward.
-  void bind_point(sqlite3_stmt* s, Direction way, bool next_inclusive, bool prev_inclusive);
+  // Binds the current point for a walk forward or backward; `bound`: whether the point itself is
+  // passed (point_bound: as the position says).
+  void bind_point(sqlite3_stmt* s, Direction way, store::Bound bound);
+  store::Bound point_bound(Direction way) const;
   int notes_statement(Direction way, sqlite3_stmt** out);
   void drop(Stream& st);
   // Record order: the note of record `rid` from the notes statement running alongside.
@@ -419,7 +438,7 @@ struct IndexedFile::Impl {
   // share, which keeps the rebuild from being made ("" when there is none).
   int repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
                   const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
-  int check(std::vector<CheckFinding>& findings, bool repair);
+  int check(std::vector<CheckFinding>& findings, Repair repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
@@ -459,13 +478,13 @@ struct IndexedFile::Impl {
   int changed_elsewhere(bool* changed);
   int largest(int field, int64_t* value);
   int agree_data();
-  int entry(size_t k, bool insert, const std::string& key, int64_t rid);
-  int write_note(int64_t rid, bool erase_old);
+  int entry(size_t k, store::EntryChange change, const std::string& key, int64_t rid);
+  int write_note(int64_t rid, store::OldNote old);
   void compute_new_keys();
   void after_write(int64_t rid);
-  // The rid for a new record: 0 for SQLite's next one (or, `always`, that one itself), else the
-  // lowest free one; 82 when none is left.
-  int new_rid(int64_t* rid, bool always = false);
+  // The rid for a new record: 0 for SQLite's next one (or, NextRid::Given, that one itself), else
+  // the lowest free one; 82 when none is left.
+  int new_rid(int64_t* rid, store::NextRid next = store::NextRid::Zero);
   int renumber_low_rids();
   int add();
   // Inserts the record buffer as a row of the data file with rid `given` (0: SQLite's next

@@ -352,7 +352,7 @@ int IndexedFile::Impl::configure_schema(const std::string& schema) {
 
 int IndexedFile::Impl::create_schema(const std::string& schema,
                                      const std::vector<SchemaObject>& objects, int32_t file_stamp,
-                                     bool triggers) {
+                                     Triggers triggers) {
   int rc = exec("PRAGMA " + schema + ".application_id=" + std::to_string(kApplicationId));
   if (rc == SQLITE_OK)
     rc = exec("PRAGMA " + schema + ".user_version=" + std::to_string(file_stamp));
@@ -361,14 +361,14 @@ int IndexedFile::Impl::create_schema(const std::string& schema,
 }
 
 int IndexedFile::Impl::create_objects(const std::string& schema,
-                                      const std::vector<SchemaObject>& objects, bool triggers) {
+                                      const std::vector<SchemaObject>& objects, Triggers triggers) {
   int rc = SQLITE_OK;
   // Tables first, then the triggers on them.
   for (const char* type : {"table", "trigger"}) {
     for (const SchemaObject& o : objects) {
       if (rc != SQLITE_OK) break;
       if (o.type != type || o.name == "sqlite_sequence") continue;  // SQLite makes that one
-      if (o.type == "trigger" && !triggers) continue;
+      if (o.type == "trigger" && triggers == Triggers::Left) continue;
       rc = exec(o.create_in(schema));
     }
   }
@@ -385,7 +385,7 @@ int IndexedFile::Impl::upgrade_data_file() {
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   WriteTransaction tx(*this);
   rc = tx.begin();
-  if (rc == SQLITE_OK) rc = create_objects("main", stamp_objects, true);
+  if (rc == SQLITE_OK) rc = create_objects("main", stamp_objects, Triggers::Made);
   if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
   if (rc == SQLITE_OK) rc = exec("PRAGMA main.user_version=" + std::to_string(data_stamp));
   if (rc == SQLITE_OK) rc = tx.commit();

@@ -146,7 +146,8 @@ int IndexedFile::Impl::check_duplicates(int64_t rid, bool* found) {
   return SQLITE_OK;
 }
 
-int IndexedFile::Impl::entry(size_t k, bool insert, const std::string& key, int64_t rid) {
+int IndexedFile::Impl::entry(size_t k, EntryChange change, const std::string& key, int64_t rid) {
+  const bool insert = change == EntryChange::Insert;
   sqlite3_stmt* s = nullptr;
   // A key file another program's changes left behind may hold the entry already.
   int rc =
@@ -169,10 +170,10 @@ int IndexedFile::Impl::entry(size_t k, bool insert, const std::string& key, int6
   return run(s);
 }
 
-int IndexedFile::Impl::write_note(int64_t rid, bool erase_old) {
+int IndexedFile::Impl::write_note(int64_t rid, OldNote old) {
   sqlite3_stmt* s = nullptr;
   int rc = SQLITE_OK;
-  if (erase_old) {
+  if (old == OldNote::Erased) {
     rc = prepared(
         delete_note, [] { return std::string("DELETE FROM memo.notes WHERE rid = ?1"); }, &s);
     if (rc != SQLITE_OK) return rc;
@@ -201,7 +202,7 @@ void IndexedFile::Impl::after_write(int64_t rid) {
 // The rid of a new record: 0 lets SQLite give the next one, which it does while no rid (nor the
 // file's sequence of rids) has reached the largest there is; a row another tool wrote there
 // leaves none above it, and the new record gets the lowest free rid above 0 instead.
-int IndexedFile::Impl::new_rid(int64_t* rid, bool always) {
+int IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
   *rid = 0;
   sqlite3_stmt* s = nullptr;
   int rc = prepared(
@@ -218,7 +219,7 @@ int IndexedFile::Impl::new_rid(int64_t* rid, bool always) {
   sqlite3_reset(s);
   if (rc != SQLITE_ROW) return write_error(rc);
   if (highest < std::numeric_limits<int64_t>::max()) {
-    if (always) *rid = std::max<int64_t>(highest, 0) + 1;
+    if (next == NextRid::Given) *rid = std::max<int64_t>(highest, 0) + 1;
     return kOk;
   }
   rc = prepared(
@@ -268,7 +269,7 @@ int IndexedFile::Impl::renumber_low_rids() {
     const int64_t old = sqlite3_column_int64(low, 0);
     sqlite3_reset(low);
     int64_t fresh = 0;
-    if ((e = new_rid(&fresh, true)) != kOk) break;
+    if ((e = new_rid(&fresh, NextRid::Given)) != kOk) break;
     for (sqlite3_stmt* s : {move, clear_note, move_note}) {
       if (!s) continue;
       sqlite3_bind_int64(s, 1, fresh);
@@ -351,9 +352,10 @@ int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
   if ((rc = insert_row(given, &rid)) != SQLITE_OK) return write_error(rc);
   if (rid <= 0) return kNoPointerLeft;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+    if ((rc = entry(k, EntryChange::Insert, new_keys[k], rid)) != SQLITE_OK ||
+        (rc = agree(k + 1)) != SQLITE_OK)
       return write_error(rc);
-  if (has_memo && (rc = write_note(rid, false)) != SQLITE_OK) return write_error(rc);
+  if (has_memo && (rc = write_note(rid, OldNote::None)) != SQLITE_OK) return write_error(rc);
   if ((rc = agree_data()) != SQLITE_OK) return write_error(rc);
   *rid_out = rid;
   return kOk;
@@ -404,12 +406,12 @@ int IndexedFile::Impl::change() {
   // Only the keys and the note that differ are written, so unchanged files stay untouched.
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     if (new_keys[k] == old_keys[k]) continue;
-    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
-    if ((rc = entry(k, true, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, EntryChange::Erase, old_keys[k], rid)) != SQLITE_OK) return write_error(rc);
+    if ((rc = entry(k, EntryChange::Insert, new_keys[k], rid)) != SQLITE_OK) return write_error(rc);
     if ((rc = agree(k + 1)) != SQLITE_OK) return write_error(rc);
   }
   if (has_memo && std::memcmp(old_note.data(), memo, spec.memo_size) != 0 &&
-      (rc = write_note(rid, true)) != SQLITE_OK)
+      (rc = write_note(rid, OldNote::Erased)) != SQLITE_OK)
     return write_error(rc);
   if ((rc = agree_data()) != SQLITE_OK) return write_error(rc);
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
@@ -423,7 +425,8 @@ int IndexedFile::Impl::remove() {
   const int64_t rid = current;
   int rc = SQLITE_OK;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if ((rc = entry(k, false, old_keys[k], rid)) != SQLITE_OK || (rc = agree(k + 1)) != SQLITE_OK)
+    if ((rc = entry(k, EntryChange::Erase, old_keys[k], rid)) != SQLITE_OK ||
+        (rc = agree(k + 1)) != SQLITE_OK)
       return write_error(rc);
   sqlite3_stmt* s = nullptr;
   rc = prepared(
