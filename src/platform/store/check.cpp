@@ -195,33 +195,33 @@ int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& 
   return kOk;
 }
 
-int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair) {
-  shutdown();
-  if (int e = open_base(TableReads::No, /*writable=*/repair); e != kOk) {
-    shutdown();
-    return e;
-  }
-  // Each file is read once from end to end: the data file's large cache would only hold
-  // memory, and what a step filled is given back before the next.
+// SQLite's own check of the data file and the note file. Each file is read once from end to
+// end: the data file's large cache would only hold memory, and what a step filled is given back
+// before the next.
+void IndexedFile::Impl::check_pages(std::vector<CheckFinding>& findings) {
   exec("PRAGMA main.cache_size=-" + std::to_string(kCheckCacheKiB));
   integrity("main", data_name, findings);
   sqlite3_db_release_memory(db);
   if (has_memo) integrity("memo", spec.name + std::string(".MEM"), findings);
   sqlite3_db_release_memory(db);
+}
 
-  KeyEntries made;
-  if (int e = sort_key_entries(made); e != kOk) return e;
-  std::vector<std::pair<size_t, size_t>> of_key;
+// Every key file against the entries made from the records; those of key k are
+// findings[of_key[k].first, of_key[k].second).
+int IndexedFile::Impl::check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
+                                       std::vector<std::pair<size_t, size_t>>& of_key) {
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const size_t before = findings.size();
     if (int e = check_key_file(k, *made[k], findings); e != kOk) return e;
     of_key.emplace_back(before, findings.size());
   }
-  bool keys_sound = true;
-  for (const auto& [first, last] : of_key) keys_sound = keys_sound && first == last;
+  return kOk;
+}
 
-  // Records that share the value of a key without duplicates.
-  std::string shared;  // the fields of the first such key
+// Records that share the value of a key without duplicates; `shared` gets the fields of the
+// first such key.
+void IndexedFile::Impl::check_shared_values(std::vector<CheckFinding>& findings,
+                                            std::string& shared) {
   for (const KeySpec& key : spec.keys) {
     if (key.duplicates) continue;
     std::string cols, names;
@@ -246,37 +246,81 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair)
       if (shared.empty()) shared = names;
     }
   }
+}
 
-  // Notes without their record.
-  const std::string orphans_sql =
-      "SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)";
+namespace {
+
+const char* const kOrphansSql =
+    "SELECT count(*) FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)";
+
+std::string notes_without_record(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " note has" : " notes have") + " no record";
+}
+
+}  // namespace
+
+// Notes without their record: how many (a finding when there are any).
+int64_t IndexedFile::Impl::check_orphan_notes(std::vector<CheckFinding>& findings) {
   int64_t orphans = 0;
-  if (has_memo && query_int(orphans_sql, &orphans) == SQLITE_OK && orphans > 0)
-    findings.push_back({spec.name + std::string(".MEM: ") + std::to_string(orphans) +
-                            (orphans == 1 ? " note has" : " notes have") + " no record",
-                        true});
+  if (has_memo && query_int(kOrphansSql, &orphans) == SQLITE_OK && orphans > 0)
+    findings.push_back({spec.name + std::string(".MEM: ") + notes_without_record(orphans), true});
+  return orphans;
+}
+
+// The notes without their record removed, and `found` marked repaired when a check after it
+// finds none.
+void IndexedFile::Impl::repair_orphan_notes(CheckFinding& found) {
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  if (rc == SQLITE_OK)
+    rc = exec("DELETE FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)");
+  if (rc == SQLITE_OK) rc = tx.commit();
+  int64_t left = -1;
+  if (rc != SQLITE_OK) {
+    found.unrepaired =
+        std::string("the notes cannot be removed: ") + store_error_text(write_error(rc));
+  } else if (query_int(kOrphansSql, &left) != SQLITE_OK || left != 0) {
+    found.unrepaired =
+        "a check after the repair finds: " +
+        (left < 0 ? std::string("the notes cannot be read") : notes_without_record(left));
+  }
+  found.repaired = found.unrepaired.empty();
+}
+
+// Reads go on without the unsound key files (see scan): each key file that does not agree with
+// the entries made is detached.
+int IndexedFile::Impl::detach_unsound_keys(KeyEntries& made) {
+  for (size_t k = 0; k < spec.keys.size(); ++k) {
+    if (!key_attached[k]) continue;
+    std::string why;
+    if (int e = key_agrees(k, *made[k], why); e != kOk) return e;
+    if (!why.empty()) {
+      exec("DETACH DATABASE " + key_schema(k));
+      key_attached[k] = false;
+    }
+  }
+  return kOk;
+}
+
+int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair) {
+  shutdown();
+  if (int e = open_base(TableReads::No, /*writable=*/repair == Repair::Yes); e != kOk) {
+    shutdown();
+    return e;
+  }
+  check_pages(findings);
+  KeyEntries made;
+  if (int e = sort_key_entries(made); e != kOk) return e;
+  std::vector<std::pair<size_t, size_t>> of_key;
+  if (int e = check_key_files(made, findings, of_key); e != kOk) return e;
+  bool keys_sound = true;
+  for (const auto& [first, last] : of_key) keys_sound = keys_sound && first == last;
+  std::string shared;  // the fields of the first no-duplicates key whose values records share
+  check_shared_values(findings, shared);
+  const int64_t orphans = check_orphan_notes(findings);
 
   if (repair == Repair::Yes) {
-    if (orphans > 0) {
-      CheckFinding& found = findings.back();
-      WriteTransaction tx(*this);
-      int rc = tx.begin();
-      if (rc == SQLITE_OK)
-        rc = exec("DELETE FROM memo.notes WHERE rid NOT IN (SELECT rid FROM main.records)");
-      if (rc == SQLITE_OK) rc = tx.commit();
-      int64_t left = -1;
-      if (rc != SQLITE_OK) {
-        found.unrepaired =
-            std::string("the notes cannot be removed: ") + store_error_text(write_error(rc));
-      } else if (query_int(orphans_sql, &left) != SQLITE_OK || left != 0) {
-        found.unrepaired =
-            "a check after the repair finds: " +
-            (left < 0
-                 ? std::string("the notes cannot be read")
-                 : std::to_string(left) + (left == 1 ? " note has" : " notes have") + " no record");
-      }
-      found.repaired = found.unrepaired.empty();
-    }
+    if (orphans > 0) repair_orphan_notes(findings.back());
     if (!keys_sound) {
       if (int e = repair_keys(made, findings, of_key, shared); e != kOk) return e;
       keys_sound = true;
@@ -284,18 +328,8 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair)
         for (size_t i = first; i < last; ++i) keys_sound = keys_sound && findings[i].repaired;
     }
   }
-  if (!keys_sound) {
-    // Reads go on without the unsound key files (see scan).
-    for (size_t k = 0; k < spec.keys.size(); ++k) {
-      if (!key_attached[k]) continue;
-      std::string why;
-      if (int e = key_agrees(k, *made[k], why); e != kOk) return e;
-      if (!why.empty()) {
-        exec("DETACH DATABASE " + key_schema(k));
-        key_attached[k] = false;
-      }
-    }
-  }
+  if (!keys_sound)
+    if (int e = detach_unsound_keys(made); e != kOk) return e;
   // The small caches stay: what follows a check is a pass or two, not a session.
   sqlite3_db_release_memory(db);
   open = true;

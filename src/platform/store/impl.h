@@ -123,15 +123,157 @@ struct SchemaObject {
   }
 };
 
+// ---- the state of a file, by what guards it ------------------------------------------------
+//
+// An IndexedFile, and everything of its Impl, belongs to the thread that uses it: nothing of it
+// is locked, and no other thread touches it, with one exception. While a bulk add runs
+// (bulk.h), its fill threads read the FileLayout of each file being added to (and nothing else
+// of it), and its inserter uses the bulk add's own connection; the calling thread touches the
+// file's Connection, Cursor and Writer only once they are joined. The layout is set by the
+// constructor and by the open (the directory, the schemas) and changes at no other time, so
+// that those reads need no lock. The error state is each thread's own (errors.cpp). Between
+// connections (the file's own, the bulk add's, the fills', other programs') SQLite's file locks
+// guard each file; the collection lock keeps another copy of the program out of the directory.
+
+// The file's description and what is made of it: constant from open to close.
+struct FileLayout {
+  explicit FileLayout(const FileSpec& s) : spec(s) {}
+
+  const FileSpec& spec;
+  std::string data_name;
+  bool has_memo = false;
+  bool valid_spec = false;
+  std::vector<size_t> key_width;
+
+  std::vector<SchemaObject> data_objects, key_objects, memo_objects;
+  // The data file of the version before the change stamps, and what the change stamps add to it.
+  std::vector<SchemaObject> stampless_data_objects, stamp_objects;
+  int32_t data_stamp = 0, memo_stamp = 0, stampless_data_stamp = 0;
+  std::vector<int32_t> key_stamps;
+  std::vector<double> field_scale;  // per field: 10^places
+  // Per field, what load_row needs of it, in one place.
+  struct Loader {
+    enum Kind : uint8_t { Text, Whole, Scaled };
+    uint16_t offset = 0;
+    uint16_t width = 0;
+    Kind kind = Text;
+    int64_t cap = 0;   // numbers: the largest magnitude the field's bytes hold
+    double scale = 1;  // Scaled: 10^places
+  };
+  std::vector<Loader> loaders;
+  std::string field_columns;   // ", r.\"A\", r.\"B\""
+  std::string record_columns;  // the same and ", n.note"
+  std::string dir;             // the collection's directory, set by the open
+};
+
+struct OrderStatements {
+  Stmt forward, backward, walk_forward, walk_backward;
+  Stmt notes_forward, notes_backward;  // record order only
+  Stmt split_forward, split_backward;  // key orders: the records without their notes
+  Stmt few_forward;                    // key orders: a pass of a few fields (few_fields.cpp)
+};
+struct KeyStatements {
+  Stmt insert, insert_over, erase, duplicate, find;
+};
+
+// The file's own connection: the data file with the note file and the key files attached, its
+// statement cache, and its transactions (the read transaction the reads share, or a write's).
+struct Connection {
+  sqlite3* db = nullptr;
+  std::shared_ptr<CollectionLock> collection_lock;
+  bool open = false;
+  std::vector<bool> key_attached;
+  std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
+  std::vector<KeyStatements> keys;
+  std::vector<Stmt> agree_stmts;  // [0] data file, [k + 1] key file k
+  Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
+      count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
+      note_stmt, commit_stmt, rollback_stmt;
+  bool reading = false;  // the read transaction of the reads is open
+};
+
+// What the open and the last key rebuild found of the records.
+struct FileCounts {
+  int64_t data_tally = 0;
+  // What the last sort_key_entries met: how many records, the data file's change stamp (0 when
+  // it has none), whether a record's rid means "no record".
+  int64_t sorted_records = 0;
+  int64_t sorted_stamp = 0;
+  bool sorted_low_rids = false;
+  bool low_rids = false;  // the data file holds a record whose rid is 0 or below
+  // At open: the data file's stamp is the one its key files last agreed with.
+  bool data_agreed = false;
+};
+
+struct Stream {
+  sqlite3_stmt* stmt = nullptr;  // live statement, or null
+  bool pending = false;          // stepped ahead; `row` is what the next read gets
+  bool row = false;
+  // In record order the notes are read by a second statement in the same order, merged
+  // with the records, which costs less than a look-up per record.
+  sqlite3_stmt* notes = nullptr;
+  bool notes_started = false;
+  bool notes_row = false;
+  int64_t notes_rid = 0;
+  // In key order a long pass reads the records alone and looks up the note of only the
+  // records that have one (see noted_rids).
+  bool split = false;
+  int64_t rows = 0;  // records read from this statement
+  // Key order: the statement began at an end of the order, and the rows it stepped to.
+  bool whole = false;
+  int64_t seen = 0;
+  // A pass of a few fields from the start of a key order, sorted from the data file; stepped.
+  // The key file's entries are walked beside it: each must be the record's (few_fields.cpp).
+  bool few = false;
+  bool sorted = false;
+  sqlite3_stmt* entries = nullptr;
+};
+
+// Where the reads are: the order, the point in it, the live statements of both directions, the
+// current record, and what a read keeps to undo itself.
+struct Cursor {
+  // The rids that have a note, for split passes; Known only within one read transaction.
+  enum class Noted : uint8_t { Unknown, Known, Failed };
+  Noted noted = Noted::Unknown;
+  std::vector<int64_t> noted_rids;
+
+  int order = -1;  // key index, -1 record order
+  std::string pos_key;
+  int64_t pos_rid = 0;
+  bool next_incl = true;
+  bool prev_incl = false;
+  Stream forward_stream, backward_stream;
+
+  RecordPointer current = 0;
+  std::string scratch_key;
+  std::string check_key;  // the key of the record just read, for entry_is_record
+  std::vector<uint8_t> kept_record, kept_note;  // the buffers before a read, for restore_buffers
+};
+
+// What a write (add, change, delete) works with.
+struct Writer {
+  std::vector<std::string> new_keys, old_keys;
+  // Within a write: another program changed the data file since the keys agreed with it.
+  bool outside = false;
+  std::vector<uint8_t> old_record, old_note;
+};
+
 }  // namespace platform::store
 
 namespace platform {
 
-struct IndexedFile::Impl {
+struct IndexedFile::Impl : store::FileLayout,
+                           store::Connection,
+                           store::FileCounts,
+                           store::Cursor,
+                           store::Writer {
   using SchemaObject = store::SchemaObject;
   using Stmt = store::Stmt;
   using Direction = store::Direction;
   using Edge = store::Edge;
+  using Stream = store::Stream;
+  using OrderStatements = store::OrderStatements;
+  using KeyStatements = store::KeyStatements;
 
   Impl(const FileSpec& s, void* rec, void* note);
   ~Impl();
@@ -279,39 +421,6 @@ struct IndexedFile::Impl {
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
-  struct OrderStatements {
-    Stmt forward, backward, walk_forward, walk_backward;
-    Stmt notes_forward, notes_backward;  // record order only
-    Stmt split_forward, split_backward;  // key orders: the records without their notes
-    Stmt few_forward;                    // key orders: a pass of a few fields (few_fields.cpp)
-  };
-  struct KeyStatements {
-    Stmt insert, insert_over, erase, duplicate, find;
-  };
-  struct Stream {
-    sqlite3_stmt* stmt = nullptr;  // live statement, or null
-    bool pending = false;          // stepped ahead; `row` is what the next read gets
-    bool row = false;
-    // In record order the notes are read by a second statement in the same order, merged
-    // with the records, which costs less than a look-up per record.
-    sqlite3_stmt* notes = nullptr;
-    bool notes_started = false;
-    bool notes_row = false;
-    int64_t notes_rid = 0;
-    // In key order a long pass reads the records alone and looks up the note of only the
-    // records that have one (see noted_rids).
-    bool split = false;
-    int64_t rows = 0;  // records read from this statement
-    // Key order: the statement began at an end of the order, and the rows it stepped to.
-    bool whole = false;
-    int64_t seen = 0;
-    // A pass of a few fields from the start of a key order, sorted from the data file; stepped.
-    // The key file's entries are walked beside it: each must be the record's (few_fields.cpp).
-    bool few = false;
-    bool sorted = false;
-    sqlite3_stmt* entries = nullptr;
-  };
-
   // The FROM clause of the reads in order k, with the notes joined unless told not to.
   std::string order_from(int k, store::Notes notes = store::Notes::Joined) const;
   // The statement reading records forward or backward from a bound point in order `k`; split:
@@ -438,6 +547,14 @@ struct IndexedFile::Impl {
   // share, which keeps the rebuild from being made ("" when there is none).
   int repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
                   const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
+  // The steps of check().
+  void check_pages(std::vector<CheckFinding>& findings);
+  int check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
+                      std::vector<std::pair<size_t, size_t>>& of_key);
+  void check_shared_values(std::vector<CheckFinding>& findings, std::string& shared);
+  int64_t check_orphan_notes(std::vector<CheckFinding>& findings);
+  void repair_orphan_notes(CheckFinding& found);
+  int detach_unsound_keys(KeyEntries& made);
   int check(std::vector<CheckFinding>& findings, Repair repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
@@ -512,78 +629,12 @@ struct IndexedFile::Impl {
   int change();
   int remove();
 
-  // ---- state --------------------------------------------------------------------------------
+  // ---- state: the layout (store::FileLayout), the connection (store::Connection), the file's
+  // counts (store::FileCounts), the cursor (store::Cursor) and the writer (store::Writer) ----
 
-  const FileSpec& spec;
-  uint8_t* record;
+  uint8_t* record;  // the caller's buffers
   uint8_t* memo;
-  std::vector<uint8_t> own_memo;
-  std::string data_name;
-  bool has_memo = false;
-  bool valid_spec = false;
-  std::vector<size_t> key_width;
-
-  std::vector<SchemaObject> data_objects, key_objects, memo_objects;
-  // The data file of the version before the change stamps, and what the change stamps add to it.
-  std::vector<SchemaObject> stampless_data_objects, stamp_objects;
-  int32_t data_stamp = 0, memo_stamp = 0, stampless_data_stamp = 0;
-  std::vector<int32_t> key_stamps;
-  std::vector<double> field_scale;  // per field: 10^places
-  // Per field, what load_row needs of it, in one place.
-  struct Loader {
-    enum Kind : uint8_t { Text, Whole, Scaled };
-    uint16_t offset = 0;
-    uint16_t width = 0;
-    Kind kind = Text;
-    int64_t cap = 0;   // numbers: the largest magnitude the field's bytes hold
-    double scale = 1;  // Scaled: 10^places
-  };
-  std::vector<Loader> loaders;
-  std::string field_columns;   // ", r.\"A\", r.\"B\""
-  std::string record_columns;  // the same and ", n.note"
-
-  std::string dir;
-  sqlite3* db = nullptr;
-  std::shared_ptr<store::CollectionLock> collection_lock;
-  bool open = false;
-  std::vector<bool> key_attached;
-  int64_t data_tally = 0;
-  // What the last sort_key_entries met: how many records, the data file's change stamp (0 when
-  // it has none), whether a record's rid means "no record".
-  int64_t sorted_records = 0;
-  int64_t sorted_stamp = 0;
-  bool sorted_low_rids = false;
-  bool low_rids = false;  // the data file holds a record whose rid is 0 or below
-  // At open: the data file's stamp is the one its key files last agreed with.
-  bool data_agreed = false;
-
-  std::vector<OrderStatements> orders;  // [0] record order, [k + 1] key k
-  std::vector<KeyStatements> keys;
-  std::vector<Stmt> agree_stmts;  // [0] data file, [k + 1] key file k
-  Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
-      count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
-      note_stmt, commit_stmt, rollback_stmt;
-  // The rids that have a note, for split passes; Known only within one read transaction.
-  enum class Noted : uint8_t { Unknown, Known, Failed };
-  Noted noted = Noted::Unknown;
-  std::vector<int64_t> noted_rids;
-  bool reading = false;  // the read transaction of the reads is open
-
-  int order = -1;  // key index, -1 record order
-  std::string pos_key;
-  int64_t pos_rid = 0;
-  bool next_incl = true;
-  bool prev_incl = false;
-  Stream forward_stream, backward_stream;
-
-  RecordPointer current = 0;
-  std::string scratch_key;
-  std::string check_key;  // the key of the record just read, for entry_is_record
-  std::vector<uint8_t> kept_record, kept_note;  // the buffers before a read, for restore_buffers
-  std::vector<std::string> new_keys, old_keys;
-  // Within a write: another program changed the data file since the keys agreed with it.
-  bool outside = false;
-  std::vector<uint8_t> old_record, old_note;
+  std::vector<uint8_t> own_memo;  // the note buffer of a file given none
 };
 
 }  // namespace platform

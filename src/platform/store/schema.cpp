@@ -124,7 +124,7 @@ namespace platform {
 using namespace store;
 
 IndexedFile::Impl::Impl(const FileSpec& s, void* rec, void* note)
-    : spec(s), record(static_cast<uint8_t*>(rec)), memo(static_cast<uint8_t*>(note)) {
+    : store::FileLayout(s), record(static_cast<uint8_t*>(rec)), memo(static_cast<uint8_t*>(note)) {
   data_name = std::string(spec.name ? spec.name : "") + ".DAT";
   has_memo = spec.memo_size > 0;
   if (has_memo && !memo) {
