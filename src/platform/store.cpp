@@ -74,7 +74,7 @@ void IndexedFile::release_hints() {
 void IndexedFile::close() {
   guarded(*impl_, Kind::Read, [&] {
     impl_->shutdown();
-    return int{kOk};
+    return store::Error{kOk};
   });
 }
 void IndexedFile::remove_files() {
@@ -162,7 +162,7 @@ void IndexedFile::remove() {
 void IndexedFile::clear(Clear how) {
   guarded(*impl_, Kind::Read, [&] {
     impl_->clear(how);
-    return int{kOk};
+    return store::Error{kOk};
   });
 }
 

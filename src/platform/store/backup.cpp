@@ -30,7 +30,7 @@ std::string one_line(std::string said) {
 // SQLite's integrity check of the copy in `target` (file `name`), read only, so that nothing is
 // written beside it: kOk, or `damaged` (the number for that file) with the check's first
 // finding noted; a check that could not be made is a failure too.
-int check_copy(const std::string& target, const std::string& name, int damaged) {
+Error check_copy(const std::string& target, const std::string& name, Error damaged) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(uri(target, "ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                            nullptr);
@@ -47,17 +47,17 @@ int check_copy(const std::string& target, const std::string& name, int damaged) 
   }
   sqlite3_close(db);
   if (rc == SQLITE_OK && said == "ok") return kOk;
-  const int e = rc == SQLITE_OK || (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB
-                    ? damaged
-                    : write_error(rc);
+  const auto e = rc == SQLITE_OK || (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB
+                     ? damaged
+                     : write_error(rc);
   note_detail(e, name + " is damaged: " + (rc == SQLITE_OK ? one_line(said) : sqlite3_errstr(rc)));
   return e;
 }
 
 // Copies schema `schema` of `source` into a new database file `target` (file `name`, `damaged`
 // the number told when the copy fails the integrity check).
-int copy_schema(sqlite3* source, const std::string& schema, const std::string& target,
-                const std::string& name, int damaged) {
+Error copy_schema(sqlite3* source, const std::string& schema, const std::string& target,
+                  const std::string& name, Error damaged) {
   struct stat st;
   if (lstat(target.c_str(), &st) == 0) return kFileExists;
   if (errno != ENOENT) return errno_error(errno);
@@ -75,17 +75,17 @@ int copy_schema(sqlite3* source, const std::string& schema, const std::string& t
     }
   }
   if (sqlite3_close(dest) != SQLITE_OK && rc == SQLITE_OK) rc = SQLITE_IOERR;
-  int e = rc == SQLITE_OK ? check_copy(target, name, damaged) : write_error(rc);
+  auto e = rc == SQLITE_OK ? check_copy(target, name, damaged) : write_error(rc);
   if (e != kOk) ::unlink(target.c_str());
   return e;
 }
 
 }  // namespace
 
-int IndexedFile::Impl::backup_to(const std::string& target_dir) {
-  if (int e = hold_snapshot(); e != kOk) return e;
+Error IndexedFile::Impl::backup_to(const std::string& target_dir) {
+  if (auto e = hold_snapshot(); e != kOk) return e;
   const std::string prefix = target_dir + "/" + spec.name;
-  int e = copy_schema(db, "main", prefix + ".DAT", data_name, kInvalidDataFile);
+  auto e = copy_schema(db, "main", prefix + ".DAT", data_name, kInvalidDataFile);
   if (e == kOk && has_memo)
     e = copy_schema(db, "memo", prefix + ".MEM", spec.name + std::string(".MEM"), kInvalidMemo);
   end_read();

@@ -95,7 +95,7 @@ int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest) {
 }
 
 // The lowest free rid above 0 of the data file in `schema`: kOk, 82 when there is none.
-int free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
+Error free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
   bool found = false;
   const std::string r = schema + ".records";
   const int rc = query_int_on(on,
@@ -113,8 +113,8 @@ int free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
 
 // The entries of key k of every record of file `f`'s data file in `schema` added to `to` (a
 // pass over the columns of the key).
-int IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std::string& schema,
-                                              size_t k, EntrySorter& to) {
+Error IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std::string& schema,
+                                                size_t k, EntrySorter& to) {
   const std::vector<size_t> fields = f.key_fields({k});
   const std::string sql =
       "SELECT r.rid" + f.columns_of(fields) + " FROM " + schema + ".records AS r";
@@ -126,7 +126,8 @@ int IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std::s
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     for (size_t j = 0; j < fields.size(); ++j)
       f.load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
-    if (const int e = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key); e != 0)
+    if (const auto e = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key);
+        e != 0)
       return sorter_error(to, e);
   }
   return rc == SQLITE_DONE ? kOk : write_error(rc);
@@ -150,7 +151,7 @@ void IndexedFile::Impl::KeyFill::end_write_behind() {
   write_behind = -1;
 }
 
-int IndexedFile::Impl::KeyFill::commit() {
+Error IndexedFile::Impl::KeyFill::commit() {
   const int rc = exec_on(db, "COMMIT");
   committed = rc == SQLITE_OK;
   if (sqlite3_get_autocommit(db)) end_write_behind();
@@ -186,7 +187,7 @@ void IndexedFile::Impl::BulkWrite::stop() {
     if (t->joinable()) t->join();
 }
 
-int IndexedFile::Impl::BulkWrite::begin() {
+Error IndexedFile::Impl::BulkWrite::begin() {
   if (!file_.open) return kFileNotOpen;
   for (size_t i = 1; i < targets_.size(); ++i) {
     const Impl* f = targets_[i].file;
@@ -194,8 +195,8 @@ int IndexedFile::Impl::BulkWrite::begin() {
   }
   file_.end_read();
   file_.finalize_statements();
-  if (const int e = connect(); e != kOk) return e;
-  if (const int e = begin_target(targets_[0]); e != kOk) return e;
+  if (const auto e = connect(); e != kOk) return e;
+  if (const auto e = begin_target(targets_[0]); e != kOk) return e;
   base_rid_ = targets_[0].highest;
   make_batches();
   return kOk;
@@ -203,7 +204,7 @@ int IndexedFile::Impl::BulkWrite::begin() {
 
 // The bulk add's connection: every data file and the note file, no key file, in one deferred
 // transaction (each file is locked as the transaction first reads or writes it).
-int IndexedFile::Impl::BulkWrite::connect() {
+Error IndexedFile::Impl::BulkWrite::connect() {
   int rc = store::connect(file_.data_path(), "rw", &conn_.db);
   if (rc == SQLITE_OK && file_.has_memo) rc = attach_on(conn_.db, file_.memo_path(), "memo");
   for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i)
@@ -219,7 +220,7 @@ int IndexedFile::Impl::BulkWrite::connect() {
 // (the first write, which waits a while for another program's lock as every write does), then,
 // under the write lock, whether another program changed it, its highest rid, and what its keys
 // are made in.
-int IndexedFile::Impl::BulkWrite::begin_target(BulkTarget& t) {
+Error IndexedFile::Impl::BulkWrite::begin_target(BulkTarget& t) {
   Impl& f = *t.file;
   int rc = SQLITE_OK;
   for (const SchemaObject& o : f.data_objects)
@@ -234,7 +235,7 @@ int IndexedFile::Impl::BulkWrite::begin_target(BulkTarget& t) {
     t.entries.push_back(std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads_));
     if (!t.outside || f.spec.keys[k].duplicates) continue;
     t.rows[k] = std::make_unique<EntrySorter>(f.key_width[k], kSortMemory / threads_);
-    if (const int e = row_entries(f, conn_.db, t.schema, k, *t.rows[k]); e != kOk) return e;
+    if (const auto e = row_entries(f, conn_.db, t.schema, k, *t.rows[k]); e != kOk) return e;
   }
   return kOk;
 }
@@ -266,8 +267,8 @@ void IndexedFile::Impl::BulkWrite::start_threads(bool with_inserter) {
 
 // ---- the first file's records -------------------------------------------------------------------
 
-int IndexedFile::Impl::BulkWrite::from_next(const std::function<bool()>& next) {
-  if (const int e = begin(); e != kOk) return e;
+Error IndexedFile::Impl::BulkWrite::from_next(const std::function<bool()>& next) {
+  if (const auto e = begin(); e != kOk) return e;
   own_queue_.emplace(file_.spec.record_size, file_.has_memo ? file_.spec.memo_size : 0);
   queue_ = &*own_queue_;
   // Where every rid to come can be the next one, the records go through the queue. Else (a row
@@ -275,15 +276,15 @@ int IndexedFile::Impl::BulkWrite::from_next(const std::function<bool()>& next) {
   // their entries made here, one by one.
   queued_ = queue_->error() == 0 && base_rid_ < kHighestRid / 2;
   if (queued_) start_threads(true);
-  if (const int e = take_next(next); e != kOk) return e;
+  if (const auto e = take_next(next); e != kOk) return e;
   return finish();
 }
 
-int IndexedFile::Impl::BulkWrite::take_next(const std::function<bool()>& next) {
+Error IndexedFile::Impl::BulkWrite::take_next(const std::function<bool()>& next) {
   while (next()) {
     if (queued_) {
       queue_->put(0, file_.record, file_.memo);
-    } else if (const int e = add_one(file_.record, file_.memo); e != kOk) {
+    } else if (const auto e = add_one(file_.record, file_.memo); e != kOk) {
       return e;
     }
   }
@@ -295,13 +296,13 @@ int IndexedFile::Impl::BulkWrite::take_next(const std::function<bool()>& next) {
   return kOk;
 }
 
-int IndexedFile::Impl::BulkWrite::from_queue(RecordQueue& queue, const CompleteRecord& complete) {
+Error IndexedFile::Impl::BulkWrite::from_queue(RecordQueue& queue, const CompleteRecord& complete) {
   queue_ = &queue;
   complete_ = &complete;
   const size_t note = file_.has_memo ? file_.spec.memo_size : 0;
   if (queue.record_size() != file_.spec.record_size || queue.note_size() != note)
     return kWriteError;
-  if (const int e = begin(); e != kOk) return e;
+  if (const auto e = begin(); e != kOk) return e;
   queued_ = base_rid_ < kHighestRid / 2;
   if (queued_) start_threads(false);
   data_error_ = queued_ ? insert_queued() : take_queue_one_by_one();
@@ -317,24 +318,24 @@ bool IndexedFile::Impl::BulkWrite::take_record(RecordQueue::Reader& reader, uint
 
 // The queue read to its end: kOk when it was finished and every record was had; else its
 // temporary file failed, or it was given up.
-int IndexedFile::Impl::BulkWrite::queue_error() const {
+Error IndexedFile::Impl::BulkWrite::queue_error() const {
   if (queue_->complete()) return kOk;
-  const int e = queue_->error();
+  const auto e = queue_->error();
   return e != 0 ? temp_error(queue_->directory(), e) : errno_error(EIO);
 }
 
-int IndexedFile::Impl::BulkWrite::take_queue_one_by_one() {
+Error IndexedFile::Impl::BulkWrite::take_queue_one_by_one() {
   RecordQueue::Reader reader;
   std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size);
   while (take_record(reader, rec.data(), note.data()))
-    if (const int e = add_one(rec.data(), note.data()); e != kOk) return e;
-  if (const int e = queue_error(); e != kOk) return e;
+    if (const auto e = add_one(rec.data(), note.data()); e != kOk) return e;
+  if (const auto e = queue_error(); e != kOk) return e;
   return finish_data();
 }
 
 // A record inserted and its entries made here: the next rid, or, with none left above the
 // largest, the lowest free one (asked of the file, with every record before it inserted).
-int IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* note) {
+Error IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* note) {
   BulkTarget& own = targets_[0];
   int64_t rid = 0;
   int rc = SQLITE_OK;
@@ -343,12 +344,12 @@ int IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* not
   } else {
     if ((rc = records_->run()) != SQLITE_OK || (rc = notes_->run()) != SQLITE_OK)
       return write_error(rc);
-    if (const int e = free_rid_on(conn_.db, "main", &rid); e != kOk) return e;
+    if (const auto e = free_rid_on(conn_.db, "main", &rid); e != kOk) return e;
   }
   if ((rc = insert(rid, rec, note)) != SQLITE_OK) return write_error(rc);
   std::vector<uint8_t> key;
   for (size_t k = 0; k < file_.spec.keys.size(); ++k)
-    if (const int e = file_.add_entry(*own.entries[k], k, rec, rid, key); e != 0)
+    if (const auto e = file_.add_entry(*own.entries[k], k, rec, rid, key); e != 0)
       return sorter_error(*own.entries[k], e);
   ++own.added;
   return kOk;
@@ -364,7 +365,7 @@ int IndexedFile::Impl::BulkWrite::insert(int64_t rid, const uint8_t* rec, const 
 
 // The records of the queue inserted as they come, numbered on from base_rid_ (their keys are
 // made by the fills), then the end of the data file.
-int IndexedFile::Impl::BulkWrite::insert_queued() {
+Error IndexedFile::Impl::BulkWrite::insert_queued() {
   RecordQueue::Reader reader;
   std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size);
   int64_t rid = base_rid_;
@@ -373,7 +374,7 @@ int IndexedFile::Impl::BulkWrite::insert_queued() {
     rc = insert(++rid, rec.data(), note.data());
   targets_[0].added = rid - base_rid_;
   if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = queue_error(); e != kOk) return e;
+  if (const auto e = queue_error(); e != kOk) return e;
   return finish_data();
 }
 
@@ -387,7 +388,7 @@ void IndexedFile::Impl::BulkWrite::run_inserter() {
 
 // The rest of the data file's rows, then its end (by the inserter as soon as the records are
 // in, while the key files are being filled).
-int IndexedFile::Impl::BulkWrite::finish_data() {
+Error IndexedFile::Impl::BulkWrite::finish_data() {
   int rc = records_->run();
   if (rc == SQLITE_OK) rc = notes_->run();
   return rc == SQLITE_OK ? finish_target(targets_[0]) : write_error(rc);
@@ -395,7 +396,7 @@ int IndexedFile::Impl::BulkWrite::finish_data() {
 
 // The end of a target's data file: its count, its triggers back, its stamp renewed (and agreed,
 // unless another program changed the file), all written through to the disk.
-int IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
+Error IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
   sqlite3* on = conn_.db;
   int rc = exec_on(
       on, "UPDATE " + t.schema + ".tally SET records = records + " + std::to_string(t.added));
@@ -432,22 +433,22 @@ void IndexedFile::Impl::BulkWrite::fill_all() {
 
 // Key file k of the first file: its entries made from the queue (unless they were made as the
 // records were inserted), then the file filled.
-int IndexedFile::Impl::BulkWrite::fill(size_t k) {
+Error IndexedFile::Impl::BulkWrite::fill(size_t k) {
   BulkTarget& own = targets_[0];
   if (queued_) {
     RecordQueue::Reader reader;
     std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size), key;
     int64_t rid = base_rid_;
     while (take_record(reader, rec.data(), note.data()))
-      if (const int e = file_.add_entry(*own.entries[k], k, rec.data(), ++rid, key); e != 0)
+      if (const auto e = file_.add_entry(*own.entries[k], k, rec.data(), ++rid, key); e != 0)
         return sorter_error(*own.entries[k], e);
-    if (const int e = queue_error(); e != kOk) return e;
+    if (const auto e = queue_error(); e != kOk) return e;
   }
   return fill_target_key(own, k);
 }
 
 // Key file k of a target filled from its entries (made already).
-int IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
+Error IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
   EntrySorter& made = *t.entries[k];
   if (t.rows[k]) {
     // The key file may not know every record: the new entries are checked against the
@@ -456,7 +457,7 @@ int IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
     const int e =
         made.each([&](const uint8_t* key, int64_t rid) { return all.add(key, rid) == 0; });
     if (e != 0) return sorter_error(all, e);
-    if (const int d = t.file->find_duplicate(all); d != kOk) return d;
+    if (const auto d = t.file->find_duplicate(all); d != kOk) return d;
     t.rows[k].reset();
   }
   const auto count = static_cast<int64_t>(made.size());
@@ -467,8 +468,9 @@ int IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
 
 // Key file k of file `f` gets the `added` new entries of `entries`. With HeldEntries::Checked, a
 // new entry of a no-duplicates key is refused when the file holds one with its bytes.
-int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& entries,
-                                                int64_t added, KeyFill& fill, HeldEntries checked) {
+Error IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& entries,
+                                                  int64_t added, KeyFill& fill,
+                                                  HeldEntries checked) {
   fill.write_behind = ::open(f.key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
   int rc = store::connect(f.key_path(k), "rw", &fill.db);
   if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
@@ -482,8 +484,8 @@ int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& 
     rc = query_int_on(fill.db, "SELECT entries FROM tally", &held, &found);
   if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
   if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = f.insert_entries({fill.db, "main", fill.write_behind}, k, entries,
-                                     held != 0 ? checked : HeldEntries::Unchecked);
+  if (const auto e = f.insert_entries({fill.db, "main", fill.write_behind}, k, entries,
+                                      held != 0 ? checked : HeldEntries::Unchecked);
       e != kOk)
     return e;
   rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
@@ -503,9 +505,9 @@ int IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& 
 // ---- the calling thread: the other files, the commit ------------------------------------------
 
 // After the first file's records: the other files', every key file filled, and the commit.
-int IndexedFile::Impl::BulkWrite::finish() {
+Error IndexedFile::Impl::BulkWrite::finish() {
   if (data_error_ != kOk) return data_error_;
-  if (const int e = take_parts(); e != kOk) return e;
+  if (const auto e = take_parts(); e != kOk) return e;
   fill_parts();
   if (filler_.joinable())
     filler_.join();
@@ -515,40 +517,40 @@ int IndexedFile::Impl::BulkWrite::finish() {
   int64_t added = 0;
   for (const BulkTarget& t : targets_) added += t.added;
   if (added == 0) return kOk;  // nothing to commit
-  if (const int e = fills_error(); e != kOk) return e;
+  if (const auto e = fills_error(); e != kOk) return e;
   return commit();
 }
 
 // The other files' records, now that the first file's have all come: each file is taken up with
 // its first record.
-int IndexedFile::Impl::BulkWrite::take_parts() {
+Error IndexedFile::Impl::BulkWrite::take_parts() {
   for (size_t i = 1; i < targets_.size(); ++i)
-    if (const int e = take_part(targets_[i]); e != kOk) return e;
+    if (const auto e = take_part(targets_[i]); e != kOk) return e;
   return kOk;
 }
 
-int IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
+Error IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
   Impl& f = *t.file;
   f.end_read();
   f.finalize_statements();
   std::optional<RowBatch> rows;
   while ((*t.next)()) {
     if (!rows) {
-      if (const int e = begin_target(t); e != kOk) return e;
+      if (const auto e = begin_target(t); e != kOk) return e;
       rows.emplace(conn_.db, t.schema + ".records(" + insert_columns(f.spec) + "rid)",
                    static_cast<int>(f.spec.fields.size()), f.spec.record_size,
                    [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
                      return f.bind_fields(s, rec, first, Binding::Lasting);
                    });
     }
-    if (const int e = add_part_record(t, *rows); e != kOk) return e;
+    if (const auto e = add_part_record(t, *rows); e != kOk) return e;
   }
   if (!rows) return kOk;
   if (const int rc = rows->run(); rc != SQLITE_OK) return write_error(rc);
   return finish_target(t);
 }
 
-int IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows) {
+Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows) {
   Impl& f = *t.file;
   int64_t rid = 0;
   int rc = SQLITE_OK;
@@ -556,12 +558,12 @@ int IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows)
     rid = ++t.highest;
   } else {
     if ((rc = rows.run()) != SQLITE_OK) return write_error(rc);
-    if (const int e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
+    if (const auto e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
   }
   if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
   std::vector<uint8_t> key;
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
-    if (const int e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
+    if (const auto e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
       return sorter_error(*t.entries[k], e);
   ++t.added;
   return kOk;
@@ -584,7 +586,7 @@ void IndexedFile::Impl::BulkWrite::fill_parts() {
   });
 }
 
-int IndexedFile::Impl::BulkWrite::fills_error() const {
+Error IndexedFile::Impl::BulkWrite::fills_error() const {
   for (const BulkTarget& t : targets_)
     for (const KeyFill& f : t.fills)
       if (f.error != kOk) return f.error;
@@ -593,8 +595,8 @@ int IndexedFile::Impl::BulkWrite::fills_error() const {
 
 // Every key file is ready: they commit, then the data files, recording the key files' new
 // stamps as agreed.
-int IndexedFile::Impl::BulkWrite::commit() {
-  int e = commit_key_files();
+Error IndexedFile::Impl::BulkWrite::commit() {
+  auto e = commit_key_files();
   if (e == kOk) e = record_agreed_stamps();
   if (e == kOk) step("key files committed");
   if (e == kOk) {
@@ -608,7 +610,7 @@ int IndexedFile::Impl::BulkWrite::commit() {
   return kOk;
 }
 
-int IndexedFile::Impl::BulkWrite::commit_key_files() {
+Error IndexedFile::Impl::BulkWrite::commit_key_files() {
   std::vector<KeyFill*> ready;
   for (BulkTarget& t : targets_)
     for (KeyFill& f : t.fills)
@@ -625,7 +627,7 @@ int IndexedFile::Impl::BulkWrite::commit_key_files() {
   return kOk;
 }
 
-int IndexedFile::Impl::BulkWrite::record_agreed_stamps() {
+Error IndexedFile::Impl::BulkWrite::record_agreed_stamps() {
   for (const BulkTarget& t : targets_) {
     for (size_t k = 0; k < t.fills.size(); ++k) {
       if (!t.fills[k].committed) continue;
@@ -662,14 +664,14 @@ void set_store_fill_threads(size_t threads) {
   fill_threads_set = threads;
 }
 
-int IndexedFile::Impl::add_all(const std::function<bool()>& next,
-                               const std::vector<BulkPart>& parts) {
+Error IndexedFile::Impl::add_all(const std::function<bool()>& next,
+                                 const std::vector<BulkPart>& parts) {
   BulkWrite bulk(*this, parts);
   return bulk.from_next(next);
 }
 
-int IndexedFile::Impl::add_all(RecordQueue& queue, const CompleteRecord& complete,
-                               const std::vector<BulkPart>& parts) {
+Error IndexedFile::Impl::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                                 const std::vector<BulkPart>& parts) {
   BulkWrite bulk(*this, parts);
   return bulk.from_queue(queue, complete);
 }

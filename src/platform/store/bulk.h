@@ -36,7 +36,7 @@ namespace platform {
 // key file is filled; unless committed, it is rolled back when this goes.
 struct IndexedFile::Impl::KeyFill {
   sqlite3* db = nullptr;
-  int error = store::kOk;
+  Error error = store::kOk;
   int64_t stamp = 0;  // the file's new change stamp
   bool committed = false;
   // A descriptor of the key file of its own, through which the writing out of the pages is
@@ -51,7 +51,7 @@ struct IndexedFile::Impl::KeyFill {
   KeyFill& operator=(const KeyFill&) = delete;
   ~KeyFill();
   void end_write_behind();
-  int commit();  // a store error number
+  Error commit();
 };
 
 // One data file of a bulk add: the file, its schema on the bulk add's connection, where its
@@ -93,49 +93,49 @@ class IndexedFile::Impl::BulkWrite {
 
   // The first file's records from `next`, which puts each into the file's buffers; a store
   // error number.
-  int from_next(const std::function<bool()>& next);
+  Error from_next(const std::function<bool()>& next);
   // The first file's records from the caller's queue, until it is finished (a store error
   // number; a queue abandoned or failed adds nothing). The calling thread inserts them.
-  int from_queue(RecordQueue& queue, const CompleteRecord& complete);
+  Error from_queue(RecordQueue& queue, const CompleteRecord& complete);
 
  private:
   // ---- steps of the calling thread ----
-  int begin();
-  int connect();
-  int begin_target(BulkTarget& t);
+  Error begin();
+  Error connect();
+  Error begin_target(BulkTarget& t);
   void make_batches();
   void start_threads(bool with_inserter);
-  int take_next(const std::function<bool()>& next);
-  int take_queue_one_by_one();
-  int add_one(const uint8_t* rec, const uint8_t* note);
-  int finish();
-  int take_parts();
-  int take_part(BulkTarget& t);
-  int add_part_record(BulkTarget& t, store::RowBatch& rows);
+  Error take_next(const std::function<bool()>& next);
+  Error take_queue_one_by_one();
+  Error add_one(const uint8_t* rec, const uint8_t* note);
+  Error finish();
+  Error take_parts();
+  Error take_part(BulkTarget& t);
+  Error add_part_record(BulkTarget& t, store::RowBatch& rows);
   void fill_parts();
-  int fills_error() const;
-  int commit();
-  int commit_key_files();
-  int record_agreed_stamps();
+  Error fills_error() const;
+  Error commit();
+  Error commit_key_files();
+  Error record_agreed_stamps();
   void undo_after(int error);
   void after_commit();
   void stop();
   // ---- the inserter's (or the calling thread's, where there is no inserter) ----
   int insert(int64_t rid, const uint8_t* rec, const uint8_t* note);
-  int insert_queued();
+  Error insert_queued();
   void run_inserter();
-  int finish_data();
-  int finish_target(BulkTarget& t);
+  Error finish_data();
+  Error finish_target(BulkTarget& t);
   // ---- a fill's ----
   void fill_all();
-  int fill(size_t k);
-  int fill_target_key(BulkTarget& t, size_t k);
-  int fill_key_file(Impl& f, size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill,
-                    store::HeldEntries checked);
+  Error fill(size_t k);
+  Error fill_target_key(BulkTarget& t, size_t k);
+  Error fill_key_file(Impl& f, size_t k, store::EntrySorter& entries, int64_t added, KeyFill& fill,
+                      store::HeldEntries checked);
   bool take_record(RecordQueue::Reader& reader, uint8_t* rec, uint8_t* note);
-  static int row_entries(Impl& f, sqlite3* on, const std::string& schema, size_t k,
-                         store::EntrySorter& to);
-  int queue_error() const;
+  static Error row_entries(Impl& f, sqlite3* on, const std::string& schema, size_t k,
+                           store::EntrySorter& to);
+  Error queue_error() const;
 
   Impl& file_;            // the first file: the calling thread's; the fills read its layout
   const size_t threads_;  // key files filled at once (constant)
@@ -150,8 +150,8 @@ class IndexedFile::Impl::BulkWrite {
   // `base_rid_` on; else they are inserted one by one. Set before the threads start.
   bool queued_ = false;
   int64_t base_rid_ = 0;
-  int data_error_ = store::kOk;  // the inserter's until it is joined
-  bool read_all_ = false;        // every reader of the queue is done with it (the calling thread's)
+  Error data_error_ = store::kOk;  // the inserter's until it is joined
+  bool read_all_ = false;  // every reader of the queue is done with it (the calling thread's)
   std::thread inserter_, filler_;  // started and joined by the calling thread
 };
 

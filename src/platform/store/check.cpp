@@ -27,8 +27,8 @@ std::string text_of(sqlite3_stmt* s, int col) {
 }  // namespace
 
 // SQLite's own check of a file's pages; each problem it names is a finding.
-int IndexedFile::Impl::integrity(const std::string& schema, const std::string& file,
-                                 std::vector<CheckFinding>& findings) {
+Error IndexedFile::Impl::integrity(const std::string& schema, const std::string& file,
+                                   std::vector<CheckFinding>& findings) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".integrity_check(10)").c_str(), -1, &raw,
                               nullptr);
@@ -48,7 +48,7 @@ int IndexedFile::Impl::integrity(const std::string& schema, const std::string& f
 // Key file k holds exactly the entries of the records: their keys, made from the records and
 // sorted (`made`), against the file's entries read in their order: kOk with `why` empty when it
 // does, or set to the first difference; 91 when the sorted keys could not be read back.
-int IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why) {
+Error IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why) {
   const std::string schema = key_schema(k);
   int64_t entries = 0, tally = -1;
   if (query_int("SELECT count(*) FROM " + schema + ".entries", &entries) != SQLITE_OK) {
@@ -104,8 +104,8 @@ int IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& why)
 // The findings of key file k, each repairable: missing, not a file, not this file's key file,
 // what SQLite's integrity check says of it, or an entry it holds wrong or lacks. The file stays
 // attached when it can be opened.
-int IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
-                                      std::vector<CheckFinding>& findings) {
+Error IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
+                                        std::vector<CheckFinding>& findings) {
   sqlite3_db_release_memory(db);
   const std::string file = spec.name + key_suffix(k);
   struct stat st;
@@ -128,7 +128,7 @@ int IndexedFile::Impl::check_key_file(size_t k, EntrySorter& made,
         for (size_t i = before; i < findings.size(); ++i) findings[i].repairable = true;
         return kOk;
       }
-      if (int e = key_agrees(k, made, why); e != kOk) return e;
+      if (auto e = key_agrees(k, made, why); e != kOk) return e;
     }
   }
   if (!why.empty()) findings.push_back({file + ": " + why, true});
@@ -152,9 +152,9 @@ std::string first_not_a_file(const std::vector<std::string>& key_paths) {
 
 }  // namespace
 
-int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
-                                   const std::vector<std::pair<size_t, size_t>>& of_key,
-                                   const std::string& shared) {
+Error IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                                     const std::vector<std::pair<size_t, size_t>>& of_key,
+                                     const std::string& shared) {
   auto mark = [&](size_t k, const std::string& unrepaired) {
     for (size_t i = of_key[k].first; i < of_key[k].second; ++i) {
       findings[i].repaired = unrepaired.empty();
@@ -163,7 +163,7 @@ int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& 
   };
   std::vector<std::string> key_paths;
   for (size_t k = 0; k < spec.keys.size(); ++k) key_paths.push_back(key_path(k));
-  int e = do_rebuild();
+  auto e = do_rebuild();
   // The records were read again for the rebuild (and given new rids where theirs meant "no
   // record"): the check after it compares with them as they are now.
   if (e == kOk) e = sort_key_entries(made);
@@ -186,7 +186,7 @@ int IndexedFile::Impl::repair_keys(KeyEntries& made, std::vector<CheckFinding>& 
     if (key_attached[k] && exec("DETACH DATABASE " + key_schema(k)) == SQLITE_OK)
       key_attached[k] = false;
     std::vector<CheckFinding> again;
-    if (int failed = check_key_file(k, *made[k], again); failed != kOk) return failed;
+    if (const auto failed = check_key_file(k, *made[k], again); failed != kOk) return failed;
     const std::string file = spec.name + key_suffix(k) + ": ";
     std::string still = again.empty() ? "" : again.front().text;
     if (still.rfind(file, 0) == 0) still.erase(0, file.size());
@@ -208,11 +208,11 @@ void IndexedFile::Impl::check_pages(std::vector<CheckFinding>& findings) {
 
 // Every key file against the entries made from the records; those of key k are
 // findings[of_key[k].first, of_key[k].second).
-int IndexedFile::Impl::check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
-                                       std::vector<std::pair<size_t, size_t>>& of_key) {
+Error IndexedFile::Impl::check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
+                                         std::vector<std::pair<size_t, size_t>>& of_key) {
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const size_t before = findings.size();
-    if (int e = check_key_file(k, *made[k], findings); e != kOk) return e;
+    if (auto e = check_key_file(k, *made[k], findings); e != kOk) return e;
     of_key.emplace_back(before, findings.size());
   }
   return kOk;
@@ -289,11 +289,11 @@ void IndexedFile::Impl::repair_orphan_notes(CheckFinding& found) {
 
 // Reads go on without the unsound key files (see scan): each key file that does not agree with
 // the entries made is detached.
-int IndexedFile::Impl::detach_unsound_keys(KeyEntries& made) {
+Error IndexedFile::Impl::detach_unsound_keys(KeyEntries& made) {
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     if (!key_attached[k]) continue;
     std::string why;
-    if (int e = key_agrees(k, *made[k], why); e != kOk) return e;
+    if (auto e = key_agrees(k, *made[k], why); e != kOk) return e;
     if (!why.empty()) {
       exec("DETACH DATABASE " + key_schema(k));
       key_attached[k] = false;
@@ -302,17 +302,17 @@ int IndexedFile::Impl::detach_unsound_keys(KeyEntries& made) {
   return kOk;
 }
 
-int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair) {
+Error IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair) {
   shutdown();
-  if (int e = open_base(TableReads::No, /*writable=*/repair == Repair::Yes); e != kOk) {
+  if (auto e = open_base(TableReads::No, /*writable=*/repair == Repair::Yes); e != kOk) {
     shutdown();
     return e;
   }
   check_pages(findings);
   KeyEntries made;
-  if (int e = sort_key_entries(made); e != kOk) return e;
+  if (auto e = sort_key_entries(made); e != kOk) return e;
   std::vector<std::pair<size_t, size_t>> of_key;
-  if (int e = check_key_files(made, findings, of_key); e != kOk) return e;
+  if (auto e = check_key_files(made, findings, of_key); e != kOk) return e;
   bool keys_sound = true;
   for (const auto& [first, last] : of_key) keys_sound = keys_sound && first == last;
   std::string shared;  // the fields of the first no-duplicates key whose values records share
@@ -322,14 +322,14 @@ int IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repair)
   if (repair == Repair::Yes) {
     if (orphans > 0) repair_orphan_notes(findings.back());
     if (!keys_sound) {
-      if (int e = repair_keys(made, findings, of_key, shared); e != kOk) return e;
+      if (auto e = repair_keys(made, findings, of_key, shared); e != kOk) return e;
       keys_sound = true;
       for (const auto& [first, last] : of_key)
         for (size_t i = first; i < last; ++i) keys_sound = keys_sound && findings[i].repaired;
     }
   }
   if (!keys_sound)
-    if (int e = detach_unsound_keys(made); e != kOk) return e;
+    if (auto e = detach_unsound_keys(made); e != kOk) return e;
   // The small caches stay: what follows a check is a pass or two, not a session.
   sqlite3_db_release_memory(db);
   open = true;

@@ -145,7 +145,7 @@ void IndexedFile::Impl::drop(Stream& st) {
 }
 
 // Record order: the note of record `rid` from the notes statement running alongside.
-int IndexedFile::Impl::merge_note(Stream& st, Direction way, int64_t rid) {
+Error IndexedFile::Impl::merge_note(Stream& st, Direction way, int64_t rid) {
   const bool forward = way == Direction::Forward;
   auto behind = [&] { return forward ? st.notes_rid < rid : st.notes_rid > rid; };
   while (!st.notes_started || (st.notes_row && behind())) {
@@ -198,7 +198,7 @@ void IndexedFile::Impl::on_record(const std::string* key, int64_t rid) {
 }
 
 // Steps the stream of a direction ahead if it has not been; `row` tells whether it found one.
-int IndexedFile::Impl::peek(Direction way, bool* row) {
+Error IndexedFile::Impl::peek(Direction way, bool* row) {
   Stream& st = way == Direction::Forward ? forward_stream : backward_stream;
   if (!st.stmt) {
     if (const int rc = begin_read(); rc != SQLITE_OK) return read_error(rc);
@@ -249,7 +249,7 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
     st.row = rc == SQLITE_ROW;
     if (st.row) ++st.seen;
     if (st.few && !st.row) {
-      if (const int e = few_check_entry(st, false, 0); e != kOk) return e;
+      if (const auto e = few_check_entry(st, false, 0); e != kOk) return e;
     }
     // A pass over the whole order that met fewer entries than there are records: the key file
     // holds entries its order cannot reach (a damaged page whose cells read as nothing).
@@ -262,14 +262,14 @@ int IndexedFile::Impl::peek(Direction way, bool* row) {
   return kOk;
 }
 
-int IndexedFile::Impl::read(Direction way) {
+Error IndexedFile::Impl::read(Direction way) {
   return finish_read(read_on(way));
 }
 
-int IndexedFile::Impl::read_on(Direction way) {
+Error IndexedFile::Impl::read_on(Direction way) {
   if (!open) return kFileNotOpen;
   bool row = false;
-  if (int e = peek(way, &row); e != kOk) return e;
+  if (auto e = peek(way, &row); e != kOk) return e;
   if (!row) return kNotAvailable;
   const bool forward = way == Direction::Forward;
   Stream& st = forward ? forward_stream : backward_stream;
@@ -281,13 +281,13 @@ int IndexedFile::Impl::read_on(Direction way) {
   if (st.few) {
     load_fields(st.stmt, 2, few_fields, record);
   } else if (st.notes) {
-    if (int e = merge_note(st, way, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
+    if (auto e = merge_note(st, way, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
       drop(st);
       return e;
     }
     load_row(st.stmt, 2, record, nullptr);
   } else if (st.split) {
-    if (int e = look_up_note(sqlite3_column_int64(st.stmt, 1)); e != kOk) {
+    if (auto e = look_up_note(sqlite3_column_int64(st.stmt, 1)); e != kOk) {
       drop(st);
       return e;
     }
@@ -305,7 +305,7 @@ int IndexedFile::Impl::read_on(Direction way) {
       return key_damaged(static_cast<size_t>(order));
     }
     if (st.few) {
-      if (const int e = few_check_entry(st, true, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
+      if (const auto e = few_check_entry(st, true, sqlite3_column_int64(st.stmt, 1)); e != kOk) {
         restore_buffers();
         return e;
       }
@@ -356,7 +356,7 @@ void IndexedFile::Impl::forget_noted_rids() {
 }
 
 // The note of record `rid` into the note buffer, in a split pass.
-int IndexedFile::Impl::look_up_note(int64_t rid) {
+Error IndexedFile::Impl::look_up_note(int64_t rid) {
   if (!std::binary_search(noted_rids.begin(), noted_rids.end(), rid)) {
     std::memset(memo, ' ', spec.memo_size);
     return kOk;
@@ -381,16 +381,16 @@ bool IndexedFile::Impl::at_edge(Direction way) {
     return true;
   }
   bool row = false;
-  const int e = finish_read(peek(way, &row));
+  const auto e = finish_read(peek(way, &row));
   set_error(e);
   return e != kOk || !row;
 }
 
-int IndexedFile::Impl::skip(int64_t n) {
+Error IndexedFile::Impl::skip(int64_t n) {
   return finish_read(skip_on(n));
 }
 
-int IndexedFile::Impl::skip_on(int64_t n) {
+Error IndexedFile::Impl::skip_on(int64_t n) {
   if (!open) return kFileNotOpen;
   if (n == 0) return kOk;
   const Direction way = n > 0 ? Direction::Forward : Direction::Backward;
@@ -434,7 +434,7 @@ int IndexedFile::Impl::skip_on(int64_t n) {
   return kOk;
 }
 
-int IndexedFile::Impl::position(int k, Edge edge) {
+Error IndexedFile::Impl::position(int k, Edge edge) {
   if (!open) return kFileNotOpen;
   if (k < -1 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
   drop_streams();
@@ -446,7 +446,7 @@ int IndexedFile::Impl::position(int k, Edge edge) {
   return kOk;
 }
 
-int IndexedFile::Impl::position_at(int k, std::optional<RecordPointer> pointer) {
+Error IndexedFile::Impl::position_at(int k, std::optional<RecordPointer> pointer) {
   if (!open) return kFileNotOpen;
   if (k < 0 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
   drop_streams();
@@ -458,8 +458,8 @@ int IndexedFile::Impl::position_at(int k, std::optional<RecordPointer> pointer) 
   return kOk;
 }
 
-int IndexedFile::Impl::select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note,
-                                         bool* found) {
+Error IndexedFile::Impl::select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note,
+                                           bool* found) {
   sqlite3_stmt* s = nullptr;
   int rc = prepared(
       by_pointer,
@@ -474,11 +474,11 @@ int IndexedFile::Impl::select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t*
   return rc == SQLITE_ROW || rc == SQLITE_DONE ? kOk : read_error(rc);
 }
 
-int IndexedFile::Impl::read_pointer(RecordPointer p) {
+Error IndexedFile::Impl::read_pointer(RecordPointer p) {
   return finish_read(read_pointer_on(p));
 }
 
-int IndexedFile::Impl::read_pointer_on(RecordPointer p) {
+Error IndexedFile::Impl::read_pointer_on(RecordPointer p) {
   if (!open) return kFileNotOpen;
   if (p == 0) {
     current = 0;
@@ -487,7 +487,7 @@ int IndexedFile::Impl::read_pointer_on(RecordPointer p) {
   drop_streams();
   if (const int rc = begin_read(); rc != SQLITE_OK) return read_error(rc);
   bool found = false;
-  if (int e = select_by_pointer(p, record, memo, &found); e != kOk) return e;
+  if (auto e = select_by_pointer(p, record, memo, &found); e != kOk) return e;
   if (!found) return kRecordNotFound;
   if (order >= 0) make_key(record, static_cast<size_t>(order), scratch_key);
   on_record(&scratch_key, p);
@@ -495,11 +495,11 @@ int IndexedFile::Impl::read_pointer_on(RecordPointer p) {
   return kOk;
 }
 
-int IndexedFile::Impl::read_key(int k) {
+Error IndexedFile::Impl::read_key(int k) {
   return finish_read(read_key_on(k));
 }
 
-int IndexedFile::Impl::read_key_on(int k) {
+Error IndexedFile::Impl::read_key_on(int k) {
   if (!open) return kFileNotOpen;
   if (k < 0 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
   drop_streams();
@@ -562,7 +562,7 @@ void IndexedFile::Impl::restore_buffers() {
 // A key file found damaged while reading: the read reports 46, and the key file's tally is
 // spoilt so that the next open reports 46 too and the start rebuilds the file. Where even
 // that write fails, the key file is removed, which the next open reports the same way.
-int IndexedFile::Impl::key_damaged(size_t k) {
+Error IndexedFile::Impl::key_damaged(size_t k) {
   end_read();
   if (exec("UPDATE " + key_schema(k) + ".tally SET entries = -1") != SQLITE_OK) {
     rollback();
@@ -573,8 +573,8 @@ int IndexedFile::Impl::key_damaged(size_t k) {
 
 // A read in key order k that SQLite could not do: when the key file itself is damaged the
 // read reports 46 as above; damage in the data or note file is reported as such.
-int IndexedFile::Impl::order_read_error(int k, int rc) {
-  const int e = read_error(rc);
+Error IndexedFile::Impl::order_read_error(int k, int rc) {
+  const auto e = read_error(rc);
   if (e != kInvalidDataFile || k < 0) return e;
   end_read();
   if (schema_is_sound(key_schema(static_cast<size_t>(k)))) {
@@ -624,14 +624,14 @@ void IndexedFile::Impl::end_read() {
 
 // The result of a read: a statement that failed ends the read transaction, so that the next
 // read starts afresh (a missing record, a read past the end and a file not open do not).
-int IndexedFile::Impl::finish_read(int e) {
+Error IndexedFile::Impl::finish_read(Error e) {
   if (e != kOk && e != kNotAvailable && e != kRecordNotFound && e != kFileNotOpen) end_read();
   return e;
 }
 
 // One number that a one-row query over the data file answers, inside the read transaction;
 // `no_row` is the error when the query answers no row.
-int64_t IndexedFile::Impl::read_number(Stmt& slot, const char* sql, int no_row) {
+int64_t IndexedFile::Impl::read_number(Stmt& slot, const char* sql, Error no_row) {
   int rc = begin_read();
   sqlite3_stmt* s = nullptr;
   if (rc == SQLITE_OK)

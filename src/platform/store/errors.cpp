@@ -90,14 +90,14 @@ bool has_detail(int number) {
 
 }  // namespace
 
-void note_detail(int number, std::string detail) noexcept {
+void note_detail(Error number, std::string detail) noexcept {
   NotedDetail& noted = noted_detail();
   std::lock_guard<std::mutex> held(noted.lock);
   noted.number = number;
   noted.text.swap(detail);
 }
 
-int temp_error(const std::string& dir, int e) noexcept {
+Error temp_error(const std::string& dir, int e) noexcept {
   try {
     note_detail(kTempError, (dir.empty() ? std::string("/") : dir) + ": " + std::strerror(e));
   } catch (...) {
@@ -106,7 +106,7 @@ int temp_error(const std::string& dir, int e) noexcept {
   return kTempError;
 }
 
-void set_error(int number) noexcept {
+void set_error(Error number) noexcept {
   StoreError& e = error_state();  // every read reports; most find the state clear already
   e.number = number;
   e.detail.clear();
@@ -133,7 +133,7 @@ namespace {
 
 // What every failed SQLite call tells alike: no permission, or another program's lock; kOk
 // for anything else.
-int access_or_lock_error(int rc) {
+Error access_or_lock_error(int rc) {
   switch (rc & 0xFF) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -150,8 +150,8 @@ int access_or_lock_error(int rc) {
 }  // namespace
 
 // A failed SQLite call while reading: what the user is told.
-int read_error(int rc) {
-  if (int e = access_or_lock_error(rc); e != kOk) return e;
+Error read_error(int rc) {
+  if (const Error e = access_or_lock_error(rc); e != kOk) return e;
   switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -167,9 +167,9 @@ int read_error(int rc) {
 // A failed SQLite call while writing: the transaction has been rolled back. A file removed or
 // renamed while open is not written (SQLite refuses it, since a journal could not find it
 // again), and the user is told it is gone.
-int write_error(int rc) {
+Error write_error(int rc) {
   if (rc == SQLITE_READONLY_DBMOVED) return kFileNotFound;
-  if (int e = access_or_lock_error(rc); e != kOk) return e;
+  if (const Error e = access_or_lock_error(rc); e != kOk) return e;
   switch (rc & 0xFF) {
     case SQLITE_CORRUPT:  // a damaged file, not a failing disk
     case SQLITE_NOTADB:
@@ -182,8 +182,8 @@ int write_error(int rc) {
 
 // A failed SQLite call while opening a file: permission and locks are told as such, anything
 // else means the file is not usable (`damaged` is the number for that file).
-int open_error(int rc, int damaged) {
-  if (int e = access_or_lock_error(rc); e != kOk) return e;
+Error open_error(int rc, Error damaged) {
+  if (const Error e = access_or_lock_error(rc); e != kOk) return e;
   switch (rc & 0xFF) {
     case SQLITE_NOMEM:
       return kWriteError;
@@ -192,7 +192,7 @@ int open_error(int rc, int damaged) {
   }
 }
 
-int errno_error(int e) {
+Error errno_error(int e) {
   switch (e) {
     case ENOENT:
       return kFileNotFound;

@@ -64,7 +64,7 @@ int IndexedFile::Impl::few_first_step(sqlite3_stmt* s) {
   return rc;
 }
 
-int IndexedFile::Impl::few_check_entry(Stream& st, bool row, int64_t rid) {
+store::Error IndexedFile::Impl::few_check_entry(Stream& st, bool row, int64_t rid) {
   const int rc = sqlite3_step(st.entries);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
     drop_streams();

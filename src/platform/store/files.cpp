@@ -49,12 +49,12 @@ std::vector<std::weak_ptr<CollectionLock>>& held_locks() {
 
 // The lock of the directory `path`: shared with the files of this process already open there,
 // else taken (flock on the directory itself, so that no second copy makes a file in it).
-int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
+Error lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
   const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno_error(errno);
   struct stat st;
   if (fstat(fd, &st) != 0) {
-    const int e = errno;
+    const auto e = errno;
     ::close(fd);
     return errno_error(e);
   }
@@ -69,7 +69,7 @@ int lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
     }
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
+    const auto e = errno;
     ::close(fd);
     return e == EWOULDBLOCK ? kFileInUse : errno_error(e);
   }
@@ -209,7 +209,7 @@ int IndexedFile::Impl::open_connection(const std::string& file, const char* mode
   return rc == SQLITE_OK ? add_key_function() : rc;
 }
 
-int IndexedFile::Impl::take_lock() {
+Error IndexedFile::Impl::take_lock() {
   if (collection_lock) return kOk;
   return lock_directory(dir.empty() ? "/" : dir.c_str(), &collection_lock);
 }
@@ -251,12 +251,12 @@ void IndexedFile::Impl::shutdown() {
   to_start();
 }
 
-int IndexedFile::Impl::remove_files() {
+Error IndexedFile::Impl::remove_files() {
   // Only the files of the directory this file has open, which stays locked until they are gone.
   const std::shared_ptr<CollectionLock> lock = collection_lock;
   if (!lock) return kFileNotOpen;
   shutdown();
-  int e = kOk;
+  auto e = kOk;
   for (const std::string& file : all_paths())
     for (const char* extra : {"", "-journal"})
       if (::unlink((file + extra).c_str()) != 0 && errno != ENOENT && e == kOk)
@@ -281,10 +281,10 @@ int IndexedFile::Impl::read_tally(const std::string& schema, const char* column,
 }
 
 // Data file and note file: after this the file can be used or its keys rebuilt.
-int IndexedFile::Impl::open_base(TableReads reads, bool writable) {
+Error IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
-  if (int e = take_lock(); e != kOk) return e;
+  if (auto e = take_lock(); e != kOk) return e;
   const std::string data = data_path();
   struct stat st;
   if (stat(data.c_str(), &st) != 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
@@ -300,12 +300,12 @@ int IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   int64_t pages = -1;
   if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
     return kFileNotFound;  // create() makes it afresh
-  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) {
+  if (auto e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) {
     if (e != kInvalidDataFile) return e;
-    if (int u = upgrade_data_file(); u != kOk) return u;
+    if (const auto u = upgrade_data_file(); u != kOk) return u;
   }
   if (reads == TableReads::Yes) {
-    if (int e = read_each_table("main", data_objects, kInvalidDataFile); e != kOk) return e;
+    if (auto e = read_each_table("main", data_objects, kInvalidDataFile); e != kOk) return e;
   }
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
@@ -326,9 +326,9 @@ int IndexedFile::Impl::open_base(TableReads reads, bool writable) {
     if (access(mem.c_str(), mode) != 0) return errno_error(errno);
     rc = attach(mem, "memo", "rw");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
-    if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
+    if (auto e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
     if (reads == TableReads::Yes) {
-      if (int e = read_each_table("memo", memo_objects, kInvalidMemo); e != kOk) return e;
+      if (auto e = read_each_table("memo", memo_objects, kInvalidMemo); e != kOk) return e;
     }
     rc = configure_schema("memo");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
@@ -336,7 +336,7 @@ int IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   return kOk;
 }
 
-int IndexedFile::Impl::open_key(size_t k) {
+Error IndexedFile::Impl::open_key(size_t k) {
   const std::string file = key_path(k);
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return errno == ENOENT ? kRebuildKeys : kAccessDenied;
@@ -346,8 +346,8 @@ int IndexedFile::Impl::open_key(size_t k) {
   int rc = attach(file, schema, "rw");
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
   key_attached[k] = true;
-  if (int e = check_file(schema, key_stamps[k], key_objects, kRebuildKeys); e != kOk) return e;
-  if (int e = read_each_table(schema, key_objects, kRebuildKeys); e != kOk) return e;
+  if (auto e = check_file(schema, key_stamps[k], key_objects, kRebuildKeys); e != kOk) return e;
+  if (auto e = read_each_table(schema, key_objects, kRebuildKeys); e != kOk) return e;
   int64_t entries = 0;
   rc = read_tally(schema, "entries", &entries);
   if (rc != SQLITE_OK) return open_error(rc, kRebuildKeys);
@@ -363,16 +363,16 @@ int IndexedFile::Impl::open_key(size_t k) {
   return kOk;
 }
 
-int IndexedFile::Impl::do_open() {
+Error IndexedFile::Impl::do_open() {
   shutdown();
-  if (int e = open_base(); e != kOk) {
+  if (auto e = open_base(); e != kOk) {
     shutdown();
     return e;
   }
   // Records whose rid means "no record" get new ones in the rebuild.
   if (low_rids) return kRebuildKeys;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    const int e = open_key(k);
+    const auto e = open_key(k);
     if (e == kRebuildKeys) return e;  // connection and lock stay for rebuild_keys()
     if (e != kOk) {
       shutdown();
@@ -405,19 +405,19 @@ bool IndexedFile::Impl::never_made() const {
   return true;
 }
 
-int IndexedFile::Impl::do_create() {
+Error IndexedFile::Impl::do_create() {
   shutdown();
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
   if (access(dir.empty() ? "/" : dir.c_str(), W_OK | X_OK) != 0) return kAccessDenied;
   // Everything below happens under the lock: no other copy makes or removes a file meanwhile.
-  if (int e = take_lock(); e != kOk) return e;
-  const int e = create_under_lock();
+  if (auto e = take_lock(); e != kOk) return e;
+  const auto e = create_under_lock();
   if (e != kOk) shutdown();
   return e;
 }
 
-int IndexedFile::Impl::create_under_lock() {
+Error IndexedFile::Impl::create_under_lock() {
   const std::vector<std::string> paths = all_paths();
   for (const std::string& p : paths) {
     struct stat st;
@@ -438,7 +438,7 @@ int IndexedFile::Impl::create_under_lock() {
   // Each file is made here, empty, so that a create that fails removes exactly the files it
   // made and never one that something else put there meanwhile.
   std::vector<std::string> made;
-  int e = kOk;
+  auto e = kOk;
   for (const std::string& p : paths) {
     const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -464,7 +464,7 @@ int IndexedFile::Impl::create_under_lock() {
   return e;
 }
 
-int IndexedFile::Impl::create_files() {
+Error IndexedFile::Impl::create_files() {
   int rc = open_connection(data_path(), "rwc");
   if (rc == SQLITE_OK) rc = configure_schema("main");
   if (rc == SQLITE_OK && has_memo) {
@@ -500,9 +500,9 @@ int IndexedFile::Impl::create_files() {
   return kOk;
 }
 
-int IndexedFile::Impl::do_rebuild() {
+Error IndexedFile::Impl::do_rebuild() {
   if (!db) {
-    if (int e = open_base(); e != kOk) {
+    if (auto e = open_base(); e != kOk) {
       shutdown();
       return e;
     }
@@ -531,9 +531,9 @@ int IndexedFile::Impl::do_rebuild() {
   // Every record's key entries, sorted from one pass over the records; records that would give
   // a no-duplicates key two entries refuse the rebuild before any key file is touched.
   KeyEntries entries;
-  if (int e = sort_key_entries(entries); e != kOk) return e;
+  if (auto e = sort_key_entries(entries); e != kOk) return e;
   for (size_t k = 0; k < spec.keys.size(); ++k)
-    if (int e = spec.keys[k].duplicates ? kOk : find_duplicate(*entries[k]); e != kOk) return e;
+    if (auto e = spec.keys[k].duplicates ? kOk : find_duplicate(*entries[k]); e != kOk) return e;
   step("key entries sorted");
   for (size_t k = 0; k < spec.keys.size(); ++k) {
     const std::string file = key_path(k);
@@ -557,7 +557,7 @@ int IndexedFile::Impl::do_rebuild() {
 
   if (rc != SQLITE_OK) return write_error(rc);
 
-  int e = fill_keys(entries);
+  auto e = fill_keys(entries);
   for (size_t k = 0; k < spec.keys.size(); ++k)
     exec("PRAGMA " + key_schema(k) + ".cache_size=-2000");
   exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
@@ -568,7 +568,7 @@ int IndexedFile::Impl::do_rebuild() {
   return kOk;
 }
 
-int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
+Error IndexedFile::Impl::fill_keys(KeyEntries& entries) {
   WriteTransaction tx(*this);
   int rc = tx.begin();
   for (size_t k = 0; rc == SQLITE_OK && k < spec.keys.size(); ++k)
@@ -578,14 +578,14 @@ int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
   // another program since, are sorted again.
   int64_t stamp = 0;
   if (sorted_low_rids || !read_stamp("main", 0, &stamp) || stamp != sorted_stamp) {
-    if (int e = renumber_low_rids(); e != kOk) return e;
-    if (int e = sort_key_entries(entries); e != kOk) return e;
+    if (auto e = renumber_low_rids(); e != kOk) return e;
+    if (auto e = sort_key_entries(entries); e != kOk) return e;
   }
   low_rids = false;
 
   const int64_t n = sorted_records;
   for (size_t k = 0; k < spec.keys.size(); ++k) {
-    if (int e = insert_entries({db, key_schema(k)}, k, *entries[k], HeldEntries::Unchecked);
+    if (auto e = insert_entries({db, key_schema(k)}, k, *entries[k], HeldEntries::Unchecked);
         e != kOk)
       return e;
     std::string schema = key_schema(k);
@@ -617,7 +617,7 @@ int IndexedFile::Impl::fill_keys(KeyEntries& entries) {
 // records in one read (unless a write transaction is open already). Also sets sorted_records
 // (how many records there are), sorted_stamp (the data file's change stamp, 0 when it has none)
 // and sorted_low_rids (a record whose rid means "no record" was met).
-int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
+Error IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
   entries.clear();
   for (size_t k = 0; k < spec.keys.size(); ++k)
     entries.push_back(std::make_unique<EntrySorter>(key_width[k], kSortMemory));
@@ -645,7 +645,7 @@ int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
     if (rid <= 0) sorted_low_rids = true;
     load_row(s.get(), 1, rec.data(), nullptr);
     for (size_t k = 0; k < spec.keys.size(); ++k)
-      if (const int e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
+      if (const auto e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
         return sorter_error(*entries[k], e);
     ++sorted_records;
   }
@@ -653,10 +653,10 @@ int IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
 }
 
 // 40 when two of the sorted entries have the same key bytes, else kOk.
-int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
+Error IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
   std::vector<uint8_t> last;
   bool twice = false;
-  const int e = sorted.each([&](const uint8_t* key, int64_t) {
+  const auto e = sorted.each([&](const uint8_t* key, int64_t) {
     twice = !last.empty() && std::memcmp(last.data(), key, last.size()) == 0;
     last.assign(key, key + sorted.width());
     return !twice;
@@ -669,8 +669,8 @@ int IndexedFile::Impl::find_duplicate(EntrySorter& sorted) {
 // entry, the statement would cost more than the insert). With HeldEntries::Checked, an entry of a
 // no-duplicates key whose key bytes the file holds already is 40, as is one the sorted entries
 // hold twice.
-int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter& sorted,
-                                      HeldEntries held) {
+Error IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter& sorted,
+                                        HeldEntries held) {
   const size_t w = key_width[k];
   const bool unique = !spec.keys[k].duplicates;
   RowBatch batch(
@@ -689,7 +689,7 @@ int IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySorter
     held_entry.reset(raw);
     if (rc != SQLITE_OK) return write_error(rc);
   }
-  int e = kOk;
+  auto e = kOk;
   std::vector<uint8_t> last;
   size_t inserted = 0;
   const int sorted_error = sorted.each([&](const uint8_t* key, int64_t rid) {

@@ -348,8 +348,8 @@ int each_row(sqlite3_stmt* s, Row&& row) {
 // (a third of the file or more) the key file gives their order instead: its entries are walked
 // in their order and those of the records found kept, which costs less than sorting them.
 template <class File>
-int run_find(File& file, const Predicate& where, const std::vector<SortTerm>& order,
-             const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on) {
+Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& order,
+               const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on) {
   out = Found{};
   out.sums.assign(summed.size(), 0);
   if (!file.open) return kFileNotOpen;

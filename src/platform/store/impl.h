@@ -41,25 +41,31 @@ enum class OldNote : uint8_t { None, Erased };
 // The rid new_rid gives while SQLite's next one is to be had: 0 (SQLite takes it), or that rid.
 enum class NextRid : uint8_t { Zero, Given };
 
+// A store error number (the table of store.h): what the store's own steps return, and what the
+// user is told. SQLite's result codes (SQLITE_OK, SQLITE_BUSY, ...) stay `int`, as SQLite gives
+// them; one becomes an Error only through read_error, write_error or open_error below, so that
+// the compiler refuses one returned or stored where an Error belongs.
+using Error = StoreError::Number;
+
 // The error state of the last operation: number and its text from the one table. It allocates
 // nothing, so that it can tell that memory ran out.
-void set_error(int number) noexcept;
+void set_error(Error number) noexcept;
 // What more there is to tell of error `number` (StoreError::detail; 91, 36 and 57 only), noted
 // by the work that failed, on whichever thread: the next set_error of that number gives it to
 // the error state.
-void note_detail(int number, std::string detail) noexcept;
+void note_detail(Error number, std::string detail) noexcept;
 // A temporary file of directory `dir` failed with errno `e`: 91, its detail noted.
-int temp_error(const std::string& dir, int e) noexcept;
+Error temp_error(const std::string& dir, int e) noexcept;
 // The errno `e` of a failed sorter (its temporary files) as the error the user is told.
-inline int sorter_error(const EntrySorter& sorter, int e) noexcept {
+inline Error sorter_error(const EntrySorter& sorter, int e) noexcept {
   return temp_error(sorter.directory(), e);
 }
 // A failed SQLite call while reading, while writing, while opening a file (`damaged` is the
 // number for that file), and a failed system call: the number the user is told.
-int read_error(int rc);
-int write_error(int rc);
-int open_error(int rc, int damaged);
-int errno_error(int e);
+Error read_error(int rc);
+Error write_error(int rc);
+Error open_error(int rc, Error damaged);
+Error errno_error(int e);
 
 // The lock on a collection's directory (flock), shared by every file of this process that is
 // open there, and released when the last of them closes.
@@ -271,6 +277,7 @@ struct IndexedFile::Impl : store::FileLayout,
   using Stmt = store::Stmt;
   using Direction = store::Direction;
   using Edge = store::Edge;
+  using Error = store::Error;
   using Stream = store::Stream;
   using OrderStatements = store::OrderStatements;
   using KeyStatements = store::KeyStatements;
@@ -289,12 +296,12 @@ struct IndexedFile::Impl : store::FileLayout,
   std::string key_path(size_t k) const;
   void build_schemas();
   // Stamp and schema of an attached file; `damaged` is the number told when they are wrong.
-  int check_file(const std::string& schema, int32_t expected_stamp,
-                 const std::vector<SchemaObject>& expected, int damaged);
+  Error check_file(const std::string& schema, int32_t expected_stamp,
+                   const std::vector<SchemaObject>& expected, Error damaged);
   // One row of each table of an attached file: the table's root page and one path down to a
   // leaf, which the stamp and schema do not show; `damaged` is told when a page there is.
-  int read_each_table(const std::string& schema, const std::vector<SchemaObject>& objects,
-                      int damaged);
+  Error read_each_table(const std::string& schema, const std::vector<SchemaObject>& objects,
+                        Error damaged);
   int configure_schema(const std::string& schema);
   int create_schema(const std::string& schema, const std::vector<SchemaObject>& objects,
                     int32_t file_stamp, store::Triggers triggers = store::Triggers::Made);
@@ -302,7 +309,7 @@ struct IndexedFile::Impl : store::FileLayout,
                      store::Triggers triggers);
   // A data file of the version before the change stamps is upgraded in place; kOk, 36 when the
   // data file is not one of that version either, or the error of the write.
-  int upgrade_data_file();
+  Error upgrade_data_file();
   // The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table
   // "agreed" holds for file `file` (`schema` empty); false when there is none.
   bool read_stamp(const std::string& schema, int file, int64_t* value);
@@ -369,11 +376,11 @@ struct IndexedFile::Impl : store::FileLayout,
 
   // The collection lock of `dir`, taken before any file there is opened or made: 32 when another
   // copy of the program holds it.
-  int take_lock();
+  Error take_lock();
   void finalize_statements();
   // Closes everything; the error state is not touched.
   void shutdown();
-  int remove_files();
+  Error remove_files();
   bool take_directory();
   int read_tally(const std::string& schema, const char* column, int64_t* value);
   // Data file and note file: after this the file can be used or its keys rebuilt. With
@@ -381,30 +388,30 @@ struct IndexedFile::Impl : store::FileLayout,
   // to SQLite's integrity check, which tells more). `writable` false (a check that only reads):
   // files that may not be written are read all the same, as on read-only media.
   enum class TableReads : bool { No, Yes };
-  int open_base(TableReads reads = TableReads::Yes, bool writable = true);
-  int open_key(size_t k);
-  int do_open();
+  Error open_base(TableReads reads = TableReads::Yes, bool writable = true);
+  Error open_key(size_t k);
+  Error do_open();
   std::vector<std::string> all_paths() const;
   // A first start killed before its files were complete leaves a data file and perhaps other
   // files that hold no page at all (once the journals beside them are rolled back): a file that
   // was never made. True when the data file and every other file there is are such files.
   bool never_made() const;
-  int do_create();
-  int create_under_lock();
-  int create_files();
+  Error do_create();
+  Error create_under_lock();
+  Error create_files();
   // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
   // transaction ends with it while an exception leaves the write).
   void rollback() noexcept;
-  int do_rebuild();
+  Error do_rebuild();
   // One sorter of entries per key.
   using KeyEntries = std::vector<std::unique_ptr<store::EntrySorter>>;
-  int fill_keys(KeyEntries& entries);
+  Error fill_keys(KeyEntries& entries);
   // Every record's entry of every key, each key's in a sorter of its own, from one pass over
   // the records in one read (unless a write transaction is open already). Also sets
   // sorted_records, sorted_stamp and sorted_low_rids.
-  int sort_key_entries(KeyEntries& entries);
+  Error sort_key_entries(KeyEntries& entries);
   // 40 when two of the sorted entries have the same key bytes, else kOk.
-  int find_duplicate(store::EntrySorter& sorted);
+  Error find_duplicate(store::EntrySorter& sorted);
   // A key file as a connection sees it: the connection and the schema name it has there.
   struct KeyTarget {
     sqlite3* db;
@@ -416,8 +423,8 @@ struct IndexedFile::Impl : store::FileLayout,
   // The entries of `sorted` inserted into key file k (`to`) in their order. With
   // `against_held`, an entry of a no-duplicates key whose key bytes the file holds already is
   // 40, as is one the sorted entries hold twice.
-  int insert_entries(const KeyTarget& to, size_t k, store::EntrySorter& sorted,
-                     store::HeldEntries held);
+  Error insert_entries(const KeyTarget& to, size_t k, store::EntrySorter& sorted,
+                       store::HeldEntries held);
 
   // ---- positions, live statements and reads (cursor.cpp) ------------------------------------
 
@@ -435,7 +442,7 @@ struct IndexedFile::Impl : store::FileLayout,
   int notes_statement(Direction way, sqlite3_stmt** out);
   void drop(Stream& st);
   // Record order: the note of record `rid` from the notes statement running alongside.
-  int merge_note(Stream& st, Direction way, int64_t rid);
+  Error merge_note(Stream& st, Direction way, int64_t rid);
   void drop_streams();
   void to_start();
   void to_end();
@@ -444,27 +451,27 @@ struct IndexedFile::Impl : store::FileLayout,
   bool at_end() const;
   void on_record(const std::string* key, int64_t rid);
   // Steps the stream of a direction ahead if it has not been; `row` tells whether it found one.
-  int peek(Direction way, bool* row);
-  int read(Direction way);
-  int read_on(Direction way);
+  Error peek(Direction way, bool* row);
+  Error read(Direction way);
+  Error read_on(Direction way);
   // The rids of the records that have a note, read once in a read transaction: while it lasts
   // no other connection can change the note file (its shared lock is held) and this one ends
   // it before every write, so the list stays true until the transaction ends.
   void load_noted_rids();
   void forget_noted_rids();
   // The note of record `rid` into the note buffer, in a split pass.
-  int look_up_note(int64_t rid);
+  Error look_up_note(int64_t rid);
   bool at_edge(Direction way);
-  int skip(int64_t n);
-  int skip_on(int64_t n);
+  Error skip(int64_t n);
+  Error skip_on(int64_t n);
   // set_start/set_end (Edge) and set_at_value (with or without a pointer) in order k.
-  int position(int k, Edge edge);
-  int position_at(int k, std::optional<RecordPointer> pointer);
-  int select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note, bool* found);
-  int read_pointer(RecordPointer p);
-  int read_pointer_on(RecordPointer p);
-  int read_key(int k);
-  int read_key_on(int k);
+  Error position(int k, Edge edge);
+  Error position_at(int k, std::optional<RecordPointer> pointer);
+  Error select_by_pointer(RecordPointer p, uint8_t* rec, uint8_t* note, bool* found);
+  Error read_pointer(RecordPointer p);
+  Error read_pointer_on(RecordPointer p);
+  Error read_key(int k);
+  Error read_key_on(int k);
 
   // ---- a pass of a few fields (few_fields.cpp) -----------------------------------------------
 
@@ -481,7 +488,7 @@ struct IndexedFile::Impl : store::FileLayout,
   int few_first_step(sqlite3_stmt* s);
   // The next entry of the key file beside the pass: kOk when it is the record's (`row`: the
   // pass gave one, at pos_key and `rid`), or when both have ended; else the key file is damaged.
-  int few_check_entry(Stream& st, bool row, int64_t rid);
+  Error few_check_entry(Stream& st, bool row, int64_t rid);
   // The SQL function hobbydex_key(k, the fields of key k...): the key bytes of key k.
   int add_key_function();
   static void key_function(sqlite3_context* ctx, int argc, sqlite3_value** args);
@@ -499,10 +506,10 @@ struct IndexedFile::Impl : store::FileLayout,
   // A key file found damaged while reading: the read reports 46, and the key file's tally is
   // spoilt so that the next open reports 46 too and the start rebuilds the file. Where even
   // that write fails, the key file is removed, which the next open reports the same way.
-  int key_damaged(size_t k);
+  Error key_damaged(size_t k);
   // A read in key order k that SQLite could not do: when the key file itself is damaged the
   // read reports 46 as above; damage in the data or note file is reported as such.
-  int order_read_error(int k, int rc);
+  Error order_read_error(int k, int rc);
   // SQLite's own check of a file's pages.
   bool schema_is_sound(const std::string& schema);
 
@@ -515,47 +522,48 @@ struct IndexedFile::Impl : store::FileLayout,
   void end_read();
   // The result of a read: a statement that failed ends the read transaction, so that the next
   // read starts afresh (a missing record, a read past the end and a file not open do not).
-  int finish_read(int e);
-  int64_t read_number(Stmt& slot, const char* sql, int no_row);
+  Error finish_read(Error e);
+  int64_t read_number(Stmt& slot, const char* sql, Error no_row);
   int64_t count();
   int64_t tally();
 
   // ---- reading beside a running program, copies (snapshot.cpp, backup.cpp) ------------------
 
-  int open_read_only();
+  Error open_read_only();
   // The schemas in the order writers lock them: data, note, keys.
   std::vector<std::string> schemas_in_lock_order() const;
-  int hold_snapshot();
-  int scan(int k, const std::function<bool()>& each);
+  Error hold_snapshot();
+  Error scan(int k, const std::function<bool()>& each);
   // A pass in order k without its key file: the keys made from the records and sorted.
-  int scan_sorted(int k, const std::function<bool()>& each);
-  int backup_to(const std::string& dir);
+  Error scan_sorted(int k, const std::function<bool()>& each);
+  Error backup_to(const std::string& dir);
 
   // ---- the check (check.cpp) ----------------------------------------------------------------
 
-  int integrity(const std::string& schema, const std::string& file,
-                std::vector<CheckFinding>& findings);
+  Error integrity(const std::string& schema, const std::string& file,
+                  std::vector<CheckFinding>& findings);
   // kOk with `why` empty when it does, with `why` the first difference when not; 91 when the
   // sorted keys could not be read back.
-  int key_agrees(size_t k, store::EntrySorter& made, std::string& why);
+  Error key_agrees(size_t k, store::EntrySorter& made, std::string& why);
   // The findings of key file k (attached by it when it can be), each repairable; kOk, or 91
   // when the sorted keys could not be read back.
-  int check_key_file(size_t k, store::EntrySorter& made, std::vector<CheckFinding>& findings);
+  Error check_key_file(size_t k, store::EntrySorter& made, std::vector<CheckFinding>& findings);
   // The key files rebuilt, and each key file with findings (those of key k are
   // findings[of_key[k].first, of_key[k].second)) checked again; its findings are marked repaired
   // or not, with the reason. `shared`: the fields of a no-duplicates key whose value records
   // share, which keeps the rebuild from being made ("" when there is none).
-  int repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
-                  const std::vector<std::pair<size_t, size_t>>& of_key, const std::string& shared);
+  Error repair_keys(KeyEntries& made, std::vector<CheckFinding>& findings,
+                    const std::vector<std::pair<size_t, size_t>>& of_key,
+                    const std::string& shared);
   // The steps of check().
   void check_pages(std::vector<CheckFinding>& findings);
-  int check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
-                      std::vector<std::pair<size_t, size_t>>& of_key);
+  Error check_key_files(KeyEntries& made, std::vector<CheckFinding>& findings,
+                        std::vector<std::pair<size_t, size_t>>& of_key);
   void check_shared_values(std::vector<CheckFinding>& findings, std::string& shared);
   int64_t check_orphan_notes(std::vector<CheckFinding>& findings);
   void repair_orphan_notes(CheckFinding& found);
-  int detach_unsound_keys(KeyEntries& made);
-  int check(std::vector<CheckFinding>& findings, Repair repair);
+  Error detach_unsound_keys(KeyEntries& made);
+  Error check(std::vector<CheckFinding>& findings, Repair repair);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
@@ -591,9 +599,9 @@ struct IndexedFile::Impl : store::FileLayout,
   int duplicate(size_t k, const std::string& key, int64_t rid, bool* found);
   int duplicate_in_rows(int64_t rid, bool* found);
   int check_duplicates(int64_t rid, bool* found);
-  int look_for_outside_change();
-  int changed_elsewhere(bool* changed);
-  int largest(int field, int64_t* value);
+  Error look_for_outside_change();
+  Error changed_elsewhere(bool* changed);
+  Error largest(int field, int64_t* value);
   int agree_data();
   int entry(size_t k, store::EntryChange change, const std::string& key, int64_t rid);
   int write_note(int64_t rid, store::OldNote old);
@@ -601,13 +609,13 @@ struct IndexedFile::Impl : store::FileLayout,
   void after_write(int64_t rid);
   // The rid for a new record: 0 for SQLite's next one (or, NextRid::Given, that one itself), else
   // the lowest free one; 82 when none is left.
-  int new_rid(int64_t* rid, store::NextRid next = store::NextRid::Zero);
-  int renumber_low_rids();
-  int add();
+  Error new_rid(int64_t* rid, store::NextRid next = store::NextRid::Zero);
+  Error renumber_low_rids();
+  Error add();
   // Inserts the record buffer as a row of the data file with rid `given` (0: SQLite's next
   // one); `rid` is the one it got. SQLite's result.
   int insert_row(int64_t given, int64_t* rid);
-  int insert_buffer(int64_t* rid);
+  Error insert_buffer(int64_t* rid);
   // Adds the records `next` puts into the buffers, until it returns false (or those of the
   // caller's queue, until it is finished), and those of each part's file, in one transaction
   // (bulk.cpp, bulk.h).
@@ -615,9 +623,9 @@ struct IndexedFile::Impl : store::FileLayout,
     Impl* file;
     const std::function<bool()>* next;
   };
-  int add_all(const std::function<bool()>& next, const std::vector<BulkPart>& parts);
-  int add_all(RecordQueue& queue, const CompleteRecord& complete,
-              const std::vector<BulkPart>& parts);
+  Error add_all(const std::function<bool()>& next, const std::vector<BulkPart>& parts);
+  Error add_all(RecordQueue& queue, const CompleteRecord& complete,
+                const std::vector<BulkPart>& parts);
   struct KeyFill;
   struct BulkTarget;
   struct BulkConnection;
@@ -625,9 +633,9 @@ struct IndexedFile::Impl : store::FileLayout,
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.
-  int begin_on_current(WriteTransaction& tx);
-  int change();
-  int remove();
+  Error begin_on_current(WriteTransaction& tx);
+  Error change();
+  Error remove();
 
   // ---- state: the layout (store::FileLayout), the connection (store::Connection), the file's
   // counts (store::FileCounts), the cursor (store::Cursor) and the writer (store::Writer) ----

@@ -268,8 +268,8 @@ void IndexedFile::Impl::build_schemas() {
 }
 
 // Stamp and schema of an attached file; `damaged` is the number told when they are wrong.
-int IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_stamp,
-                                  const std::vector<SchemaObject>& expected, int damaged) {
+Error IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_stamp,
+                                    const std::vector<SchemaObject>& expected, Error damaged) {
   int64_t v = 0;
   int rc = query_int("PRAGMA " + schema + ".application_id", &v);
   if (rc != SQLITE_OK) return open_error(rc, damaged);
@@ -281,7 +281,7 @@ int IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_st
   sqlite3_stmt* s = nullptr;
   const std::string sql = "SELECT type, name, sql FROM " + schema + ".sqlite_schema ORDER BY name";
   rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-  int result = kOk;
+  Error result = kOk;
   size_t i = 0;
   while (rc == SQLITE_OK) {
     const int step = sqlite3_step(s);
@@ -311,8 +311,8 @@ int IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_st
 // first page; a table's own root page is read only when the table is, and a damaged one would
 // otherwise first show in the middle of the work (a note file whose notes could not be read
 // looks like one without notes). A few pages at any size.
-int IndexedFile::Impl::read_each_table(const std::string& schema,
-                                       const std::vector<SchemaObject>& objects, int damaged) {
+Error IndexedFile::Impl::read_each_table(const std::string& schema,
+                                         const std::vector<SchemaObject>& objects, Error damaged) {
   for (const SchemaObject& o : objects) {
     if (o.type != "table") continue;
     int64_t one = 0;
@@ -378,7 +378,7 @@ int IndexedFile::Impl::create_objects(const std::string& schema,
 // A data file of the version before the change stamps, checked as such: its stamp and its
 // tables are added in one transaction. The stamp agreed for it is left unset, so that every key
 // file is rebuilt once.
-int IndexedFile::Impl::upgrade_data_file() {
+Error IndexedFile::Impl::upgrade_data_file() {
   if (check_file("main", stampless_data_stamp, stampless_data_objects, kInvalidDataFile) != kOk)
     return kInvalidDataFile;
   int rc = configure_schema("main");

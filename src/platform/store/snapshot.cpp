@@ -36,7 +36,7 @@ void roll_back_left_journal(const std::string& path) {
 
 }  // namespace
 
-int IndexedFile::Impl::open_read_only() {
+Error IndexedFile::Impl::open_read_only() {
   shutdown();
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
@@ -48,7 +48,7 @@ int IndexedFile::Impl::open_read_only() {
   roll_back_left_journal(data);
   int rc = open_connection(data, "ro");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
-  if (int e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  if (auto e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   rc = exec("PRAGMA main.cache_size=-" + std::to_string(16 * 1024));
@@ -60,7 +60,7 @@ int IndexedFile::Impl::open_read_only() {
     roll_back_left_journal(mem);
     rc = attach(mem, "memo", "ro");
     if (rc != SQLITE_OK) return open_error(rc, kInvalidMemo);
-    if (int e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
+    if (auto e = check_file("memo", memo_stamp, memo_objects, kInvalidMemo); e != kOk) return e;
   }
   // A key file that is missing or unsound is left out: a pass in its order then sorts the
   // records themselves where it can (see scan).
@@ -91,7 +91,7 @@ std::vector<std::string> IndexedFile::Impl::schemas_in_lock_order() const {
   return out;
 }
 
-int IndexedFile::Impl::hold_snapshot() {
+Error IndexedFile::Impl::hold_snapshot() {
   if (!open) return kFileNotOpen;
   int rc = begin_read();
   // A read of each file takes its shared lock, which the transaction keeps until it ends.
@@ -107,10 +107,10 @@ int IndexedFile::Impl::hold_snapshot() {
   return kOk;
 }
 
-int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
+Error IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
   if (!open) return kFileNotOpen;
   if (k < -1 || k >= static_cast<int>(spec.keys.size())) return kRecordNotFound;
-  if (int e = hold_snapshot(); e != kOk) return e;
+  if (auto e = hold_snapshot(); e != kOk) return e;
   drop_streams();
   std::string sql;
   if (k >= 0 && !key_attached[k]) {
@@ -139,11 +139,11 @@ int IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
   return rc == SQLITE_DONE ? kOk : read_error(rc);
 }
 
-int IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
+Error IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
   EntrySorter entries(key_width[k], kSortMemory);
   std::vector<uint8_t> key;
   int added = 0;
-  int e = scan(-1, [&] {
+  auto e = scan(-1, [&] {
     added = add_entry(entries, static_cast<size_t>(k), record, current, key);
     return added == 0;
   });

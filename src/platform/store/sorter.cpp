@@ -107,7 +107,7 @@ int EntrySorter::add(const uint8_t* key, int64_t rid) {
 int EntrySorter::flush() {
   if (pending_.empty()) return 0;
   if (fd_ < 0 && (fd_ = unnamed_temp_file(&dir_)) < 0) return errno;
-  const int e = write_all(fd_, pending_.data(), pending_.size());
+  const auto e = write_all(fd_, pending_.data(), pending_.size());
   pending_.clear();
   return e;
 }

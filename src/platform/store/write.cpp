@@ -202,7 +202,7 @@ void IndexedFile::Impl::after_write(int64_t rid) {
 // The rid of a new record: 0 lets SQLite give the next one, which it does while no rid (nor the
 // file's sequence of rids) has reached the largest there is; a row another tool wrote there
 // leaves none above it, and the new record gets the lowest free rid above 0 instead.
-int IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
+Error IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
   *rid = 0;
   sqlite3_stmt* s = nullptr;
   int rc = prepared(
@@ -244,7 +244,7 @@ int IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
 // Records whose rid is 0 or below (written by another tool; 0 means "no record" to the program)
 // get new rids, with their notes; in the transaction of a key rebuild, which makes the keys
 // anew.
-int IndexedFile::Impl::renumber_low_rids() {
+Error IndexedFile::Impl::renumber_low_rids() {
   sqlite3_stmt* low = nullptr;
   sqlite3_stmt* move = nullptr;
   sqlite3_stmt* clear_note = nullptr;
@@ -259,7 +259,7 @@ int IndexedFile::Impl::renumber_low_rids() {
   if (rc == SQLITE_OK && has_memo)
     rc = sqlite3_prepare_v2(db, "UPDATE memo.notes SET rid = ?1 WHERE rid = ?2", -1, &move_note,
                             nullptr);
-  int e = rc == SQLITE_OK ? kOk : write_error(rc);
+  auto e = rc == SQLITE_OK ? kOk : write_error(rc);
   while (e == kOk) {
     rc = sqlite3_step(low);
     if (rc != SQLITE_ROW) {
@@ -286,7 +286,7 @@ int IndexedFile::Impl::renumber_low_rids() {
 
 // Inside the write transaction that has begun: whether another program changed the data file
 // since the keys agreed with it (then `outside` holds for this write).
-int IndexedFile::Impl::look_for_outside_change() {
+Error IndexedFile::Impl::look_for_outside_change() {
   const int rc = data_changed_elsewhere(db, "main", &outside);
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
@@ -297,15 +297,15 @@ int IndexedFile::Impl::agree_data() {
   return outside ? SQLITE_OK : agree(0);
 }
 
-int IndexedFile::Impl::add() {
+Error IndexedFile::Impl::add() {
   if (!open) return kFileNotOpen;
   end_read();
   WriteTransaction tx(*this);
   int rc = tx.begin();
   if (rc != SQLITE_OK) return write_error(rc);
-  if (const int e = look_for_outside_change(); e != kOk) return e;
+  if (const auto e = look_for_outside_change(); e != kOk) return e;
   int64_t rid = 0;
-  if (int e = insert_buffer(&rid); e != kOk) return e;
+  if (auto e = insert_buffer(&rid); e != kOk) return e;
   if ((rc = tx.commit()) != SQLITE_OK) return write_error(rc);
   ++data_tally;
   after_write(rid);
@@ -339,7 +339,7 @@ int IndexedFile::Impl::insert_row(int64_t given, int64_t* rid) {
 
 // Inserts the buffer (and note) as a new record with its key entries, inside the write
 // transaction that is open.
-int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
+Error IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
   compute_new_keys();
   bool dup = false;
   int rc = check_duplicates(0, &dup);
@@ -347,7 +347,7 @@ int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
   if (dup) return kDuplicateKey;
 
   int64_t given = 0;
-  if (int e = new_rid(&given); e != kOk) return e;
+  if (auto e = new_rid(&given); e != kOk) return e;
   int64_t rid = 0;
   if ((rc = insert_row(given, &rid)) != SQLITE_OK) return write_error(rc);
   if (rid <= 0) return kNoPointerLeft;
@@ -364,23 +364,23 @@ int IndexedFile::Impl::insert_buffer(int64_t* rid_out) {
 // Begins a change or delete of the current record: the write transaction is begun and the
 // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
 // error (the transaction is then rolled back as `tx` ends).
-int IndexedFile::Impl::begin_on_current(WriteTransaction& tx) {
+Error IndexedFile::Impl::begin_on_current(WriteTransaction& tx) {
   if (!open) return kFileNotOpen;
   if (current == 0) return kNotAvailable;
   end_read();
   if (const int rc = tx.begin(); rc != SQLITE_OK) return write_error(rc);
-  if (const int e = look_for_outside_change(); e != kOk) return e;
+  if (const auto e = look_for_outside_change(); e != kOk) return e;
   bool found = false;
-  if (int e = select_by_pointer(current, old_record.data(), old_note.data(), &found); e != kOk)
+  if (auto e = select_by_pointer(current, old_record.data(), old_note.data(), &found); e != kOk)
     return e;
   if (!found) return kRecordNotFound;
   for (size_t k = 0; k < spec.keys.size(); ++k) make_key(old_record.data(), k, old_keys[k]);
   return kOk;
 }
 
-int IndexedFile::Impl::change() {
+Error IndexedFile::Impl::change() {
   WriteTransaction tx(*this);
-  if (int e = begin_on_current(tx); e != kOk) return e;
+  if (auto e = begin_on_current(tx); e != kOk) return e;
   const int64_t rid = current;
   int rc = SQLITE_OK;
   compute_new_keys();
@@ -419,9 +419,9 @@ int IndexedFile::Impl::change() {
   return kOk;
 }
 
-int IndexedFile::Impl::remove() {
+Error IndexedFile::Impl::remove() {
   WriteTransaction tx(*this);
-  if (int e = begin_on_current(tx); e != kOk) return e;
+  if (auto e = begin_on_current(tx); e != kOk) return e;
   const int64_t rid = current;
   int rc = SQLITE_OK;
   for (size_t k = 0; k < spec.keys.size(); ++k)
@@ -450,14 +450,14 @@ int IndexedFile::Impl::remove() {
 
 // Reads beside the writes: whether the data file changed behind the program's back, and a
 // number found in the records themselves rather than through a key.
-int IndexedFile::Impl::changed_elsewhere(bool* changed) {
+Error IndexedFile::Impl::changed_elsewhere(bool* changed) {
   *changed = false;
   int rc = begin_read();
   if (rc == SQLITE_OK) rc = data_changed_elsewhere(db, "main", changed);
   return finish_read(rc == SQLITE_OK ? kOk : read_error(rc));
 }
 
-int IndexedFile::Impl::largest(int field, int64_t* value) {
+Error IndexedFile::Impl::largest(int field, int64_t* value) {
   *value = 0;
   if (field < 0 || static_cast<size_t>(field) >= spec.fields.size()) return kRecordNotFound;
   int rc = begin_read();
