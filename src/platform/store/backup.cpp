@@ -36,14 +36,14 @@ Error check_copy(const std::string& target, const std::string& name, Error damag
                            nullptr);
   std::string said;
   if (rc == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &s, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(s, 0);
+    Stmt s;
+    rc = prepare_once(db, "PRAGMA integrity_check(1)", &s);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(s.get(), 0);
       said = text ? reinterpret_cast<const char*>(text) : "";
       rc = SQLITE_OK;
     }
-    sqlite3_finalize(s);
+    s.reset();
   }
   sqlite3_close(db);
   if (rc == SQLITE_OK && said == "ok") return kOk;

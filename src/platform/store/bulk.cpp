@@ -64,16 +64,10 @@ bool is_counting_trigger(const SchemaObject& o) {
 }
 
 int attach_on(sqlite3* db, const std::string& file, const std::string& schema) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
-  if (rc == SQLITE_OK) {
-    const std::string name = uri(file, "rw");
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  sqlite3_finalize(s);
-  return rc;
+  const std::string name = uri(file, "rw");
+  return each_row_on(
+      db, "ATTACH DATABASE ?1 AS " + schema, [](sqlite3_stmt*) { return false; },
+      [&name](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT); });
 }
 
 // A file of the bulk add's connection as every writer keeps it: rollback journal, synced.
@@ -118,19 +112,16 @@ Error IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std:
   const std::vector<size_t> fields = f.key_fields({k});
   const std::string sql =
       "SELECT r.rid" + f.columns_of(fields) + " FROM " + schema + ".records AS r";
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(on, sql.c_str(), -1, &raw, nullptr);
-  Stmt s(raw);
-  if (rc != SQLITE_OK) return write_error(rc);
   std::vector<uint8_t> rec(f.spec.record_size, ' '), key;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+  int failed = 0;  // the sorter's errno
+  const int rc = each_row_on(on, sql, [&](sqlite3_stmt* s) {
     for (size_t j = 0; j < fields.size(); ++j)
-      f.load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
-    if (const auto e = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s.get(), 0), key);
-        e != 0)
-      return sorter_error(to, e);
-  }
-  return rc == SQLITE_DONE ? kOk : write_error(rc);
+      f.load_field(s, static_cast<int>(j + 1), fields[j], rec.data());
+    failed = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s, 0), key);
+    return failed == 0;
+  });
+  if (failed != 0) return sorter_error(to, failed);
+  return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
 namespace {

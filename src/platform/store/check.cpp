@@ -29,19 +29,12 @@ std::string text_of(sqlite3_stmt* s, int col) {
 // SQLite's own check of a file's pages; each problem it names is a finding.
 Error IndexedFile::Impl::integrity(const std::string& schema, const std::string& file,
                                    std::vector<CheckFinding>& findings) {
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".integrity_check(10)").c_str(), -1, &raw,
-                              nullptr);
-  Stmt s(raw);
-  if (rc != SQLITE_OK) {
-    findings.push_back({file + ": " + sqlite3_errstr(rc), false});
-    return kOk;
-  }
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const std::string said = text_of(s.get(), 0);
+  const int rc = each_row("PRAGMA " + schema + ".integrity_check(10)", [&](sqlite3_stmt* s) {
+    const std::string said = text_of(s, 0);
     if (said != "ok") findings.push_back({file + ": " + said, false});
-  }
-  if (rc != SQLITE_DONE) findings.push_back({file + ": " + sqlite3_errstr(rc), false});
+    return true;
+  });
+  if (rc != SQLITE_OK) findings.push_back({file + ": " + sqlite3_errstr(rc), false});
   return kOk;
 }
 
@@ -64,14 +57,11 @@ Error IndexedFile::Impl::key_agrees(size_t k, EntrySorter& made, std::string& wh
     why = "holds " + std::to_string(entries) + " entries for " + std::to_string(n) + " records";
     return kOk;
   }
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         ("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid").c_str(),
-                         -1, &raw, nullptr) != SQLITE_OK) {
+  Stmt s;
+  if (prepare("SELECT key, rid FROM " + schema + ".entries ORDER BY key, rid", &s) != SQLITE_OK) {
     why = "cannot be read";
     return kOk;
   }
-  Stmt s(raw);
   const size_t w = key_width[k];
   const int sorted = made.each([&](const uint8_t* due, int64_t due_rid) {
     const int rc = sqlite3_step(s.get());
@@ -229,22 +219,19 @@ void IndexedFile::Impl::check_shared_values(std::vector<CheckFinding>& findings,
       cols += (cols.empty() ? "" : ", ") + quoted(spec.fields[fi].name);
       names += (names.empty() ? "" : ", ") + std::string(spec.fields[fi].name);
     }
-    sqlite3_stmt* raw = nullptr;
     const std::string sql =
         "SELECT " + cols + ", count(*) FROM main.records GROUP BY " + cols + " HAVING count(*) > 1";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) continue;
-    Stmt s(raw);
     const int n = static_cast<int>(key.fields.size());
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+    each_row(sql, [&](sqlite3_stmt* s) {
       std::string value;
       for (int i = 0; i < n; ++i)
-        value += std::string(i ? ", " : "") + spec.fields[key.fields[i]].name + " " +
-                 text_of(s.get(), i);
+        value += std::string(i ? ", " : "") + spec.fields[key.fields[i]].name + " " + text_of(s, i);
       findings.push_back({data_name + ": " + value + " is held by " +
-                              std::to_string(sqlite3_column_int64(s.get(), n)) + " records",
+                              std::to_string(sqlite3_column_int64(s, n)) + " records",
                           false});
       if (shared.empty()) shared = names;
-    }
+      return true;
+    });
   }
 }
 

@@ -586,15 +586,12 @@ Error IndexedFile::Impl::order_read_error(int k, int rc) {
 
 // SQLite's own check of a file's pages.
 bool IndexedFile::Impl::schema_is_sound(const std::string& schema) {
-  sqlite3_stmt* s = nullptr;
   bool sound = false;
-  if (sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".quick_check(1)").c_str(), -1, &s, nullptr) ==
-          SQLITE_OK &&
-      sqlite3_step(s) == SQLITE_ROW) {
+  each_row("PRAGMA " + schema + ".quick_check(1)", [&](sqlite3_stmt* s) {
     const unsigned char* answer = sqlite3_column_text(s, 0);
     sound = answer && std::strcmp(reinterpret_cast<const char*>(answer), "ok") == 0;
-  }
-  sqlite3_finalize(s);
+    return false;
+  });
   return sound;
 }
 

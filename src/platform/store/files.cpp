@@ -85,13 +85,21 @@ Error lock_directory(const char* path, std::shared_ptr<CollectionLock>* out) {
 
 }  // namespace
 
+int prepare_once(sqlite3* db, const std::string& sql, Stmt* out) {
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  out->reset(raw);
+  return rc;
+}
+
 int exec_on(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 int query_int_on(sqlite3* db, const std::string& sql, int64_t* value, bool* found) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  Stmt held;
+  int rc = prepare_once(db, sql, &held);
+  sqlite3_stmt* s = held.get();
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
@@ -103,7 +111,6 @@ int query_int_on(sqlite3* db, const std::string& sql, int64_t* value, bool* foun
       rc = SQLITE_OK;
     }
   }
-  sqlite3_finalize(s);
   return rc;
 }
 
@@ -120,11 +127,10 @@ int64_t pages_of(const std::string& path) {
   int64_t pages = -1;
   if (sqlite3_open_v2(uri(path, "rw").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
                       nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
+    each_row_on(db, "PRAGMA page_count", [&](sqlite3_stmt* s) {
       pages = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
+      return false;
+    });
   }
   sqlite3_close_v2(db);
   return pages;
@@ -162,45 +168,43 @@ void set_store_step_hook(StoreStepHook hook) {
   step_hook = hook;
 }
 
-int IndexedFile::Impl::exec(const std::string& sql) {
+int store::Connection::exec(const std::string& sql) {
   return exec_on(db, sql);
 }
 
 // Runs a statement with one number bound to ?1.
-int IndexedFile::Impl::exec_with(const std::string& sql, int64_t value) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+int store::Connection::exec_with(const std::string& sql, int64_t value) {
+  Stmt s;
+  int rc = prepare(sql, &s);
   if (rc == SQLITE_OK) {
-    sqlite3_bind_int64(s, 1, value);
-    rc = run(s);
+    sqlite3_bind_int64(s.get(), 1, value);
+    rc = run(s.get());
   }
-  sqlite3_finalize(s);
   return rc;
 }
 
 // Runs a statement that returns no rows and resets it.
-int IndexedFile::Impl::run(sqlite3_stmt* s) {
+int store::Connection::run(sqlite3_stmt* s) {
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 // One integer from a query run once (open checks).
-int IndexedFile::Impl::query_int(const std::string& sql, int64_t* value, bool* found) {
+int store::Connection::query_int(const std::string& sql, int64_t* value, bool* found) {
   return query_int_on(db, sql, value, found);
 }
 
-int IndexedFile::Impl::attach(const std::string& file, const std::string& schema,
+int store::Connection::attach(const std::string& file, const std::string& schema,
                               const char* mode) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &s, nullptr);
+  Stmt s;
+  int rc = prepare("ATTACH DATABASE ?1 AS " + schema, &s);
   if (rc == SQLITE_OK) {
     const std::string name = uri(file, mode);
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    rc = sqlite3_step(s);
+    sqlite3_bind_text(s.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(s.get());
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  sqlite3_finalize(s);
   return rc;
 }
 
@@ -636,20 +640,20 @@ Error IndexedFile::Impl::sort_key_entries(KeyEntries& entries) {
   std::vector<uint8_t> rec(spec.record_size, ' ');
   std::vector<uint8_t> key;
   const std::string sql = "SELECT r.rid" + field_columns + " FROM main.records AS r";
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-  Stmt s(raw);
-  if (rc != SQLITE_OK) return read_error(rc);
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    const int64_t rid = sqlite3_column_int64(s.get(), 0);
+  Error e = kOk;
+  const int rc = each_row(sql, [&](sqlite3_stmt* s) {
+    const int64_t rid = sqlite3_column_int64(s, 0);
     if (rid <= 0) sorted_low_rids = true;
-    load_row(s.get(), 1, rec.data(), nullptr);
-    for (size_t k = 0; k < spec.keys.size(); ++k)
-      if (const auto e = add_entry(*entries[k], k, rec.data(), rid, key); e != 0)
-        return sorter_error(*entries[k], e);
+    load_row(s, 1, rec.data(), nullptr);
+    for (size_t k = 0; k < spec.keys.size() && e == kOk; ++k)
+      if (const int failed = add_entry(*entries[k], k, rec.data(), rid, key); failed != 0)
+        e = sorter_error(*entries[k], failed);
+    if (e != kOk) return false;
     ++sorted_records;
-  }
-  return rc == SQLITE_DONE ? kOk : read_error(rc);
+    return true;
+  });
+  if (e != kOk) return e;
+  return rc == SQLITE_OK ? kOk : read_error(rc);
 }
 
 // 40 when two of the sorted entries have the same key bytes, else kOk.
@@ -682,11 +686,8 @@ Error IndexedFile::Impl::insert_entries(const KeyTarget& to, size_t k, EntrySort
   int rc = SQLITE_OK;
   Stmt held_entry;
   if (unique && held == HeldEntries::Checked) {
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(
-        to.db, ("SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1").c_str(), -1, &raw,
-        nullptr);
-    held_entry.reset(raw);
+    rc = prepare_once(to.db, "SELECT 1 FROM " + to.schema + ".entries WHERE key = ?1 LIMIT 1",
+                      &held_entry);
     if (rc != SQLITE_OK) return write_error(rc);
   }
   auto e = kOk;

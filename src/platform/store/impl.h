@@ -76,6 +76,22 @@ struct StmtDeleter {
 };
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
+// A statement prepared on `db` for one use (not kept in a cache); SQLite's result.
+int prepare_once(sqlite3* db, const std::string& sql, Stmt* out);
+// Runs `sql` once on `db`: `bind` (when given) binds its parameters, then `row` takes each row
+// until it returns false. SQLite's result: SQLITE_OK once the rows ended or `row` stopped them.
+template <class Row>
+int each_row_on(sqlite3* db, const std::string& sql, Row&& row,
+                const std::function<void(sqlite3_stmt*)>& bind = nullptr) {
+  Stmt s;
+  int rc = prepare_once(db, sql, &s);
+  if (rc != SQLITE_OK) return rc;
+  if (bind) bind(s.get());
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+    if (!row(s.get())) return SQLITE_OK;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
@@ -196,6 +212,73 @@ struct Connection {
       count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
       note_stmt, commit_stmt, rollback_stmt;
   bool reading = false;  // the read transaction of the reads is open
+
+  // Each gives SQLite's result.
+  int exec(const std::string& sql);
+  // Runs a statement with one number bound to ?1.
+  int exec_with(const std::string& sql, int64_t value);
+  // One integer from a query run once (`found`: whether it gave a row).
+  int query_int(const std::string& sql, int64_t* value, bool* found = nullptr);
+  // A statement for one use, not kept.
+  int prepare(const std::string& sql, Stmt* out) { return prepare_once(db, sql, out); }
+  // A query run once, each row to `row` until it returns false (see each_row_on).
+  template <class Row>
+  int each_row(const std::string& sql, Row&& row,
+               const std::function<void(sqlite3_stmt*)>& bind = nullptr) {
+    return each_row_on(db, sql, std::forward<Row>(row), bind);
+  }
+  // A statement of the cache, prepared the first time it is needed.
+  template <class MakeSql>
+  int prepared(Stmt& slot, MakeSql&& make_sql, sqlite3_stmt** out) {
+    if (!slot) {
+      const std::string sql = make_sql();
+      sqlite3_stmt* s = nullptr;
+      const int rc =
+          sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return rc;
+      }
+      slot.reset(s);
+    }
+    *out = slot.get();
+    return SQLITE_OK;
+  }
+  // Runs a statement that returns no rows and resets it.
+  static int run(sqlite3_stmt* s);
+  int attach(const std::string& file, const std::string& schema, const char* mode);
+  // The write transaction (BEGIN IMMEDIATE), and its end.
+  int begin();
+  int commit();
+  // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
+  // transaction ends with it while an exception leaves the write).
+  void rollback() noexcept;
+};
+
+// The write transaction of an add, change, delete, create or key rebuild (BEGIN IMMEDIATE):
+// unless commit() worked, everything written in it is rolled back when it goes out of scope.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(Connection& file) : file_(file) {}
+  ~WriteTransaction() {
+    if (begun_ && !committed_) file_.rollback();
+  }
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  int begin() {  // SQLite's result
+    begun_ = true;
+    return file_.begin();
+  }
+  int commit() {  // SQLite's result; SQLITE_OK keeps what was written
+    const int rc = file_.commit();
+    committed_ = rc == SQLITE_OK;
+    return rc;
+  }
+
+ private:
+  Connection& file_;
+  bool begun_ = false;
+  bool committed_ = false;
 };
 
 // What the open and the last key rebuild found of the records.
@@ -343,33 +426,9 @@ struct IndexedFile::Impl : store::FileLayout,
   bool note_blank(const uint8_t* note) const;
   void clear(Clear how);
 
-  // ---- SQLite plumbing (files.cpp) ----------------------------------------------------------
+  // ---- SQLite plumbing: store::Connection (files.cpp) ---------------------------------------
 
-  int exec(const std::string& sql);
-  // Runs a statement with one number bound to ?1.
-  int exec_with(const std::string& sql, int64_t value);
-  // A statement of the cache, prepared the first time it is needed.
-  template <class MakeSql>
-  int prepared(Stmt& slot, MakeSql&& make_sql, sqlite3_stmt** out) {
-    if (!slot) {
-      const std::string sql = make_sql();
-      sqlite3_stmt* s = nullptr;
-      const int rc =
-          sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
-      if (rc != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return rc;
-      }
-      slot.reset(s);
-    }
-    *out = slot.get();
-    return SQLITE_OK;
-  }
-  // Runs a statement that returns no rows and resets it.
-  static int run(sqlite3_stmt* s);
-  // One integer from a query run once (open checks).
-  int query_int(const std::string& sql, int64_t* value, bool* found = nullptr);
-  int attach(const std::string& file, const std::string& schema, const char* mode);
+  // The file's connection opened, with the SQL functions the reads use (see add_key_function).
   int open_connection(const std::string& file, const char* mode);
 
   // ---- open, create, rebuild, lock, close (files.cpp) ---------------------------------------
@@ -399,9 +458,6 @@ struct IndexedFile::Impl : store::FileLayout,
   Error do_create();
   Error create_under_lock();
   Error create_files();
-  // Undoes everything of the transaction that is open, if one is; it throws nothing (a write
-  // transaction ends with it while an exception leaves the write).
-  void rollback() noexcept;
   Error do_rebuild();
   // One sorter of entries per key.
   using KeyEntries = std::vector<std::unique_ptr<store::EntrySorter>>;
@@ -567,34 +623,7 @@ struct IndexedFile::Impl : store::FileLayout,
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 
-  // The write transaction of an add, change, delete, create or key rebuild (BEGIN IMMEDIATE):
-  // unless commit() worked, everything written in it is rolled back when it goes out of scope.
-  class WriteTransaction {
-   public:
-    explicit WriteTransaction(Impl& file) : file_(file) {}
-    ~WriteTransaction() {
-      if (begun_ && !committed_) file_.rollback();
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-    int begin() {  // SQLite's result
-      begun_ = true;
-      return file_.begin();
-    }
-    int commit() {  // SQLite's result; SQLITE_OK keeps what was written
-      const int rc = file_.commit();
-      committed_ = rc == SQLITE_OK;
-      return rc;
-    }
-
-   private:
-    Impl& file_;
-    bool begun_ = false;
-    bool committed_ = false;
-  };
-
-  int begin();
-  int commit();
+  using WriteTransaction = store::WriteTransaction;
   // Is there an entry of no-duplicates key k with these bytes for another record?
   int duplicate(size_t k, const std::string& key, int64_t rid, bool* found);
   int duplicate_in_rows(int64_t rid, bool* found);

@@ -278,9 +278,9 @@ Error IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_
   if (rc != SQLITE_OK) return open_error(rc, damaged);
   if (v != expected_stamp) return damaged;
 
-  sqlite3_stmt* s = nullptr;
-  const std::string sql = "SELECT type, name, sql FROM " + schema + ".sqlite_schema ORDER BY name";
-  rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+  Stmt held;
+  rc = prepare("SELECT type, name, sql FROM " + schema + ".sqlite_schema ORDER BY name", &held);
+  sqlite3_stmt* s = held.get();
   Error result = kOk;
   size_t i = 0;
   while (rc == SQLITE_OK) {
@@ -301,7 +301,6 @@ Error IndexedFile::Impl::check_file(const std::string& schema, int32_t expected_
     }
     ++i;
   }
-  sqlite3_finalize(s);
   if (rc != SQLITE_OK) return open_error(rc, damaged);
   if (result == kOk && i != expected.size()) result = damaged;
   return result;
@@ -324,10 +323,10 @@ Error IndexedFile::Impl::read_each_table(const std::string& schema,
 }
 
 int IndexedFile::Impl::configure_schema(const std::string& schema) {
-  sqlite3_stmt* s = nullptr;
+  Stmt held;
   // journal_mode answers with a row; a file left in WAL mode is switched back here.
-  int rc = sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".journal_mode=DELETE").c_str(), -1, &s,
-                              nullptr);
+  int rc = prepare("PRAGMA " + schema + ".journal_mode=DELETE", &held);
+  sqlite3_stmt* s = held.get();
   if (rc == SQLITE_OK) {
     rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
@@ -337,7 +336,7 @@ int IndexedFile::Impl::configure_schema(const std::string& schema) {
                : SQLITE_CANTOPEN;
     }
   }
-  sqlite3_finalize(s);
+  held.reset();
   if (rc != SQLITE_OK && rc != SQLITE_DONE) return rc;
   // A pass in key order reads the data file's pages in no order at all, one for each record:
   // they stay in memory (the 99,999 cards of a large collection take about 9 MiB) instead of

@@ -126,17 +126,18 @@ Error IndexedFile::Impl::scan(int k, const std::function<bool()>& each) {
     sql = "SELECT r.rid" + record_columns + order_from(k) +
           (k < 0 ? " ORDER BY r.rid" : " ORDER BY e.key, e.rid");
   }
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-  Stmt s(raw);
-  if (rc != SQLITE_OK) return read_error(rc);
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) return kRebuildKeys;  // entry, no record
-    load_row(s.get(), 1, record, memo);
-    current = static_cast<RecordPointer>(sqlite3_column_int64(s.get(), 0));
-    if (!each()) return kOk;
-  }
-  return rc == SQLITE_DONE ? kOk : read_error(rc);
+  Error e = kOk;
+  const int rc = each_row(sql, [&](sqlite3_stmt* s) {
+    if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
+      e = kRebuildKeys;  // an entry without its record
+      return false;
+    }
+    load_row(s, 1, record, memo);
+    current = static_cast<RecordPointer>(sqlite3_column_int64(s, 0));
+    return each();
+  });
+  if (e != kOk) return e;
+  return rc == SQLITE_OK ? kOk : read_error(rc);
 }
 
 Error IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {

@@ -24,7 +24,7 @@ namespace platform {
 
 using namespace store;
 
-int IndexedFile::Impl::begin() {
+int store::Connection::begin() {
   sqlite3_stmt* s = nullptr;
   int rc = prepared(
       begin_stmt, [] { return std::string("BEGIN IMMEDIATE"); }, &s);
@@ -32,7 +32,7 @@ int IndexedFile::Impl::begin() {
   return rc;
 }
 
-int IndexedFile::Impl::commit() {
+int store::Connection::commit() {
   sqlite3_stmt* s = nullptr;
   int rc = prepared(
       commit_stmt, [] { return std::string("COMMIT"); }, &s);
@@ -41,7 +41,7 @@ int IndexedFile::Impl::commit() {
 }
 
 // Undoes everything of the transaction that is open, if one is.
-void IndexedFile::Impl::rollback() noexcept {
+void store::Connection::rollback() noexcept {
   if (!db || sqlite3_get_autocommit(db)) return;
   try {
     sqlite3_stmt* s = nullptr;
@@ -100,22 +100,20 @@ int IndexedFile::Impl::duplicate_in_rows(int64_t rid, bool* found) {
   const std::vector<size_t> fields = key_fields(unique);
   const std::string sql =
       "SELECT r.rid" + columns_of(fields) + " FROM main.records AS r WHERE r.rid <> ?1";
-  sqlite3_stmt* raw = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-  Stmt s(raw);
-  if (rc != SQLITE_OK) return rc;
-  sqlite3_bind_int64(s.get(), 1, rid);
   std::vector<uint8_t> rec(spec.record_size, ' ');
   std::string key;
-  while (!*found && (rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    for (size_t j = 0; j < fields.size(); ++j)
-      load_field(s.get(), static_cast<int>(j + 1), fields[j], rec.data());
-    for (size_t k : unique) {
-      make_key(rec.data(), k, key);
-      if ((*found = key == new_keys[k])) break;
-    }
-  }
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  return each_row(
+      sql,
+      [&](sqlite3_stmt* s) {
+        for (size_t j = 0; j < fields.size(); ++j)
+          load_field(s, static_cast<int>(j + 1), fields[j], rec.data());
+        for (size_t k : unique) {
+          make_key(rec.data(), k, key);
+          if ((*found = key == new_keys[k])) return false;
+        }
+        return true;
+      },
+      [rid](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, rid); });
 }
 
 // Is there an entry of no-duplicates key k with these bytes for another record?
@@ -245,21 +243,16 @@ Error IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
 // get new rids, with their notes; in the transaction of a key rebuild, which makes the keys
 // anew.
 Error IndexedFile::Impl::renumber_low_rids() {
-  sqlite3_stmt* low = nullptr;
-  sqlite3_stmt* move = nullptr;
-  sqlite3_stmt* clear_note = nullptr;
-  sqlite3_stmt* move_note = nullptr;
-  int rc = sqlite3_prepare_v2(
-      db, "SELECT rid FROM main.records WHERE rid <= 0 ORDER BY rid LIMIT 1", -1, &low, nullptr);
-  if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, "UPDATE main.records SET rid = ?1 WHERE rid = ?2", -1, &move,
-                            nullptr);
+  Stmt low_stmt, move_stmt, clear_stmt, move_note_stmt;
+  int rc = prepare("SELECT rid FROM main.records WHERE rid <= 0 ORDER BY rid LIMIT 1", &low_stmt);
+  if (rc == SQLITE_OK) rc = prepare("UPDATE main.records SET rid = ?1 WHERE rid = ?2", &move_stmt);
   if (rc == SQLITE_OK && has_memo)
-    rc = sqlite3_prepare_v2(db, "DELETE FROM memo.notes WHERE rid = ?1", -1, &clear_note, nullptr);
+    rc = prepare("DELETE FROM memo.notes WHERE rid = ?1", &clear_stmt);
   if (rc == SQLITE_OK && has_memo)
-    rc = sqlite3_prepare_v2(db, "UPDATE memo.notes SET rid = ?1 WHERE rid = ?2", -1, &move_note,
-                            nullptr);
-  auto e = rc == SQLITE_OK ? kOk : write_error(rc);
+    rc = prepare("UPDATE memo.notes SET rid = ?1 WHERE rid = ?2", &move_note_stmt);
+  sqlite3_stmt* low = low_stmt.get();
+  sqlite3_stmt* clear_note = clear_stmt.get();
+  Error e = rc == SQLITE_OK ? kOk : write_error(rc);
   while (e == kOk) {
     rc = sqlite3_step(low);
     if (rc != SQLITE_ROW) {
@@ -270,7 +263,7 @@ Error IndexedFile::Impl::renumber_low_rids() {
     sqlite3_reset(low);
     int64_t fresh = 0;
     if ((e = new_rid(&fresh, NextRid::Given)) != kOk) break;
-    for (sqlite3_stmt* s : {move, clear_note, move_note}) {
+    for (sqlite3_stmt* s : {move_stmt.get(), clear_note, move_note_stmt.get()}) {
       if (!s) continue;
       sqlite3_bind_int64(s, 1, fresh);
       if (s != clear_note) sqlite3_bind_int64(s, 2, old);
@@ -280,7 +273,6 @@ Error IndexedFile::Impl::renumber_low_rids() {
       }
     }
   }
-  for (sqlite3_stmt* s : {low, move, clear_note, move_note}) sqlite3_finalize(s);
   return e;
 }
 
