@@ -66,8 +66,9 @@
 // The store's files (only they include <sqlite3.h>):
 //   store.h             this interface
 //   store.cpp           the public operations: each sets the error state; no exception leaves
-//   store/impl.h        IndexedFile::Impl (private): its state, and its members grouped by the
-//                       file that defines them
+//   store/impl.h        IndexedFile::Impl (private): its state by what guards it (the layout,
+//                       the connection, the counts, the cursor, the writer) and which thread
+//                       may touch it, and its members grouped by the file that defines them
 //   store/errors.cpp    the error state and its one table of numbers and texts; failed SQLite and
 //                       system calls as error numbers
 //   store/codec.h, .cpp value and key encoding: fields to typed columns and back, fields to key
@@ -82,7 +83,8 @@
 //   store/snapshot.cpp  opening for reading only beside a running program; one read
 //                       transaction over every file; a whole pass in one order
 //   store/check.cpp     the check of every file, and its repair
-//   store/bulk.cpp      many records added in one transaction, also those of several files
+//   store/bulk.h, .cpp  many records added in one transaction, also those of several files:
+//                       the bulk add's class, its threads and what each touches
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 //   store/find.cpp      a tree of conditions as one query with bound values: find()
 #pragma once
