@@ -304,7 +304,9 @@ bool IndexedFile::Impl::BulkWrite::take_record(RecordQueue::Reader& reader, uint
                                                uint8_t* note) {
   int64_t number = 0;
   if (!queue_->get(reader, &number, rec, note)) return false;
-  return !complete_ || (*complete_)(number, rec, note);
+  if (!complete_ || (*complete_)(number, rec, note)) return true;
+  queue_->abandon();  // refused: no reader takes another record, and nothing is added
+  return false;
 }
 
 // The queue read to its end: kOk when it was finished and every record was had; else its

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/record_queue.h"
 #include "platform/store.h"
 #include "platform/store/test_directory.h"
 #include "platform/types.h"
@@ -111,6 +112,82 @@ TEST_P(FillThreads, NineNoDuplicatesKeysAreFilledWithAnyNumberOfThreads) {
   file.read_by_key(8);
   ASSERT_EQ(error_code(), 0);
   EXPECT_EQ(rec.field[0].view(), "A199");
+}
+
+// The records of the caller's queue, put by another thread while the add runs: each completed by
+// the add's own threads (here: a record put with number n gets "Zn" in its last field, as an
+// import numbers its cards once the file has been read), all of them added.
+TEST_P(FillThreads, TheCallersQueueFeedsTheAddWhileItIsPut) {
+  const FileSpec spec = nine_unique_keys();
+  Wide rec;
+  IndexedFile file(spec, &rec);
+  file.create();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  set_store_fill_threads(GetParam());
+  RecordQueue queue(sizeof(Wide), 0);
+  std::thread putter([&] {
+    Wide put;
+    for (int i = 0; i < 300; ++i) {
+      for (int f = 0; f < 9; ++f) {
+        char value[8];
+        std::snprintf(value, sizeof value, "%c%03d", 'A' + f, i);
+        put.field[f] = value;
+      }
+      queue.put(i % 2 ? i : 0, reinterpret_cast<const uint8_t*>(&put), nullptr);
+    }
+    queue.finish();
+  });
+  within_a_minute("add_all from a queue", [&] {
+    file.add_all(queue, [](int64_t number, uint8_t* record, uint8_t*) {
+      if (number == 0) return true;
+      char value[8];
+      std::snprintf(value, sizeof value, "Z%03d", static_cast<int>(number));
+      reinterpret_cast<Wide*>(record)->field[8] = value;
+      return true;
+    });
+  });
+  putter.join();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  file.close();
+  file.open();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(file.record_count(), 300);
+  rec.field[8] = "Z201";
+  file.read_by_key(8);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(rec.field[0].view(), "A201");
+  rec.field[8] = "I200";
+  file.read_by_key(8);
+  ASSERT_EQ(error_code(), 0);
+  EXPECT_EQ(rec.field[0].view(), "A200");
+}
+
+// A queue its putter gives up, or a record its completion refuses: nothing is added.
+TEST_P(FillThreads, AnAbandonedQueueOrARefusedRecordAddsNothing) {
+  const FileSpec spec = nine_unique_keys();
+  Wide rec;
+  IndexedFile file(spec, &rec);
+  file.create();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  set_store_fill_threads(GetParam());
+  for (const bool abandon : {true, false}) {
+    RecordQueue queue(sizeof(Wide), 0);
+    Wide put;
+    for (int i = 0; i < 50; ++i) {
+      for (int f = 0; f < 9; ++f) put.field[f] = std::to_string(1000 + i);
+      queue.put(i, reinterpret_cast<const uint8_t*>(&put), nullptr);
+    }
+    abandon ? queue.abandon() : queue.finish();
+    within_a_minute("a stopped add_all from a queue", [&] {
+      file.add_all(queue,
+                   [&](int64_t number, uint8_t*, uint8_t*) { return abandon || number < 40; });
+    });
+    EXPECT_NE(error_code(), 0) << (abandon ? "abandoned" : "refused");
+    file.close();
+    file.open();
+    ASSERT_EQ(error_code(), 0) << error_text();
+    EXPECT_EQ(file.record_count(), 0) << (abandon ? "abandoned" : "refused");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bulk, FillThreads, ::testing::Values(1, 8),
@@ -262,6 +339,22 @@ TEST(StoreErrorState, EachThreadHasItsOwn) {
   EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
   EXPECT_EQ(error_text(), "CREATES DUPLICATE KEY");
   set_store_error(StoreError::kOk);
+}
+
+// A snapshot held beside the program keeps its writes waiting; ended, it lets them commit.
+TEST_F(TwoFiles, AnEndedSnapshotNoLongerHoldsBackAWrite) {
+  Team reader_team;
+  IndexedFile reader(kTeams, &reader_team);
+  reader.open_read_only();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  reader.hold_snapshot();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  reader.end_snapshot();
+  EXPECT_EQ(error_code(), 0) << error_text();
+  team.name = "LATE";
+  teams.add();
+  EXPECT_EQ(error_code(), 0) << error_text();
+  reader.close();
 }
 
 }  // namespace
