@@ -247,7 +247,8 @@ void IndexedFile::Impl::BulkWrite::make_batches() {
 // The inserter (unless the calling thread is it) and the thread that runs the fills. Without a
 // filler the key files are filled after the records; without an inserter the records are
 // inserted one by one.
-void IndexedFile::Impl::BulkWrite::start_threads(bool with_inserter) {
+void IndexedFile::Impl::BulkWrite::start_threads(Inserter inserter) {
+  const bool with_inserter = inserter == Inserter::OwnThread;
   try {
     if (with_inserter) inserter_ = std::thread([this] { run_inserter(); });
     filler_ = std::thread([this] { fill_all(); });
@@ -266,7 +267,7 @@ Error IndexedFile::Impl::BulkWrite::from_next(const std::function<bool()>& next)
   // of another tool near the largest rid, or no temporary file to be had) they are inserted and
   // their entries made here, one by one.
   queued_ = queue_->error() == 0 && base_rid_ < kHighestRid / 2;
-  if (queued_) start_threads(true);
+  if (queued_) start_threads(Inserter::OwnThread);
   if (const auto e = take_next(next); e != kOk) return e;
   return finish();
 }
@@ -295,7 +296,7 @@ Error IndexedFile::Impl::BulkWrite::from_queue(RecordQueue& queue, const Complet
     return kWriteError;
   if (const auto e = begin(); e != kOk) return e;
   queued_ = base_rid_ < kHighestRid / 2;
-  if (queued_) start_threads(false);
+  if (queued_) start_threads(Inserter::CallingThread);
   data_error_ = queued_ ? insert_queued() : take_queue_one_by_one();
   return finish();
 }

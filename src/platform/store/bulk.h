@@ -104,7 +104,9 @@ class IndexedFile::Impl::BulkWrite {
   Error connect();
   Error begin_target(BulkTarget& t);
   void make_batches();
-  void start_threads(bool with_inserter);
+  // Who inserts the first file's records: the calling thread, or a thread of the bulk add's own.
+  enum class Inserter : uint8_t { CallingThread, OwnThread };
+  void start_threads(Inserter inserter);
   Error take_next(const std::function<bool()>& next);
   Error take_queue_one_by_one();
   Error add_one(const uint8_t* rec, const uint8_t* note);
