@@ -87,6 +87,8 @@
 //                       the bulk add's class, its threads and what each touches
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 //   store/find.cpp      a tree of conditions as one query with bound values: find()
+//   store/group.cpp     the records a tree selects counted and summed per group: group()
+//   store/query_text.cpp the SQL of a tree, its bound values, what find and group share
 #pragma once
 
 #include <cstddef>
@@ -255,6 +257,25 @@ struct SortTerm {
 struct Found {
   std::vector<RecordPointer> pointers;
   std::vector<int64_t> sums;
+  bool stopped = false;
+};
+
+// One group of the records group() found: the values its records share, per grouped field (a
+// text field's code page 437 text without its padding in `texts`, "" for a number field; a
+// number field's scaled value in `numbers`, 0 for a text field), how many records it has, and
+// per summed number field the sum of its scaled values over them.
+struct Group {
+  std::vector<std::string> texts;
+  std::vector<int64_t> numbers;
+  int64_t count = 0;
+  std::vector<int64_t> sums;
+};
+
+// What group() found: the groups in the order of their values (field by field; texts in the
+// order of their code page 437 bytes, as if padded with blanks, numbers by value). `stopped` as
+// in Found.
+struct Grouped {
+  std::vector<Group> groups;
   bool stopped = false;
 };
 
@@ -441,6 +462,14 @@ class IndexedFile {
   // allow.
   void find(const Predicate& where, const std::vector<SortTerm>& order,
             const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on = {});
+
+  // The records for which `where` holds, grouped by the values of the fields `by` (a text blank
+  // or null is the blank text, a number null is 0), each group with its count and the sums of
+  // the number fields `summed`: one GROUP BY query over the records inside the read
+  // transaction, every value of the tree bound as in find(); the buffers and the current
+  // position are not touched. `go_on` and the errors as in find().
+  void group(const Predicate& where, const std::vector<int>& by, const std::vector<int>& summed,
+             Grouped& out, const std::function<bool()>& go_on = {});
 
  private:
   struct Impl;

@@ -21,7 +21,7 @@ namespace shell {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check|find "
+    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check|find|summary "
     "[OPTION]...";
 
 struct Subcommand {
@@ -29,12 +29,13 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 5> kSubcommands{{
+constexpr std::array<Subcommand, 6> kSubcommands{{
     {"export", export_command},
     {"import", import_command},
     {"backup", backup_command},
     {"check", check_command},
     {"find", find_command},
+    {"summary", summary_command},
 }};
 
 std::string& start_directory() {

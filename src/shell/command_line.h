@@ -57,5 +57,6 @@ int import_command(int argc, char** argv);
 int backup_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int find_command(int argc, char** argv);
+int summary_command(int argc, char** argv);
 
 }  // namespace shell

@@ -21,6 +21,7 @@
 #include "shell/command_line.h"
 #include "shell/exchange.h"
 #include "shell/output.h"
+#include "shell/terms.h"
 
 namespace shell {
 
@@ -121,21 +122,7 @@ int find_command(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0},
   };
-  // A term may begin with a minus (-dup): the first word that is none of the options begins
-  // the terms, as "--" would.
-  std::vector<char*> args(argv, argv + argc);
-  static char kEndOfOptions[] = "--";
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string_view a = args[i];
-    if (a == "--" || a == "-h") break;
-    if (a.size() > 1 && a[0] == '-' && a[1] != '-') {
-      args.insert(args.begin() + static_cast<long>(i), kEndOfOptions);
-      break;
-    }
-    if (a.substr(0, 2) != "--") break;                                // the first term
-    if (a.find('=') == std::string_view::npos && a != "--help") ++i;  // its value follows
-  }
-  args.push_back(nullptr);
+  std::vector<char*> args = with_terms_as_operands(argc, argv);
   argc = static_cast<int>(args.size()) - 1;
   argv = args.data();
 
@@ -161,20 +148,9 @@ int find_command(int argc, char** argv) {
   });
   if (status >= 0) return status;
 
-  // The terms, as the program would hold them typed: code page 437.
-  std::vector<std::string> terms;
-  for (int i = optind; i < argc; ++i) {
-    std::string cp437, reason;
-    if (!columns::to_cp437(argv[i], cp437, reason))
-      return usage_error("term '" + std::string(argv[i]) + "': " + reason, kUsageLine);
-    terms.push_back(cp437);
-  }
-  const std::string text = query::query_of_arguments(terms);
-  const query::Parsed parsed = query::parse(text);
-  if (parsed.error)
-    return usage_error("in '" + platform::cp437_to_utf8(text.substr(parsed.error->at)) +
-                           "': " + parsed.error->message,
-                       kUsageLine);
+  query::Parsed parsed;
+  if (const int refused = read_terms(optind, argc, argv, kUsageLine, parsed); refused >= 0)
+    return refused;
 
   if (!enter_directory(dir)) return kFailure;
   std::string error;

@@ -17,6 +17,8 @@ constexpr const char* kProgramHelp =
     "       hobbydex check [--repair] [--directory=DIR]\n"
     "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
     "[TERM...]\n"
+    "       hobbydex summary [--by=GROUPING] [--sort=name|cards|value|gain] "
+    "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
     "\n"
     "Keeps the catalogue of a sports trading card collection.\n"
     "\n"
@@ -29,6 +31,8 @@ constexpr const char* kProgramHelp =
     "  backup          copies the data and note files, also while the program runs\n"
     "  check           checks every file and key file of the collection\n"
     "  find            lists the cards a query finds, e.g. hobbydex find 'value>50'\n"
+    "  summary         the found cards' number, cost, value and gain per team, year,\n"
+    "                  category, company, grade, location, player, year bought or set\n"
     "  --version       the program's version and SQLite's\n"
     "\n"
     "Environment:\n"
@@ -44,7 +48,7 @@ struct SubcommandHelp {
   const char* text;
 };
 
-constexpr std::array<SubcommandHelp, 5> kSubcommandHelp{{
+constexpr std::array<SubcommandHelp, 6> kSubcommandHelp{{
     {"export",
      "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
      "\n"
@@ -120,6 +124,25 @@ constexpr std::array<SubcommandHelp, 5> kSubcommandHelp{{
      "  --format=text|csv|json\n"
      "                   text: a line per card and a totals line (the default); csv\n"
      "                   and json: the cards as export writes them\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"
+     "  --               the end of the options: a term may then begin with -\n"},
+    {"summary",
+     "usage: hobbydex summary [--by=team|year|category|company|grade|location|player|bought|set] "
+     "[--sort=name|cards|value|gain] [--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
+     "\n"
+     "Groups the cards a query finds (the terms as for find; without a term every\n"
+     "card) and gives each group its number of cards, cost, value, gain and share of\n"
+     "the value in per cent, then the total. It only reads, so it works while the\n"
+     "program runs.\n"
+     "\n"
+     "  --by=GROUPING    team (the default), year, category, company, grade, location,\n"
+     "                   player (LAST, FIRST), bought (the year bought) or set (YEAR\n"
+     "                   COMPANY CAT)\n"
+     "  --sort=ORDER     name (the default), or cards, value or gain, high to low\n"
+     "  --format=text|csv|json\n"
+     "                   text: heads, a line per group and a total (the default); csv:\n"
+     "                   GROUP,CARDS,COST,VALUE,GAIN,SHARE and a TOTAL row; json:\n"
+     "                   {\"by\", \"groups\", \"total\"}\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"
      "  --               the end of the options: a term may then begin with -\n"},
 }};

@@ -1,0 +1,233 @@
+// The collection summary: the store's groups of a query named, sorted and totalled.
+#include "data/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "data/files.h"
+
+namespace summary {
+
+namespace {
+
+int field(const char* name) {
+  const auto& fields = cardfile_spec().fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (std::strcmp(fields[i].name, name) == 0) return static_cast<int>(i);
+  return -1;  // not reached: every name below is a field of the layout
+}
+
+// What a grouping groups by, and the prefix of each field's exact term.
+struct Grouping {
+  std::string_view name, title;
+  std::vector<const char*> fields;
+  std::vector<std::string_view> prefixes;
+};
+
+const Grouping& grouping(By by) {
+  static const Grouping kTable[] = {
+      {"team", "TEAM", {"CARDTEAM"}, {"team"}},
+      {"year", "YEAR", {"ISSUEYEAR"}, {"year"}},
+      {"category", "CATEGORY", {"CATEGORY"}, {"cat"}},
+      {"company", "COMPANY", {"ISSUECOMPANY"}, {"co"}},
+      {"grade", "GRADE", {"CARDGRADE"}, {"grade"}},
+      {"location", "LOCATION", {"LOCATION"}, {"loc"}},
+      {"player", "PLAYER", {"LASTNAME", "FIRSTNAME"}, {"last", "first"}},
+      {"bought", "YEAR BOUGHT", {"YEARBOUGHT"}, {"bought"}},
+      {"set", "SET", {"ISSUEYEAR", "ISSUECOMPANY", "CATEGORY"}, {"year", "co", "cat"}},
+  };
+  return kTable[static_cast<int>(by)];
+}
+
+// A group value as text: a text as it is, a number as its digits.
+std::string value_of(const platform::Group& g, size_t i, bool text) {
+  return text ? g.texts[i] : std::to_string(g.numbers[i]);
+}
+
+std::string joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + ' ' + b;
+}
+
+using Names = std::map<std::string, std::string>;
+Names names_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+  Names names;
+  for (const auto& [code, name] : entries) names.emplace(code, name);
+  return names;
+}
+std::string code_and_name(const std::string& code, const Names& names) {
+  const auto it = names.find(code);
+  return it == names.end() ? code : joined(code, it->second);
+}
+
+std::string group_name(By by, const platform::Group& g, const query::LookupNames& lookups) {
+  switch (by) {
+    case By::Team:
+    case By::Company:
+      return g.texts[0];
+    case By::Year:
+      return std::to_string(g.numbers[0]);
+    case By::Category:
+      return code_and_name(g.texts[0], names_of(lookups.categories));
+    case By::Grade:
+      return code_and_name(g.texts[0], names_of(lookups.grades));
+    case By::Location:
+      return g.texts[0].empty() ? "(blank)" : g.texts[0];
+    case By::Player:
+      return g.texts[1].empty() ? g.texts[0] : g.texts[0] + ", " + g.texts[1];
+    case By::Bought:
+      return g.numbers[0] == 0 ? "(none)" : std::to_string(g.numbers[0]);
+    case By::Set:
+      return joined(joined(std::to_string(g.numbers[0]), g.texts[1]), g.texts[2]);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view by_name(By by) {
+  return grouping(by).name;
+}
+
+std::optional<By> by_named(std::string_view name) {
+  for (By b : kGroupings)
+    if (by_name(b) == name) return b;
+  return std::nullopt;
+}
+
+std::string_view by_title(By by) {
+  return grouping(by).title;
+}
+
+By next(By by) {
+  constexpr int n = sizeof kGroupings / sizeof kGroupings[0];
+  return kGroupings[(static_cast<int>(by) + 1) % n];
+}
+
+By previous(By by) {
+  constexpr int n = sizeof kGroupings / sizeof kGroupings[0];
+  return kGroupings[(static_cast<int>(by) + n - 1) % n];
+}
+
+std::string_view sort_name(Sort sort) {
+  static constexpr std::string_view kNames[] = {"name", "cards", "value", "gain"};
+  return kNames[static_cast<int>(sort)];
+}
+
+std::optional<Sort> sort_named(std::string_view name) {
+  for (Sort s : kSorts)
+    if (sort_name(s) == name) return s;
+  return std::nullopt;
+}
+
+std::optional<int64_t> share_tenths(int64_t value, int64_t total) {
+  if (total == 0) return std::nullopt;
+  // In 128 bits: value * 1000 of the largest totals stays exact.
+  const __int128 num = static_cast<__int128>(value) * 1000;
+  const __int128 den = total;
+  __int128 q = num / den, r = num % den;
+  if (r < 0) r = -r;
+  const __int128 d = den < 0 ? -den : den;
+  if (2 * r >= d) q += ((num < 0) != (den < 0)) ? -1 : 1;
+  return static_cast<int64_t>(q);
+}
+
+std::string share_text(int64_t value, int64_t total) {
+  const auto tenths = share_tenths(value, total);
+  if (!tenths) return "";
+  const int64_t t = *tenths < 0 ? -*tenths : *tenths;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%lld.%lld", *tenths < 0 ? "-" : "",
+                static_cast<long long>(t / 10), static_cast<long long>(t % 10));
+  return buf;
+}
+
+void sort_rows(Summary& s, Sort sort) {
+  auto key = [sort](const Row& r) -> int64_t {
+    switch (sort) {
+      case Sort::Cards:
+        return r.cards;
+      case Sort::Value:
+        return r.value;
+      case Sort::Gain:
+        return r.gain();
+      case Sort::Name:
+        break;
+    }
+    return 0;
+  };
+  std::sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
+    const int64_t ka = key(a), kb = key(b);
+    if (ka != kb) return ka > kb;
+    return a.rank < b.rank;
+  });
+}
+
+namespace {
+std::string right(std::string_view text, size_t width) {
+  return text.size() >= width ? std::string(text)
+                              : std::string(width - text.size(), ' ') + std::string(text);
+}
+}  // namespace
+
+std::string row_line(const Row& r, int64_t total_value, Cost cost) {
+  std::string name = r.name;
+  name.resize(24, ' ');
+  std::string line = name + ' ' + platform::format_number(r.cards, 0, kCardsPicture) + ' ';
+  if (cost == Cost::Shown) line += platform::format_number(r.cost, 2, kMoneyPicture) + ' ';
+  return line + platform::format_number(r.value, 2, kMoneyPicture) + ' ' +
+         platform::format_number(r.gain(), 2, kGainPicture) + ' ' +
+         right(share_text(r.value, total_value), 6);
+}
+
+std::string heads_line(Cost cost) {
+  std::string line = "GROUP" + std::string(19, ' ') + ' ' + right("CARDS", 6) + ' ';
+  if (cost == Cost::Shown) line += right("COST", 16) + ' ';
+  return line + right("VALUE", 16) + ' ' + right("GAIN", 17) + ' ' + right("SHARE", 6);
+}
+
+void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
+               const std::function<bool()>& go_on) {
+  out = Summary{};
+  out.by = by;
+  out.total.name = "TOTAL";
+  query::LookupNames names;
+  if (query::uses_lookup_names(tree) || by == By::Category || by == By::Grade) {
+    names = query::read_lookup_names();
+    if (platform::error_code() != 0) return;
+  }
+  const Grouping& g = grouping(by);
+  std::vector<int> fields;
+  std::vector<bool> text;
+  for (const char* f : g.fields) {
+    fields.push_back(field(f));
+    text.push_back(cardfile_spec().fields[fields.back()].kind == platform::FieldKind::Text);
+  }
+  platform::Grouped grouped;
+  CARDFILE.group(query::to_predicate(tree, names), fields, {field("COST"), field("VALUE")}, grouped,
+                 go_on);
+  if (platform::error_code() != 0) return;
+  out.stopped = grouped.stopped;
+  for (const platform::Group& group : grouped.groups) {
+    Row r;
+    r.name = group_name(by, group, names);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) r.term += ' ';
+      r.term += query::exact_term(g.prefixes[i], value_of(group, i, text[i]));
+    }
+    r.rank = out.rows.size();
+    r.cards = group.count;
+    r.cost = group.sums.at(0);
+    r.value = group.sums.at(1);
+    out.total.cards += r.cards;
+    out.total.cost += r.cost;
+    out.total.value += r.value;
+    out.rows.push_back(std::move(r));
+  }
+  sort_rows(out, sort);
+}
+
+}  // namespace summary

@@ -1,0 +1,147 @@
+// hobbydex summary: the cards a query finds (every card without terms) grouped by one of the
+// summary's groupings, each group with its cards, cost, value, gain and share of the value, and
+// a total: as text (a line of heads, a line per group, the total), CSV (GROUP,CARDS,COST,VALUE,
+// GAIN,SHARE and a TOTAL row) or JSON. It only reads, from one snapshot of the cards and their
+// notes, so it works while the program runs on the collection.
+#include "data/summary.h"
+
+#include <getopt.h>
+
+#include <climits>
+#include <string>
+
+#include "data/files.h"
+#include "platform/cp437.h"
+#include "shell/collection.h"
+#include "shell/command_line.h"
+#include "shell/exchange.h"
+#include "shell/output.h"
+#include "shell/terms.h"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "usage: hobbydex summary [--by=team|year|category|company|grade|location|player|bought|set] "
+    "[--sort=name|cards|value|gain] [--format=text|csv|json] [--directory=DIR] [--] [TERM...]";
+
+enum class Format { Text, Csv, Json };
+
+// Money as export writes it: two decimals, no separator ("116.90", "-5.00").
+std::string money(int64_t hundredths) {
+  const bool negative = hundredths < 0;
+  const uint64_t m =
+      negative ? static_cast<uint64_t>(-(hundredths + 1)) + 1 : static_cast<uint64_t>(hundredths);
+  std::string cents = std::to_string(m % 100);
+  if (cents.size() < 2) cents.insert(0, "0");
+  return (negative ? "-" : "") + std::to_string(m / 100) + "." + cents;
+}
+
+std::string csv_row(const summary::Row& r, int64_t total_value) {
+  return csv_field(platform::cp437_to_utf8(r.name)) + ',' + std::to_string(r.cards) + ',' +
+         money(r.cost) + ',' + money(r.value) + ',' + money(r.gain()) + ',' +
+         summary::share_text(r.value, total_value) + "\r\n";
+}
+
+std::string json_row(const summary::Row& r, int64_t total_value) {
+  const std::string share = summary::share_text(r.value, total_value);
+  return "{\"group\": " + json_string(platform::cp437_to_utf8(r.name)) +
+         ", \"cards\": " + std::to_string(r.cards) + ", \"cost\": " + money(r.cost) +
+         ", \"value\": " + money(r.value) + ", \"gain\": " + money(r.gain()) +
+         ", \"share\": " + (share.empty() ? "null" : share) + "}";
+}
+
+std::string written(const summary::Summary& s, Format format) {
+  const int64_t total = s.total.value;
+  std::string out;
+  switch (format) {
+    case Format::Text:
+      out = summary::heads_line(summary::Cost::Shown) + '\n';
+      for (const summary::Row& r : s.rows)
+        out += platform::cp437_to_utf8(summary::row_line(r, total, summary::Cost::Shown)) + '\n';
+      out += summary::row_line(s.total, total, summary::Cost::Shown) + '\n';
+      break;
+    case Format::Csv:
+      out = "GROUP,CARDS,COST,VALUE,GAIN,SHARE\r\n";
+      for (const summary::Row& r : s.rows) out += csv_row(r, total);
+      out += csv_row(s.total, total);
+      break;
+    case Format::Json: {
+      out =
+          "{\n  \"by\": " + json_string(std::string(summary::by_name(s.by))) + ",\n  \"groups\": [";
+      bool first = true;
+      for (const summary::Row& r : s.rows) {
+        out += (first ? "\n    " : ",\n    ") + json_row(r, total);
+        first = false;
+      }
+      out += first ? "]" : "\n  ]";
+      out += ",\n  \"total\": " + json_row(s.total, total) + "\n}\n";
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int summary_command(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"by", required_argument, nullptr, 'b'},     {"sort", required_argument, nullptr, 's'},
+      {"format", required_argument, nullptr, 'f'}, {"directory", required_argument, nullptr, 'd'},
+      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
+  };
+  std::vector<char*> args = with_terms_as_operands(argc, argv);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
+
+  Format format = Format::Text;
+  summary::By by = summary::By::Team;
+  summary::Sort sort = summary::Sort::Name;
+  std::string dir = ".";
+  const int status = read_options(argc, argv, kOptions, kUsageLine, INT_MAX, dir, [&](int option) {
+    const std::string value = optarg;
+    if (option == 'b') {
+      const auto named = summary::by_named(value);
+      if (!named) return usage_error("unknown grouping '" + value + "'", kUsageLine);
+      by = *named;
+    } else if (option == 's') {
+      const auto named = summary::sort_named(value);
+      if (!named) return usage_error("unknown order '" + value + "'", kUsageLine);
+      sort = *named;
+    } else if (value == "text") {
+      format = Format::Text;
+    } else if (value == "csv") {
+      format = Format::Csv;
+    } else if (value == "json") {
+      format = Format::Json;
+    } else {
+      return usage_error("unknown format '" + value + "'", kUsageLine);
+    }
+    return -1;
+  });
+  if (status >= 0) return status;
+  query::Parsed parsed;
+  if (const int refused = read_terms(optind, argc, argv, kUsageLine, parsed); refused >= 0)
+    return refused;
+
+  if (!enter_directory(dir)) return kFailure;
+  std::string error;
+  if (!open_for_reading(dir, error)) return failure(error);
+  CARDFILE.hold_snapshot();
+  summary::Summary s;
+  if (platform::error_code() == platform::StoreError::kOk)
+    summary::summarise(parsed.tree, by, sort, s);
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = CARDFILE.name() + ": " + platform::error_text();
+    close_collection();
+    return failure(error);
+  }
+  close_collection();
+  Output out("", "standard output");
+  out.write(written(s, format));
+  if (!out.commit()) return failure(out.error());
+  return kSuccess;
+}
+
+}  // namespace shell
