@@ -34,6 +34,7 @@
 #include "session.h"
 #include "terminal.h"
 #include "testing/read_count.h"
+#include "summary.h"
 
 namespace bench {
 namespace {
@@ -816,6 +817,7 @@ int main(int argc, char** argv) {
   bench::declare_command_figures();
   bench::declare_find_figures();
   bench::declare_terminal_figures();
+  bench::declare_summary_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -828,6 +830,7 @@ int main(int argc, char** argv) {
   bench::register_command_benchmarks();
   bench::register_find_benchmarks();
   bench::register_terminal_benchmarks();
+  bench::register_summary_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

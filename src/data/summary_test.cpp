@@ -134,7 +134,7 @@ Question question(By by) {
                 return text_at(s, 0) + (first.empty() ? "" : ", " + first);
               }};
     case By::Bought:
-      return {"YEARBOUGHT", [](sqlite3_stmt* s) {
+      return {"coalesce(YEARBOUGHT, 0)", [](sqlite3_stmt* s) {
                 const int64_t y = sqlite3_column_int64(s, 0);
                 return y == 0 ? std::string("(none)") : std::to_string(y);
               }};
@@ -181,7 +181,7 @@ std::vector<Expected> grouped_by_sql(By by, const std::string& where) {
     }
     r.e.name = q.name(s);
     r.e.cards = sqlite3_column_int64(s, n);
-    r.e.cost = std::llround(sqlite3_column_double(s, n + 1) * 100);
+    r.e.cost = std::llround(sqlite3_column_double(s, n + 1) * 100);  // a null sum reads as 0
     r.e.value = std::llround(sqlite3_column_double(s, n + 2) * 100);
     rows.push_back(r);
   }
@@ -229,6 +229,18 @@ class Summary : public ::testing::TestWithParam<uint64_t> {
       return true;
     });
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    // Nulls, as another program (the sqlite3 tool) may leave them: a null groups with the
+    // blank text or 0.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2("CARDFILE.DAT", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE records SET CARDTEAM = NULL WHERE rowid % 7 = 0;"
+                           "UPDATE records SET YEARBOUGHT = NULL, COST = NULL WHERE rowid % 11 = 0;"
+                           "UPDATE records SET LOCATION = NULL WHERE rowid % 13 = 0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
   }
 
   summary::Summary summarised(const char* q, By by, Sort sort) {

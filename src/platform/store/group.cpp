@@ -3,6 +3,7 @@
 // with their counts and sums. The SQL of the tree is QueryText's (query_text.h): no value of it
 // becomes SQL text.
 //
+// A null value groups apart from a blank one in SQL; the two groups are joined here.
 // The groups are made in SQLite's own order of the values (UTF-8 bytes, which is one to one
 // with code page 437 texts, so the groups are the same) and sorted here into the order of the
 // code page 437 bytes: that costs far less than grouping through the program's collation.
@@ -62,9 +63,8 @@ int run_group(File& file, const Predicate& where, const std::vector<int>& by,
   }
   columns += ", count(*)";
   for (int f : summed) {
-    columns += ", sum(";
-    if (!text.summed(f, columns)) return kRecordNotFound;
-    columns += ")";
+    columns += ", ";
+    if (!text.group_sum(f, columns)) return kRecordNotFound;
   }
   if (!text.condition(where, condition)) return kRecordNotFound;
   std::string sql = "SELECT " + columns + " FROM main.records AS r";
@@ -106,6 +106,18 @@ int run_group(File& file, const Predicate& where, const std::vector<int>& by,
   if (rc != SQLITE_DONE) return file.finish_read(read_error(rc));
   std::sort(out.groups.begin(), out.groups.end(),
             [&](const Group& a, const Group& b) { return before(a, b, is_text); });
+  // A null and a blank (or 0) are one value: their groups, now side by side, are joined.
+  std::vector<Group> joined;
+  for (Group& g : out.groups) {
+    if (!joined.empty() && !before(joined.back(), g, is_text)) {
+      Group& j = joined.back();
+      j.count += g.count;
+      for (size_t i = 0; i < j.sums.size(); ++i) j.sums[i] += g.sums[i];
+    } else {
+      joined.push_back(std::move(g));
+    }
+  }
+  out.groups = std::move(joined);
   return kOk;
 }
 

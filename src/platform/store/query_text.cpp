@@ -260,9 +260,22 @@ bool QueryText::summed(int field, std::string& sql) {
 
 bool QueryText::grouped(int field, std::string& sql, bool& text) {
   if (!field_ok(field)) return false;
-  Type type = Type::Text;
-  if (!operand({field}, "r", sql, type)) return false;
-  text = type == Type::Text;
+  const FieldSpec& f = spec_.fields[field];
+  const std::string column = "r." + quoted(f.name);
+  text = f.kind == FieldKind::Text;
+  // Without coalesce(): a function less on every row of a grouping of the whole file.
+  sql += text || f.places == 0 ? column : scaled(column, f.places);
+  return true;
+}
+
+bool QueryText::group_sum(int field, std::string& sql) {
+  if (!number_field(field)) return false;
+  const FieldSpec& f = spec_.fields[field];
+  const std::string column = "r." + quoted(f.name);
+  // sum() passes over nulls; a group of nulls alone sums to null, read as 0.
+  sql += f.places == 0 ? "sum(" + column + ")"
+                       : "sum(CAST(round(" + column + " * " +
+                             std::to_string(power_of_ten(f.places)) + ") AS INTEGER))";
   return true;
 }
 

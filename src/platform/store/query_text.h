@@ -37,9 +37,12 @@ class QueryText {
   bool condition(const Predicate& p, std::string& sql);
   bool sort_term(const SortTerm& t, std::string& sql);
   bool summed(int field, std::string& sql);
-  // One field of the record table as the value a grouping groups by: a text without its
-  // padding (blank when null), a number as its scaled integer; `text` tells which.
+  // One field of the record table as the value a grouping groups by, as the column holds it
+  // (a null is read as the blank text or 0: groups of a null and of a blank are to be joined by
+  // the caller), a number of places as its scaled integer; `text` tells which.
   bool grouped(int field, std::string& sql, bool& text);
+  // The sum of a number field's scaled values over a group (0 for none).
+  bool group_sum(int field, std::string& sql);
   bool joins_notes() const { return notes_; }
   const std::vector<Value>& values() const { return values_; }
 

@@ -1,0 +1,96 @@
+#include "summary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bare.h"
+#include "data/files.h"
+#include "data/summary.h"
+#include "figures.h"
+#include "fixture.h"
+#include "session.h"
+
+namespace bench {
+
+namespace {
+
+struct Grouping {
+  const char* id;
+  summary::By by;
+  const char* query;    // the summary's query (empty: every card)
+  const char* columns;  // the bare SQL's GROUP BY
+  const char* where;    // the bare SQL's WHERE
+};
+constexpr Grouping kGroupings[] = {
+    {"11a", summary::By::Team, "", "CARDTEAM", "1"},
+    {"11b", summary::By::Year, "", "ISSUEYEAR", "1"},
+    {"11c", summary::By::Category, "", "CATEGORY", "1"},
+    {"11d", summary::By::Company, "", "ISSUECOMPANY", "1"},
+    {"11e", summary::By::Grade, "", "CARDGRADE", "1"},
+    {"11f", summary::By::Location, "", "LOCATION", "1"},
+    {"11g", summary::By::Player, "", "LASTNAME, FIRSTNAME", "1"},
+    {"11h", summary::By::Bought, "", "YEARBOUGHT", "1"},
+    {"11i", summary::By::Set, "", "ISSUEYEAR, ISSUECOMPANY, CATEGORY", "1"},
+    {"11j", summary::By::Team, "value>50", "CARDTEAM", "VALUE > 50"},
+};
+
+Db& bare_db() {
+  static Db db(collection().bare_path.string());
+  return db;
+}
+
+void BM_Summary(benchmark::State& state) {
+  for (auto _ : state) {
+    double total = 0;
+    for (const Grouping& g : kGroupings) {
+      Figure& f = figure(g.id);
+      const query::Parsed parsed = query::parse(g.query);
+      const Stopwatch watch;
+      summary::Summary s;
+      summary::summarise(parsed.tree, g.by, summary::Sort::Value, s);
+      const double t = watch.elapsed().wall;
+      if (platform::error_code() != 0) {
+        failed(g.id, "error " + std::to_string(platform::error_code()));
+        continue;
+      }
+      f.ours.push_back(t);
+      total += t;
+
+      const Stopwatch bare_watch;
+      Stmt grouped =
+          bare_db().prepare(std::string("SELECT ") + g.columns +
+                            ", count(*), sum(COST), sum(VALUE) FROM records WHERE " + g.where +
+                            " GROUP BY " + g.columns + " ORDER BY " + "sum(VALUE) DESC");
+      int64_t groups = 0, cards = 0;
+      while (grouped.step()) {
+        ++groups;
+        cards += touch_row(grouped.get());
+      }
+      f.bare.push_back(bare_watch.elapsed().wall);
+      benchmark::DoNotOptimize(cards);
+      f.note = std::to_string(s.rows.size()) + " groups";
+      if (groups != static_cast<int64_t>(s.rows.size()))
+        failed(g.id, std::to_string(s.rows.size()) + " groups, bare SQL " + std::to_string(groups));
+    }
+    state.SetIterationTime(total > 0 ? total : 1e-9);
+  }
+}
+
+}  // namespace
+
+void declare_summary_figures() {
+  for (const Grouping& g : kGroupings)
+    declare(g.id,
+            std::string("SUMMARY by ") + std::string(summary::by_name(g.by)) +
+                (g.query[0] ? std::string(", ") + g.query : std::string(", every card")) +
+                ", value order",
+            Clock::kWall, 0, "GROUP BY + count/sum, ORDER BY value");
+}
+
+void register_summary_benchmarks() {
+  register_group("11_summary_groupings", BM_Summary);
+}
+
+}  // namespace bench
