@@ -32,9 +32,9 @@
 #include "platform/screen.h"
 #include "reports/reports.h"
 #include "session.h"
+#include "summary.h"
 #include "terminal.h"
 #include "testing/read_count.h"
-#include "summary.h"
 
 namespace bench {
 namespace {

@@ -69,6 +69,8 @@ TEST_F(CommandTest, EachSubcommandsHelpSaysWhatItAndEachOptionDo) {
       {"backup", {"--output=DEST", "--directory=DIR"}},
       {"check", {"--repair", "--directory=DIR"}},
       {"find", {"--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
+      {"summary",
+       {"--by=GROUPING", "--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
   };
   std::filesystem::create_directory(base_ / "help");
   for (const SubcommandHelpCase& c : cases) {
