@@ -8,6 +8,7 @@
 #include <getopt.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "data/files.h"
@@ -33,9 +34,10 @@ std::string money(int64_t hundredths) {
   const bool negative = hundredths < 0;
   const uint64_t m =
       negative ? static_cast<uint64_t>(-(hundredths + 1)) + 1 : static_cast<uint64_t>(hundredths);
-  std::string cents = std::to_string(m % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (negative ? "-" : "") + std::to_string(m / 100) + "." + cents;
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%llu.%02llu", negative ? "-" : "",
+                static_cast<unsigned long long>(m / 100), static_cast<unsigned long long>(m % 100));
+  return text;
 }
 
 std::string csv_row(const summary::Row& r, int64_t total_value) {
