@@ -19,6 +19,7 @@ void CardReader::clear_record() {
 }
 
 void CardReader::position() {
+  if (key_ < 0) return;
   if (!printed_.empty()) CARDFILE.load_only(printed_);
   if (holds_)
     CARDFILE.set_at_value(key_);
@@ -37,6 +38,7 @@ bool told_failure() {
 }  // namespace
 
 CardReader::Read CardReader::next() {
+  if (key_ < 0) return Read::End;
   // A look-ahead that fails answers "at the end" with the error set; one that cannot tell (30)
   // answers "not at the end", and the read that follows tells the failure or goes on.
   if (CARDFILE.eof()) return told_failure() ? Read::Failed : Read::End;

@@ -28,6 +28,8 @@ namespace reports {
 
 class CardReader {
  public:
+  // No card: a printout of other rows (a summary's groups) run as a list.
+  CardReader() = default;
   // Every card in the order of `key`, from its start to the end of the file; with `printed`,
   // only those fields of the card record are read (the list prints no other), and the cards are
   // read by the pass of a few fields (platform/store.h).
@@ -57,7 +59,7 @@ class CardReader {
 
  private:
   enum class Hold { Check, PutBack };
-  int key_;
+  int key_ = -1;                     // -1: no card
   std::function<bool(Hold)> holds_;  // empty: every card
   std::vector<const void*> printed_;
 };
