@@ -1,5 +1,6 @@
-// find(): a tree of conditions over a small file, the order and sums of what it finds, and
-// values that SQL would take for its own (quotes, wildcards, keywords) taken as plain text.
+// find() and group(): a tree of conditions over a small file, the order and sums of what it
+// finds, the groups it makes, and values that SQL would take for its own (quotes, wildcards,
+// keywords) taken as plain text.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -376,6 +377,79 @@ TEST_F(Find, WorksOnAFileOpenedForReadingOnly) {
   EXPECT_EQ(error_code(), 0) << error_text();
   EXPECT_EQ(item_.name.trimmed(), "ONE");
   EXPECT_EQ(note_.trimmed(), "NOTE");
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// group(): the groups of the records a tree selects, their counts and sums, in the order of
+// their values; values SQL would read otherwise kept as text; what it refuses; go_on.
+using Grouping = Find;
+
+std::vector<std::string> group_lines(const Grouped& g) {
+  std::vector<std::string> out;
+  for (const Group& group : g.groups) {
+    std::string line;
+    for (size_t i = 0; i < group.texts.size(); ++i)
+      line += cp437_to_utf8(group.texts[i]) + "/" + std::to_string(group.numbers[i]) + " ";
+    line += std::to_string(group.count);
+    for (int64_t s : group.sums) line += " " + std::to_string(s);
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(Grouping, GroupsInTheOrderOfTheirValuesWithCountsAndSums) {
+  add({{"É", 2, 150, 100, "X"},
+       {"Z", 1, 200, 50},
+       {"A_B", 2, 5, 5, "it's 100%"},
+       {"Z", 2, 1, 1},
+       {"", 1, 0, 0},
+       {"A%B", 1, 10, 0}});
+  Grouped g;
+  file_.group({}, {kName}, {kPrice, kCost}, g);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  // Texts as their code page 437 bytes order them (blank, %, _, Z, then É at 90).
+  EXPECT_EQ(group_lines(g), (std::vector<std::string>{"/0 1 0 0", "A%B/0 1 10 0", "A_B/0 1 5 5",
+                                                      "Z/0 2 201 51", "É/0 1 150 100"}));
+  // By two fields, a number and a text, over the records a tree selects (its values bound).
+  file_.group(negated(compare(Operand::kNote, Comparison::Contains, "'s 100%")), {kQty, kName},
+              {kPrice}, g);
+  ASSERT_EQ(error_code(), 0) << error_text();
+  // (A_B's note holds the text: left out.)
+  EXPECT_EQ(group_lines(g), (std::vector<std::string>{"/1 /0 1 0", "/1 A%B/0 1 10", "/1 Z/0 1 200",
+                                                      "/2 Z/0 1 1", "/2 É/0 1 150"}));
+  // Nothing selected: no group.
+  file_.group(compare(kName, Comparison::Equal, "' OR '1'='1"), {kName}, {}, g);
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_TRUE(g.groups.empty());
+}
+
+TEST_F(Grouping, AGroupingTheFileCannotAnswerIsRefusedAndGoOnStopsIt) {
+  add(std::vector<Row>(3000, Row{"SAME", 1, 100, 0}));
+  Grouped g;
+  for (const std::vector<int>& by : {std::vector<int>{}, std::vector<int>{9}}) {
+    file_.group({}, by, {}, g);
+    EXPECT_EQ(error_code(), StoreError::kRecordNotFound);
+  }
+  file_.group({}, {kName}, {kName}, g);
+  EXPECT_EQ(error_code(), StoreError::kRecordNotFound);  // a text summed
+  file_.group(compare(kQty, Comparison::Contains, "1"), {kName}, {}, g);
+  EXPECT_EQ(error_code(), StoreError::kRecordNotFound);
+
+  int asked = 0;
+  file_.group({}, {kName}, {kPrice}, g, [&] { return ++asked < 3; });
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_TRUE(g.stopped);
+  file_.group({}, {kName}, {kPrice}, g, [] { return true; });
+  EXPECT_FALSE(g.stopped);
+  EXPECT_EQ(group_lines(g), std::vector<std::string>{"SAME/0 3000 300000"});
+  file_.close();
+  file_.group({}, {kName}, {}, g);
+  EXPECT_EQ(error_code(), StoreError::kFileNotOpen);
 }
 
 }  // namespace
