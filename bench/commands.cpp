@@ -185,6 +185,11 @@ void BM_FindCommand(benchmark::State& state) {
   timed(state, "9e", {"find", "--format=csv", "--", "-dup"});
 }
 
+// The grouping with the most groups (one a player, nearly one a card) as CSV, to /dev/null.
+void BM_SummaryCommand(benchmark::State& state) {
+  timed(state, "9f", {"summary", "--by=player", "--sort=value", "--format=csv"});
+}
+
 }  // namespace
 
 void start_command_runner() {
@@ -217,6 +222,7 @@ void declare_command_figures() {
   declare("9c", "hobbydex backup", Clock::kWall, 1.0);
   declare("9d", "hobbydex check", Clock::kWall, 3.0);
   declare("9e", "hobbydex find -- -dup, every card as CSV", Clock::kWall, 1.0);
+  declare("9f", "hobbydex summary --by=player --sort=value as CSV", Clock::kWall, 1.0);
 }
 
 void register_command_benchmarks() {
@@ -225,6 +231,7 @@ void register_command_benchmarks() {
   register_group("9c_backup", BM_Backup);
   register_group("9d_check", BM_Check);
   register_group("9e_find_csv", BM_FindCommand);
+  register_group("9f_summary_csv", BM_SummaryCommand);
 }
 
 }  // namespace bench

@@ -24,16 +24,16 @@ struct Grouping {
   const char* where;    // the bare SQL's WHERE
 };
 constexpr Grouping kGroupings[] = {
-    {"11a", summary::By::Team, "", "CARDTEAM", "1"},
-    {"11b", summary::By::Year, "", "ISSUEYEAR", "1"},
-    {"11c", summary::By::Category, "", "CATEGORY", "1"},
-    {"11d", summary::By::Company, "", "ISSUECOMPANY", "1"},
-    {"11e", summary::By::Grade, "", "CARDGRADE", "1"},
-    {"11f", summary::By::Location, "", "LOCATION", "1"},
-    {"11g", summary::By::Player, "", "LASTNAME, FIRSTNAME", "1"},
-    {"11h", summary::By::Bought, "", "YEARBOUGHT", "1"},
-    {"11i", summary::By::Set, "", "ISSUEYEAR, ISSUECOMPANY, CATEGORY", "1"},
-    {"11j", summary::By::Team, "value>50", "CARDTEAM", "VALUE > 50"},
+    {"12a", summary::By::Team, "", "CARDTEAM", "1"},
+    {"12b", summary::By::Year, "", "ISSUEYEAR", "1"},
+    {"12c", summary::By::Category, "", "CATEGORY", "1"},
+    {"12d", summary::By::Company, "", "ISSUECOMPANY", "1"},
+    {"12e", summary::By::Grade, "", "CARDGRADE", "1"},
+    {"12f", summary::By::Location, "", "LOCATION", "1"},
+    {"12g", summary::By::Player, "", "LASTNAME, FIRSTNAME", "1"},
+    {"12h", summary::By::Bought, "", "YEARBOUGHT", "1"},
+    {"12i", summary::By::Set, "", "ISSUEYEAR, ISSUECOMPANY, CATEGORY", "1"},
+    {"12j", summary::By::Team, "value>50", "CARDTEAM", "VALUE > 50"},
 };
 
 Db& bare_db() {
@@ -90,7 +90,7 @@ void declare_summary_figures() {
 }
 
 void register_summary_benchmarks() {
-  register_group("11_summary_groupings", BM_Summary);
+  register_group("12_summary_groupings", BM_Summary);
 }
 
 }  // namespace bench

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "data/files.h"
 
@@ -41,9 +40,13 @@ const Grouping& grouping(By by) {
   return kTable[static_cast<int>(by)];
 }
 
-// A group value as text: a text as it is, a number as its digits.
-std::string value_of(const platform::Group& g, size_t i, bool text) {
-  return text ? g.texts[i] : std::to_string(g.numbers[i]);
+bool is_text(const char* name) {
+  return cardfile_spec().fields[field(name)].kind == platform::FieldKind::Text;
+}
+
+// Group g's value of grouped field i as text: a text as it is, a number as its digits.
+std::string value_of(const platform::Grouped& g, size_t row, size_t i, bool text) {
+  return text ? g.text(row, i) : std::to_string(g.number(row, i));
 }
 
 std::string joined(const std::string& a, const std::string& b) {
@@ -52,36 +55,32 @@ std::string joined(const std::string& a, const std::string& b) {
   return a + ' ' + b;
 }
 
-using Names = std::map<std::string, std::string>;
-Names names_of(const std::vector<std::pair<std::string, std::string>>& entries) {
-  Names names;
-  for (const auto& [code, name] : entries) names.emplace(code, name);
-  return names;
-}
-std::string code_and_name(const std::string& code, const Names& names) {
-  const auto it = names.find(code);
-  return it == names.end() ? code : joined(code, it->second);
+std::string code_and_name(const std::string& code,
+                          const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [c, name] : names)
+    if (c == code) return joined(code, name);
+  return code;
 }
 
-std::string group_name(By by, const platform::Group& g, const query::LookupNames& lookups) {
+std::string group_name(By by, const platform::Grouped& g, size_t r,
+                       const std::vector<std::pair<std::string, std::string>>& names) {
   switch (by) {
     case By::Team:
     case By::Company:
-      return g.texts[0];
+      return g.text(r, 0);
     case By::Year:
-      return std::to_string(g.numbers[0]);
+      return std::to_string(g.number(r, 0));
     case By::Category:
-      return code_and_name(g.texts[0], names_of(lookups.categories));
     case By::Grade:
-      return code_and_name(g.texts[0], names_of(lookups.grades));
+      return code_and_name(g.text(r, 0), names);
     case By::Location:
-      return g.texts[0].empty() ? "(blank)" : g.texts[0];
+      return g.text(r, 0).empty() ? "(blank)" : g.text(r, 0);
     case By::Player:
-      return g.texts[1].empty() ? g.texts[0] : g.texts[0] + ", " + g.texts[1];
+      return g.text(r, 1).empty() ? g.text(r, 0) : g.text(r, 0) + ", " + g.text(r, 1);
     case By::Bought:
-      return g.numbers[0] == 0 ? "(none)" : std::to_string(g.numbers[0]);
+      return g.number(r, 0) == 0 ? "(none)" : std::to_string(g.number(r, 0));
     case By::Set:
-      return joined(joined(std::to_string(g.numbers[0]), g.texts[1]), g.texts[2]);
+      return joined(joined(std::to_string(g.number(r, 0)), g.text(r, 1)), g.text(r, 2));
   }
   return {};
 }
@@ -162,7 +161,7 @@ void sort_rows(Summary& s, Sort sort) {
   std::sort(s.rows.begin(), s.rows.end(), [&](const Row& a, const Row& b) {
     const int64_t ka = key(a), kb = key(b);
     if (ka != kb) return ka > kb;
-    return a.rank < b.rank;
+    return a.group < b.group;
   });
 }
 
@@ -173,8 +172,9 @@ std::string right(std::string_view text, size_t width) {
 }
 }  // namespace
 
-std::string row_line(const Row& r, int64_t total_value, Cost cost) {
-  std::string name = r.name;
+std::string row_line(const Summary& s, const Row& r, Cost cost) {
+  const int64_t total_value = s.total.value;
+  std::string name = s.name(r);
   name.resize(24, ' ');
   std::string line = name + ' ' + platform::format_number(r.cards, 0, kCardsPicture) + ' ';
   if (cost == Cost::Shown) line += platform::format_number(r.cost, 2, kMoneyPicture) + ' ';
@@ -189,11 +189,26 @@ std::string heads_line(Cost cost) {
   return line + right("VALUE", 16) + ' ' + right("GAIN", 17) + ' ' + right("SHARE", 6);
 }
 
+std::string Summary::name(const Row& r) const {
+  if (r.group == Row::kTotal) return "TOTAL";
+  return group_name(by, groups, r.group, lookup_names);
+}
+
+std::string Summary::term(const Row& r) const {
+  if (r.group == Row::kTotal) return "";
+  const Grouping& g = grouping(by);
+  std::string term;
+  for (size_t i = 0; i < g.fields.size(); ++i) {
+    if (i > 0) term += ' ';
+    term += query::exact_term(g.prefixes[i], value_of(groups, r.group, i, is_text(g.fields[i])));
+  }
+  return term;
+}
+
 void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
                const std::function<bool()>& go_on) {
   out = Summary{};
   out.by = by;
-  out.total.name = "TOTAL";
   query::LookupNames names;
   if (query::uses_lookup_names(tree) || by == By::Category || by == By::Grade) {
     names = query::read_lookup_names();
@@ -201,31 +216,24 @@ void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
   }
   const Grouping& g = grouping(by);
   std::vector<int> fields;
-  std::vector<bool> text;
-  for (const char* f : g.fields) {
-    fields.push_back(field(f));
-    text.push_back(cardfile_spec().fields[fields.back()].kind == platform::FieldKind::Text);
-  }
-  platform::Grouped grouped;
-  CARDFILE.group(query::to_predicate(tree, names), fields, {field("COST"), field("VALUE")}, grouped,
-                 go_on);
+  for (const char* f : g.fields) fields.push_back(field(f));
+  CARDFILE.group(query::to_predicate(tree, names), fields, {field("COST"), field("VALUE")},
+                 out.groups, go_on);
   if (platform::error_code() != 0) return;
-  out.stopped = grouped.stopped;
-  for (const platform::Group& group : grouped.groups) {
+  if (by == By::Category) out.lookup_names = std::move(names.categories);
+  if (by == By::Grade) out.lookup_names = std::move(names.grades);
+  out.stopped = out.groups.stopped;
+  out.rows.reserve(out.groups.size());
+  for (size_t i = 0; i < out.groups.size(); ++i) {
     Row r;
-    r.name = group_name(by, group, names);
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) r.term += ' ';
-      r.term += query::exact_term(g.prefixes[i], value_of(group, i, text[i]));
-    }
-    r.rank = out.rows.size();
-    r.cards = group.count;
-    r.cost = group.sums.at(0);
-    r.value = group.sums.at(1);
+    r.group = i;
+    r.cards = out.groups.counts[i];
+    r.cost = out.groups.sum(i, 0);
+    r.value = out.groups.sum(i, 1);
     out.total.cards += r.cards;
     out.total.cost += r.cost;
     out.total.value += r.value;
-    out.rows.push_back(std::move(r));
+    out.rows.push_back(r);
   }
   sort_rows(out, sort);
 }

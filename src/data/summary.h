@@ -37,20 +37,31 @@ inline constexpr Sort kSorts[] = {Sort::Name, Sort::Cards, Sort::Value, Sort::Ga
 std::string_view sort_name(Sort sort);  // "name", "cards", "value", "gain"
 std::optional<Sort> sort_named(std::string_view name);
 
+// A group, or the total: its figures, and its place in the name order (the index of its values
+// in Summary::groups; kTotal for the total).
 struct Row {
-  std::string name;  // code page 437
-  std::string term;  // the exact term (or terms) of the group's cards, code page 437
+  static constexpr size_t kTotal = static_cast<size_t>(-1);
+  size_t group = kTotal;
   int64_t cards = 0;
   int64_t cost = 0, value = 0;  // hundredths
-  size_t rank = 0;              // the row's place in the name order
   int64_t gain() const { return value - cost; }
 };
 
+// A summary: its rows in the order asked for and their total. A row's name and exact term are
+// made from the group's values when asked for, so that a grouping of many groups (a player
+// each) holds little per group.
 struct Summary {
   By by = By::Team;
   std::vector<Row> rows;  // in the order asked for
-  Row total;              // name "TOTAL", no term
-  bool stopped = false;   // go_on stopped it: incomplete
+  Row total;
+  bool stopped = false;  // go_on stopped it: incomplete
+  platform::Grouped groups;
+  std::vector<std::pair<std::string, std::string>> lookup_names;  // code, name (category, grade)
+
+  // The row's name as the window shows it (code page 437): "TOTAL" for the total.
+  std::string name(const Row& r) const;
+  // The exact term (or terms) that finds the row's cards (code page 437): "" for the total.
+  std::string term(const Row& r) const;
 };
 
 // Groups the cards of a tree in CARDFILE (open, or opened for reading only with its snapshot
@@ -74,7 +85,7 @@ inline constexpr std::string_view kCardsPicture = "##,##0";
 inline constexpr std::string_view kMoneyPicture = "#,###,###,##0.00";
 inline constexpr std::string_view kGainPicture = "##,###,###,##0.00";
 enum class Cost : bool { Left, Shown };
-std::string row_line(const Row& r, int64_t total_value, Cost cost);  // code page 437
+std::string row_line(const Summary& s, const Row& r, Cost cost);  // code page 437
 // The heads of those columns over them: "GROUP", "CARDS", "COST", "VALUE", "GAIN", "SHARE".
 std::string heads_line(Cost cost);
 

@@ -285,7 +285,7 @@ TEST_P(Summary, EveryGroupingAndSortGivesWhatAGroupByOverTheDataFileGives) {
         }
         for (size_t i = 0; i < want.size(); ++i) {
           SCOPED_TRACE(platform::cp437_to_utf8(want[i].name));
-          EXPECT_EQ(got.rows[i].name, want[i].name);
+          EXPECT_EQ(got.name(got.rows[i]), want[i].name);
           EXPECT_EQ(got.rows[i].cards, want[i].cards);
           EXPECT_EQ(got.rows[i].cost, want[i].cost);
           EXPECT_EQ(got.rows[i].value, want[i].value);
@@ -307,8 +307,9 @@ TEST_P(Summary, EachGroupsExactTermFindsItsCards) {
     const summary::Summary all = summarised("", by, Sort::Name);
     ASSERT_FALSE(all.rows.empty());
     for (const summary::Row& r : all.rows) {
-      SCOPED_TRACE(platform::cp437_to_utf8(r.term));
-      const query::Parsed p = query::parse(r.term);
+      const std::string term = all.term(r);
+      SCOPED_TRACE(platform::cp437_to_utf8(term));
+      const query::Parsed p = query::parse(term);
       ASSERT_FALSE(p.error) << p.error->message;
       query::Result found;
       query::find_cards(p.tree, query::Order::Name, found);
@@ -317,12 +318,12 @@ TEST_P(Summary, EachGroupsExactTermFindsItsCards) {
       EXPECT_EQ(found.value, r.value);
       // Joined to another query as FIND joins it, it keeps to that query's cards.
       const summary::Summary part = summarised("value>50000", by, Sort::Name);
-      const query::Parsed joined = query::parse("(value>50000) " + r.term);
+      const query::Parsed joined = query::parse("(value>50000) " + term);
       ASSERT_FALSE(joined.error);
       query::find_cards(joined.tree, query::Order::Name, found);
       int64_t in_part = 0;
       for (const summary::Row& q : part.rows)
-        if (q.term == r.term) in_part = q.cards;
+        if (part.term(q) == term) in_part = q.cards;
       EXPECT_EQ(static_cast<int64_t>(found.cards.size()), in_part);
     }
   }
@@ -349,11 +350,12 @@ TEST(SummaryOfNothing, AnEmptyCollectionOrAQueryThatFindsNothingHasOnlyATotalOfZ
     summary::summarise(query::parse("").tree, by, Sort::Value, out);
     EXPECT_EQ(platform::error_code(), 0);
     EXPECT_TRUE(out.rows.empty());
-    EXPECT_EQ(out.total.name, "TOTAL");
+    EXPECT_EQ(out.name(out.total), "TOTAL");
+    EXPECT_EQ(out.term(out.total), "");
     EXPECT_EQ(out.total.cards, 0);
     EXPECT_EQ(out.total.value, 0);
     EXPECT_EQ(summary::share_text(out.total.value, out.total.value), "");
-    EXPECT_EQ(summary::row_line(out.total, 0, summary::Cost::Shown),
+    EXPECT_EQ(summary::row_line(out, out.total, summary::Cost::Shown),
               "TOTAL                         0             0.00             0.00              0.00"
               "       ");
   }

@@ -260,23 +260,24 @@ struct Found {
   bool stopped = false;
 };
 
-// One group of the records group() found: the values its records share, per grouped field (a
-// text field's code page 437 text without its padding in `texts`, "" for a number field; a
-// number field's scaled value in `numbers`, 0 for a text field), how many records it has, and
-// per summed number field the sum of its scaled values over them.
-struct Group {
+// What group() found: the groups of the records, in the order of their values (field by field;
+// texts in the order of their code page 437 bytes, as if padded with blanks, numbers by value).
+// Kept column by column, so that a grouping of many small groups holds little per group: group
+// g has `counts[g]` records; its value of grouped field i is `texts[g * fields + i]` for a text
+// field (code page 437, without its padding) and `numbers[g * fields + i]` for a number field
+// (scaled; the other array holds "" or 0 there); the sum of summed field j over its records is
+// `sums[g * summed + j]`. `stopped` as in Found.
+struct Grouped {
+  size_t fields = 0, summed = 0;
   std::vector<std::string> texts;
   std::vector<int64_t> numbers;
-  int64_t count = 0;
+  std::vector<int64_t> counts;
   std::vector<int64_t> sums;
-};
-
-// What group() found: the groups in the order of their values (field by field; texts in the
-// order of their code page 437 bytes, as if padded with blanks, numbers by value). `stopped` as
-// in Found.
-struct Grouped {
-  std::vector<Group> groups;
   bool stopped = false;
+  size_t size() const { return counts.size(); }
+  const std::string& text(size_t g, size_t i) const { return texts[g * fields + i]; }
+  int64_t number(size_t g, size_t i) const { return numbers[g * fields + i]; }
+  int64_t sum(size_t g, size_t j) const { return sums[g * summed + j]; }
 };
 
 class IndexedFile {

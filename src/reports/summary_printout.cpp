@@ -56,7 +56,7 @@ void print_summary(const SummaryPrintout& s) {
   const Band detail(
       {{76, {}, "\r\n"}},
       {{1, 5, 72, [&] {
-          std::string name = row->name;
+          std::string name = s.summary.name(*row);
           name.resize(24, ' ');
           return name + ' ' + platform::format_number(row->cards, 0, summary::kCardsPicture) + ' ' +
                  platform::format_number(row->cost, 2, summary::kMoneyPicture) + ' ' +

@@ -40,49 +40,64 @@ std::string money(int64_t hundredths) {
   return text;
 }
 
-std::string csv_row(const summary::Row& r, int64_t total_value) {
-  return csv_field(platform::cp437_to_utf8(r.name)) + ',' + std::to_string(r.cards) + ',' +
+std::string csv_row(const summary::Summary& s, const summary::Row& r) {
+  const int64_t total_value = s.total.value;
+  return csv_field(platform::cp437_to_utf8(s.name(r))) + ',' + std::to_string(r.cards) + ',' +
          money(r.cost) + ',' + money(r.value) + ',' + money(r.gain()) + ',' +
          summary::share_text(r.value, total_value) + "\r\n";
 }
 
-std::string json_row(const summary::Row& r, int64_t total_value) {
-  const std::string share = summary::share_text(r.value, total_value);
-  return "{\"group\": " + json_string(platform::cp437_to_utf8(r.name)) +
+std::string json_row(const summary::Summary& s, const summary::Row& r) {
+  const std::string share = summary::share_text(r.value, s.total.value);
+  return "{\"group\": " + json_string(platform::cp437_to_utf8(s.name(r))) +
          ", \"cards\": " + std::to_string(r.cards) + ", \"cost\": " + money(r.cost) +
          ", \"value\": " + money(r.value) + ", \"gain\": " + money(r.gain()) +
          ", \"share\": " + (share.empty() ? "null" : share) + "}";
 }
 
-std::string written(const summary::Summary& s, Format format) {
-  const int64_t total = s.total.value;
-  std::string out;
+constexpr size_t kFlushBytes = 1 << 16;
+
+// The summary in its form, written a part at a time (a grouping may have a group a card).
+void write_summary(Output& out, const summary::Summary& s, Format format) {
+  std::string buf;
+  auto flush = [&](bool always) {
+    if (always || buf.size() >= kFlushBytes) {
+      out.write(buf);
+      buf.clear();
+    }
+  };
   switch (format) {
     case Format::Text:
-      out = summary::heads_line(summary::Cost::Shown) + '\n';
-      for (const summary::Row& r : s.rows)
-        out += platform::cp437_to_utf8(summary::row_line(r, total, summary::Cost::Shown)) + '\n';
-      out += summary::row_line(s.total, total, summary::Cost::Shown) + '\n';
+      buf = summary::heads_line(summary::Cost::Shown) + '\n';
+      for (const summary::Row& r : s.rows) {
+        buf += platform::cp437_to_utf8(summary::row_line(s, r, summary::Cost::Shown)) + '\n';
+        flush(false);
+      }
+      buf += summary::row_line(s, s.total, summary::Cost::Shown) + '\n';
       break;
     case Format::Csv:
-      out = "GROUP,CARDS,COST,VALUE,GAIN,SHARE\r\n";
-      for (const summary::Row& r : s.rows) out += csv_row(r, total);
-      out += csv_row(s.total, total);
+      buf = "GROUP,CARDS,COST,VALUE,GAIN,SHARE\r\n";
+      for (const summary::Row& r : s.rows) {
+        buf += csv_row(s, r);
+        flush(false);
+      }
+      buf += csv_row(s, s.total);
       break;
     case Format::Json: {
-      out =
+      buf =
           "{\n  \"by\": " + json_string(std::string(summary::by_name(s.by))) + ",\n  \"groups\": [";
       bool first = true;
       for (const summary::Row& r : s.rows) {
-        out += (first ? "\n    " : ",\n    ") + json_row(r, total);
+        buf += (first ? "\n    " : ",\n    ") + json_row(s, r);
         first = false;
+        flush(false);
       }
-      out += first ? "]" : "\n  ]";
-      out += ",\n  \"total\": " + json_row(s.total, total) + "\n}\n";
+      buf += first ? "]" : "\n  ]";
+      buf += ",\n  \"total\": " + json_row(s, s.total) + "\n}\n";
       break;
     }
   }
-  return out;
+  flush(true);
 }
 
 }  // namespace
@@ -141,7 +156,7 @@ int summary_command(int argc, char** argv) {
   }
   close_collection();
   Output out("", "standard output");
-  out.write(written(s, format));
+  write_summary(out, s, format);
   if (!out.commit()) return failure(out.error());
   return kSuccess;
 }

@@ -391,12 +391,12 @@ using Grouping = Find;
 
 std::vector<std::string> group_lines(const Grouped& g) {
   std::vector<std::string> out;
-  for (const Group& group : g.groups) {
+  for (size_t r = 0; r < g.size(); ++r) {
     std::string line;
-    for (size_t i = 0; i < group.texts.size(); ++i)
-      line += cp437_to_utf8(group.texts[i]) + "/" + std::to_string(group.numbers[i]) + " ";
-    line += std::to_string(group.count);
-    for (int64_t s : group.sums) line += " " + std::to_string(s);
+    for (size_t i = 0; i < g.fields; ++i)
+      line += cp437_to_utf8(g.text(r, i)) + "/" + std::to_string(g.number(r, i)) + " ";
+    line += std::to_string(g.counts[r]);
+    for (size_t j = 0; j < g.summed; ++j) line += " " + std::to_string(g.sum(r, j));
     out.push_back(line);
   }
   return out;
@@ -425,7 +425,7 @@ TEST_F(Grouping, GroupsInTheOrderOfTheirValuesWithCountsAndSums) {
   // Nothing selected: no group.
   file_.group(compare(kName, Comparison::Equal, "' OR '1'='1"), {kName}, {}, g);
   EXPECT_EQ(error_code(), 0);
-  EXPECT_TRUE(g.groups.empty());
+  EXPECT_EQ(g.size(), 0u);
 }
 
 TEST_F(Grouping, AGroupingTheFileCannotAnswerIsRefusedAndGoOnStopsIt) {

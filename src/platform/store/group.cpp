@@ -32,16 +32,75 @@ int compare_padded(const std::string& a, const std::string& b) {
   return 0;
 }
 
-bool before(const Group& a, const Group& b, const std::vector<bool>& text) {
+// Whether group a comes before group b (their values field by field).
+bool before(const Grouped& g, size_t a, size_t b, const std::vector<bool>& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i]) {
-      const int c = compare_padded(a.texts[i], b.texts[i]);
+      const int c = compare_padded(g.text(a, i), g.text(b, i));
       if (c != 0) return c < 0;
-    } else if (a.numbers[i] != b.numbers[i]) {
-      return a.numbers[i] < b.numbers[i];
+    } else if (g.number(a, i) != g.number(b, i)) {
+      return g.number(a, i) < g.number(b, i);
     }
   }
   return false;
+}
+
+// Group `from`'s values, count and sums moved into the place of group `to`.
+void move_group(Grouped& g, size_t from, size_t to) {
+  for (size_t i = 0; i < g.fields; ++i) {
+    g.texts[to * g.fields + i] = std::move(g.texts[from * g.fields + i]);
+    g.numbers[to * g.fields + i] = g.numbers[from * g.fields + i];
+  }
+  g.counts[to] = g.counts[from];
+  for (size_t j = 0; j < g.summed; ++j) g.sums[to * g.summed + j] = g.sums[from * g.summed + j];
+}
+
+// The groups put in the order of their values, in place (a grouping may have a group a record:
+// no second copy of them is made); then the groups of a null and of a blank (or 0), side by
+// side now, joined into one.
+void order_and_join(Grouped& g, const std::vector<bool>& text) {
+  const size_t n = g.size();
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(g, a, b, text); });
+  // Place k takes group order[k]: each cycle of the permutation is walked once, its first
+  // group kept aside in an extra place at the end.
+  g.texts.resize((n + 1) * g.fields);
+  g.numbers.resize((n + 1) * g.fields);
+  g.counts.resize(n + 1);
+  g.sums.resize((n + 1) * g.summed);
+  std::vector<bool> placed(n, false);
+  for (size_t start = 0; start < n; ++start) {
+    if (placed[start] || order[start] == start) continue;
+    move_group(g, start, n);
+    size_t to = start;
+    for (;;) {
+      placed[to] = true;
+      const size_t from = order[to];
+      if (from == start) {
+        move_group(g, n, to);
+        break;
+      }
+      move_group(g, from, to);
+      to = from;
+    }
+  }
+  // Joined: equal neighbours summed into the first.
+  size_t kept = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (kept > 0 && !before(g, kept - 1, k, text)) {
+      g.counts[kept - 1] += g.counts[k];
+      for (size_t j = 0; j < g.summed; ++j)
+        g.sums[(kept - 1) * g.summed + j] += g.sums[k * g.summed + j];
+      continue;
+    }
+    if (kept != k) move_group(g, k, kept);
+    ++kept;
+  }
+  g.texts.resize(kept * g.fields);
+  g.numbers.resize(kept * g.fields);
+  g.counts.resize(kept);
+  g.sums.resize(kept * g.summed);
 }
 
 // Runs a grouping on the file (its Impl); the error number.
@@ -79,23 +138,24 @@ int run_group(File& file, const Predicate& where, const std::vector<int>& by,
   Stmt s;
   rc = prepare(file.db, sql, text.values(), s);
   const int n = static_cast<int>(by.size());
+  out.fields = by.size();
+  out.summed = summed.size();
   if (rc == SQLITE_OK)
     rc = each_row(s.get(), [&](sqlite3_stmt* row) {
-      Group g;
-      g.texts.resize(by.size());
-      g.numbers.resize(by.size());
       for (int i = 0; i < n; ++i) {
         if (is_text[i]) {
           const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
-          g.texts[i] = utf8_to_cp437(t ? std::string_view(t, sqlite3_column_bytes(row, i)) : "");
+          out.texts.push_back(
+              utf8_to_cp437(t ? std::string_view(t, sqlite3_column_bytes(row, i)) : ""));
+          out.numbers.push_back(0);
         } else {
-          g.numbers[i] = sqlite3_column_int64(row, i);
+          out.texts.emplace_back();
+          out.numbers.push_back(sqlite3_column_int64(row, i));
         }
       }
-      g.count = sqlite3_column_int64(row, n);
+      out.counts.push_back(sqlite3_column_int64(row, n));
       for (size_t i = 0; i < summed.size(); ++i)
-        g.sums.push_back(sqlite3_column_int64(row, n + 1 + static_cast<int>(i)));
-      out.groups.push_back(std::move(g));
+        out.sums.push_back(sqlite3_column_int64(row, n + 1 + static_cast<int>(i)));
     });
   if (go_on) sqlite3_progress_handler(file.db, 0, nullptr, nullptr);
   s.reset();
@@ -104,20 +164,7 @@ int run_group(File& file, const Predicate& where, const std::vector<int>& by,
     return kOk;
   }
   if (rc != SQLITE_DONE) return file.finish_read(read_error(rc));
-  std::sort(out.groups.begin(), out.groups.end(),
-            [&](const Group& a, const Group& b) { return before(a, b, is_text); });
-  // A null and a blank (or 0) are one value: their groups, now side by side, are joined.
-  std::vector<Group> joined;
-  for (Group& g : out.groups) {
-    if (!joined.empty() && !before(joined.back(), g, is_text)) {
-      Group& j = joined.back();
-      j.count += g.count;
-      for (size_t i = 0; i < j.sums.size(); ++i) j.sums[i] += g.sums[i];
-    } else {
-      joined.push_back(std::move(g));
-    }
-  }
-  out.groups = std::move(joined);
+  order_and_join(out, is_text);
   return kOk;
 }
 
