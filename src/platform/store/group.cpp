@@ -105,8 +105,8 @@ void order_and_join(Grouped& g, const std::vector<bool>& text) {
 
 // Runs a grouping on the file (its Impl); the error number.
 template <class File>
-int run_group(File& file, const Predicate& where, const std::vector<int>& by,
-              const std::vector<int>& summed, Grouped& out, const std::function<bool()>& go_on) {
+Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
+                const std::vector<int>& summed, Grouped& out, const std::function<bool()>& go_on) {
   out = Grouped{};
   if (!file.open) return kFileNotOpen;
   if (by.empty()) return kRecordNotFound;
