@@ -17,10 +17,13 @@
 #include "cards/help.h"
 #include "data/files.h"
 #include "data/pictures.h"
+#include "data/query.h"
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "patterns/browse.h"
+#include "platform/keys.h"
 #include "platform/picture.h"
+#include "platform/screen.h"
 
 using namespace platform;
 
@@ -205,6 +208,22 @@ Criterion criterion(Lookup lookup, void (*ask)(), void (*show)(Window& window)) 
   return {.ask = ask, .offset = r.offset, .width = r.width, .show = show};
 }
 
+// F3: the finder over the list, with the list's criterion as its query (`prefix` the query's
+// name of the criterion field; empty for the lists of the whole collection).
+std::vector<ExtraKey> find_key(std::string_view prefix = {}) {
+  return {{kF3, [prefix](BrowseAt& at) {
+             void (*find)(std::string_view) = card_list_windows().find;
+             if (!find) {
+               beep();
+               return AfterKey{};
+             }
+             std::string value(at.criterion);
+             while (!value.empty() && value.back() == ' ') value.pop_back();
+             find(prefix.empty() ? std::string() : query::exact_term(prefix, value));
+             return AfterKey{AfterKey::Then::kSamePage};
+           }}};
+}
+
 // --- the windows ---
 const std::vector<Label> kDeleteSelectHints39 = {
     {kHintRow, 7, "HIGHLIGHT & DELETE = DELETE", kBackground},
@@ -324,6 +343,11 @@ constexpr int kFilteredRows = 13, kFilteredTop = 6;
 
 }  // namespace
 
+CardListWindows& card_list_windows() {
+  static CardListWindows windows;
+  return windows;
+}
+
 void NAMEVIEW() {
   static const BrowseSpec spec{
       .window = name_window(),
@@ -341,6 +365,7 @@ void NAMEVIEW() {
       .prepare_add = next_record_number,
       .locator = {.row = 4, .col = 43, .width = 25, .to_key = last_name_key},
       .counter = {.row = 3, .col = 67, .picture = pictures::kRecordNumber},
+      .extra_keys = find_key(),
   };
   run_browse(spec);
 }
@@ -358,6 +383,7 @@ void YEARVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 51, .width = 4, .to_key = year_key, .picture = pictures::kYear},
+      .extra_keys = find_key(),
   };
   run_browse(spec);
 }
@@ -375,6 +401,7 @@ void NUMBERVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 55, .width = 4, .to_key = card_number_key},
+      .extra_keys = find_key(),
   };
   run_browse(spec);
 }
@@ -392,6 +419,7 @@ void TEAMVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kTeam, ASKTEAM, show_team),
+      .extra_keys = find_key("team"),
   };
   run_browse(spec);
 }
@@ -409,6 +437,7 @@ void CATSVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCategory, ASKCATS, show_category),
+      .extra_keys = find_key("cat"),
   };
   run_browse(spec);
 }
@@ -426,6 +455,7 @@ void COMPANYVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCompany, ASKCOMPANY, show_company),
+      .extra_keys = find_key("co"),
   };
   run_browse(spec);
 }

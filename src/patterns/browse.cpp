@@ -1,5 +1,6 @@
 #include "patterns/browse.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -23,6 +24,7 @@ constexpr int kLocatorPause = 50;  // hundredths of a second of quiet before a s
 struct Entry {
   RecordPointer pointer;
   std::vector<uint8_t> record;  // the record as read: every shown field and key component
+  size_t index = 0;             // a list's rows: the record's place in the list
 };
 
 class Browse {
@@ -71,18 +73,62 @@ class Browse {
 
   // --- helpers ---
   void read_next() {
-    file_.read_next();
+    if (listed())
+      read_listed(next_);
+    else
+      file_.read_next();
     tell_failed_read();
   }
   void read_previous() {
-    file_.read_previous();
+    if (listed())
+      read_listed(previous_);
+    else
+      file_.read_previous();
     tell_failed_read();
+  }
+  // --- the rows of a list of pointers: a position as the file's key keeps one ---
+  bool listed() const { return spec_.list != nullptr; }
+  const std::vector<RecordPointer>& list() const { return *spec_.list; }
+  long list_size() const { return static_cast<long>(list().size()); }
+  // The record at list index i into the buffer; afterwards the reads go on from it.
+  void read_listed(long i) {
+    if (i < 0 || i >= list_size()) {
+      set_store_error(StoreError::kNotAvailable);
+      return;
+    }
+    file_.read_by_pointer(list()[static_cast<size_t>(i)]);
+    read_index_ = static_cast<size_t>(i);
+    next_ = i + 1;
+    previous_ = i - 1;
+  }
+  // At list index i: read_next and read_previous both return it.
+  void list_at(long i) { next_ = previous_ = i; }
+  long index_of(RecordPointer p) const {
+    for (long i = 0; i < list_size(); ++i)
+      if (list()[static_cast<size_t>(i)] == p) return i;
+    return -1;
+  }
+  bool at_end() { return listed() ? next_ >= list_size() : file_.eof(); }
+  bool at_start() { return listed() ? previous_ < 0 : file_.bof(); }
+  // At the record of an entry of the table: read_next and read_previous both return it.
+  void at_entry(const Entry& e) {
+    load(e);
+    if (listed())
+      list_at(static_cast<long>(e.index));
+    else
+      file_.set_at_value(spec_.key, e.pointer);
+  }
+  void step_back() {
+    if (listed())
+      next_ = previous_ + 1;
+    else
+      file_.skip(-1);
   }
   // A read that failed for another reason than the end of the order (a damaged file, whose
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
   void tell_failed_read() const { platform::tell_failed_read(file_); }
   Entry make_entry() const {
-    return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_)};
+    return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_), read_index_};
   }
   void load(const Entry& e) { std::memcpy(buffer_, e.record.data(), size_); }
   // After a read: false (and the criterion put back) when the record is outside the criterion.
@@ -95,7 +141,9 @@ class Browse {
   bool has_locator() const { return spec_.locator.row > 0; }
   bool has_counter() const { return spec_.counter.row > 0; }
   void position_at_buffer(RecordPointer p) {
-    if (p != 0)
+    if (listed())
+      list_at(std::max(index_of(p), 0L));
+    else if (p != 0)
       file_.set_at_value(spec_.key, p);
     else
       file_.set_at_value(spec_.key);
@@ -113,6 +161,15 @@ class Browse {
   // The locator steps; false when the typed key's search is to be skipped (another typed key
   // waits).
   bool locator_steps(int key);
+  bool keeps_text() const { return spec_.locator.text == LocatorText::kKept; }
+  // The locator's search: the key at the typed text, or the member's own search.
+  void search();
+  // Extra keys: the handler of `key`, or null.
+  const ExtraKey* extra_key(int key) const;
+  Next run_extra(const ExtraKey& extra, int field);
+  void keep_card(RecordPointer card, int row);
+  Next key_on_empty_page();
+  Next leave_or_clear();
 
   const BrowseSpec& spec_;
   IndexedFile& file_;
@@ -131,6 +188,9 @@ class Browse {
   std::string locator_text_;
   int locator_length_ = 0;
   long counter_ = 0;
+  long next_ = 0, previous_ = -1;  // a list's rows: the indexes the reads return
+  size_t read_index_ = 0;
+  bool search_waits_ = false;  // a search a typed key stopped: asked again once typing pauses
 };
 
 bool Browse::within_criterion() {
@@ -142,7 +202,7 @@ bool Browse::within_criterion() {
 }
 
 bool Browse::fill_next() {
-  if (file_.eof()) return false;
+  if (at_end()) return false;
   read_next();
   if (error_code() != 0 || !within_criterion()) return false;
   table_.push_back(make_entry());
@@ -151,7 +211,7 @@ bool Browse::fill_next() {
 }
 
 bool Browse::fill_previous() {
-  if (file_.bof()) return false;
+  if (at_start()) return false;
   read_previous();
   if (error_code() != 0 || !within_criterion()) return false;
   table_.insert(table_.begin(), make_entry());
@@ -167,7 +227,9 @@ void Browse::write_row(int row, const Entry& e) {
     if (f.picture.empty())
       text.assign(reinterpret_cast<const char*>(bytes), f.width);
     else
-      text = format_number(packed_decode(bytes, f.width), picture_places(f.picture), f.picture);
+      text = format_number(packed_decode(bytes, f.width) -
+                               (f.minus >= 0 ? packed_decode(e.record.data() + f.minus, f.width) : 0),
+                           picture_places(f.picture), f.picture);
     window_.write(spec_.bar_row + row - 1, f.col, text, spec_.row_colour);
   }
 }
@@ -193,7 +255,9 @@ void Browse::show_page() {
 void Browse::first_page() {
   table_.clear();
   file_.clear(Clear::Lowest);
-  if (has_criterion()) {
+  if (listed()) {
+    list_at(0);
+  } else if (has_criterion()) {
     set_criterion();
     file_.set_at_value(spec_.key, 0);
   } else {
@@ -209,7 +273,9 @@ void Browse::last_page() {
   const int kept = bar_;
   table_.clear();
   file_.clear(Clear::Highest);
-  if (has_criterion()) {
+  if (listed()) {
+    list_at(list_size() - 1);
+  } else if (has_criterion()) {
     set_criterion();
     file_.set_at_value(spec_.key, std::numeric_limits<RecordPointer>::max());
   } else {
@@ -243,15 +309,13 @@ void Browse::previous_page() {
 
 void Browse::step_past_last() {
   if (table_.empty()) return;
-  load(table_.back());
-  file_.set_at_value(spec_.key, table_.back().pointer);
+  at_entry(table_.back());
   read_next();
 }
 
 void Browse::step_before_first() {
   if (table_.empty()) return;
-  load(table_.front());
-  file_.set_at_value(spec_.key, table_.front().pointer);
+  at_entry(table_.front());
   read_previous();
 }
 
@@ -260,7 +324,7 @@ void Browse::find_record() {
   if (new_pointer_ == 0) {
     read_next();
     new_pointer_ = file_.pointer();
-    file_.skip(-1);
+    step_back();
   }
   table_.clear();
   next_page();
@@ -271,8 +335,7 @@ void Browse::same_page() {
     first_page();
     return;
   }
-  load(table_.front());
-  file_.set_at_value(spec_.key, table_.front().pointer);
+  at_entry(table_.front());
   table_.clear();
   next_page();
 }
@@ -331,6 +394,8 @@ bool Browse::locator_steps(int key) {
     }
   } else if (key == kBackspace) {
     if (locator_length_ > 0) locator_text_.resize(static_cast<size_t>(--locator_length_));
+  } else if (keeps_text()) {
+    return true;  // the text is the list's query: it stays while the key acts
   } else {
     // Any other key empties the locator and acts at once. A search for what was typed before
     // it is never left pending here: the typed key's own steps searched as soon as this key
@@ -345,7 +410,7 @@ bool Browse::locator_steps(int key) {
   // 4. Show it, put the cursor after it, and set the search value.
   show_locator();
   screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col) + locator_length_);
-  loc.to_key(locator_text_);
+  if (loc.to_key) loc.to_key(locator_text_);
   // 5. Half a second of quiet, or the next key: a fast typist causes one search.
   const int64_t mark = clock_hundredths();
   for (;;) {
@@ -357,6 +422,26 @@ bool Browse::locator_steps(int key) {
   // 6. A typed character or Backspace waiting: handle it first; this key's search is skipped.
   const int waiting = peek_key();
   if ((waiting >= 32 && waiting <= 254) || waiting == kBackspace) return false;
+  search();
+  return true;
+}
+
+void Browse::search() {
+  const Locator& loc = spec_.locator;
+  if (loc.search) {
+    search_waits_ = false;
+    switch (loc.search(locator_text_, window_)) {
+      case Searched::kNewList:
+        first_page();
+        break;
+      case Searched::kStopped:
+        search_waits_ = true;
+        break;
+      case Searched::kUnchanged:
+        break;
+    }
+    return;
+  }
   // 7. The search, for the typed text in the key's first field and the other fields blank or
   // zero: whatever a form, a scroll or a lookup left in the buffer must not move the result.
   if (locator_length_ > 0) {
@@ -373,7 +458,93 @@ bool Browse::locator_steps(int key) {
     table_.clear();
     next_page();
   }
-  return true;
+}
+
+const ExtraKey* Browse::extra_key(int key) const {
+  for (const ExtraKey& e : spec_.extra_keys)
+    if (e.key == key) return &e;
+  return nullptr;
+}
+
+Browse::Next Browse::run_extra(const ExtraKey& extra, int field) {
+  RecordPointer highlighted = 0;
+  if (field == 3 && !table_.empty() && read_highlighted()) highlighted = file_.pointer();
+  BrowseAt at{window_, highlighted,
+              std::string_view(reinterpret_cast<const char*>(criterion_.data()), criterion_.size())};
+  const int row = bar_;
+  const AfterKey after = extra.handler(at);
+  switch (after.then) {
+    case AfterKey::Then::kLeave:
+      return Next::kLeave;
+    case AfterKey::Then::kFirstPage:
+      first_page();
+      break;
+    case AfterKey::Then::kKeepCard:
+      keep_card(after.card, row);
+      break;
+    case AfterKey::Then::kSamePage:
+      // A card may have been added, changed or deleted meanwhile.
+      if (has_counter()) count_records();
+      same_page();
+      break;
+  }
+  if (has_locator() && keeps_text()) show_locator();
+  return Next::kCycle;
+}
+
+// The bar on a card after the list was made anew: on its row when the page it was on still
+// holds it, else on a page that begins with it; a card the list no longer holds leaves the bar
+// on the same row.
+void Browse::keep_card(RecordPointer card, int row) {
+  if (!listed()) {
+    new_pointer_ = card;
+    find_record();
+    return;
+  }
+  const long top = table_.empty() ? 0 : static_cast<long>(table_.front().index);
+  const long at = card != 0 ? index_of(card) : -1;
+  long first = top;
+  if (at >= 0 && (at < top || at >= top + spec_.rows)) first = at;
+  if (first > list_size() - spec_.rows) first = std::max(0L, list_size() - spec_.rows);
+  if (at >= 0 && at < first) first = at;
+  table_.clear();
+  list_at(first);
+  for (int i = 0; i < spec_.rows; ++i)
+    if (!fill_next()) break;
+  const int filled = static_cast<int>(table_.size());
+  bar_ = at >= 0 ? static_cast<int>(at - first) + 1 : std::min(row, std::max(filled, 1));
+  show_page();
+}
+
+// A kept locator's Esc: a query is cleared (the list made anew for none), no query leaves.
+Browse::Next Browse::leave_or_clear() {
+  if (locator_text_.empty()) return Next::kLeave;
+  locator_text_.clear();
+  locator_length_ = 0;
+  show_locator();
+  screen().place_cursor(window_.screen_row(spec_.locator.row),
+                        window_.screen_col(spec_.locator.col));
+  search();
+  return Next::kCycle;
+}
+
+// An empty page that stays: its keys are read here, since the bar has no row to stand on.
+Browse::Next Browse::key_on_empty_page() {
+  const int key = engine_.read_key();
+  if (key == kCtrlEsc) return Next::kLeave;
+  if (key == kF1 && spec_.help) {
+    spec_.help();
+    first_page();
+    return Next::kCycle;
+  }
+  if (const ExtraKey* e = extra_key(key)) return run_extra(*e, 3);
+  if (key == kEsc) return has_locator() && keeps_text() ? leave_or_clear() : Next::kLeave;
+  if (has_locator() && ((key >= 32 && key <= 254) || key == kBackspace)) {
+    locator_steps(key);
+    return Next::kCycle;
+  }
+  beep();
+  return Next::kCycle;
 }
 
 // --- start ---
@@ -396,7 +567,15 @@ void Browse::start() {
   bar_ = 1;
   file_.key_cache_hint(spec_.key);
   if (has_counter()) count_records();
-  if (noted_request_ == request::kSelect) {
+  if (has_locator() && keeps_text()) {
+    // The query the list starts with (the member's search makes its list).
+    locator_text_ = spec_.locator.start_text;
+    locator_text_.resize(std::min(locator_text_.size(), static_cast<size_t>(spec_.locator.width)));
+    locator_length_ = static_cast<int>(locator_text_.size());
+    show_locator();
+    search();
+    if (search_waits_) first_page();
+  } else if (noted_request_ == request::kSelect) {
     new_pointer_ = file_.pointer();
     if (new_pointer_ == 0) {
       position_at_buffer(0);
@@ -446,9 +625,24 @@ void Browse::begin_cycle() {
   engine_.alert(kCtrlEsc);
   engine_.alert(kF10);
   if (spec_.help) engine_.alert(kF1);
+  for (const ExtraKey& e : spec_.extra_keys) engine_.alert(e.key);
+  if (has_locator() && keeps_text()) {
+    engine_.alert(kEsc);
+    // A search a typed key stopped runs again once typing pauses.
+    if (search_waits_) {
+      const int64_t mark = clock_hundredths();
+      while (peek_key() == kNoKey && clock_hundredths() - mark <= kLocatorPause)
+        wait_for_key(static_cast<int>(kLocatorPause + 1 - (clock_hundredths() - mark)));
+      if (peek_key() == kNoKey) search();
+    }
+    screen().place_cursor(window_.screen_row(spec_.locator.row),
+                          window_.screen_col(spec_.locator.col) + locator_length_);
+  }
 }
 
 Browse::Next Browse::take_key(int field, int key) {
+  // An empty page that stays reads its own key (the bar passed it without one).
+  if (field == 3 && table_.empty() && spec_.empty == EmptyPage::kStays) return key_on_empty_page();
   // 4. Help, over the list as it stands.
   if (key == kF1 && spec_.help) {
     if (field == 3) read_highlighted();
@@ -456,6 +650,9 @@ Browse::Next Browse::take_key(int field, int key) {
     same_page();
     return Next::kCycle;
   }
+  // Extra keys, as F1: at once, the locator's text kept.
+  if (field == 3 && !table_.empty())
+    if (const ExtraKey* e = extra_key(key)) return run_extra(*e, field);
   // 5.
   if (key == kCtrlEsc) return Next::kLeave;
   // 6. The markers: leaving the list, or entering it.
@@ -467,6 +664,7 @@ Browse::Next Browse::take_key(int field, int key) {
   if (field != 3) return Next::kCycle;
   // a. The empty page.
   if (table_.empty()) return empty_page();
+  if (key == kEsc && has_locator() && keeps_text()) return leave_or_clear();
   // b. The locator.
   if (has_locator() && !locator_steps(key)) return Next::kCycle;
   // c. The key.
@@ -477,7 +675,7 @@ Browse::Next Browse::take_key(int field, int key) {
 // key enters the bar, the locator starting afresh.
 void Browse::enter_list(int key) {
   engine_.select(key == kEsc ? 1 : 3);
-  if (!has_locator()) return;
+  if (!has_locator() || keeps_text()) return;
   if (key == kEsc) {
     locator_text_.clear();
     locator_length_ = 0;

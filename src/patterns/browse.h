@@ -13,10 +13,14 @@
 //
 // Optional features, each a parameter: a form, a help window (F1), Ins adding, what an empty
 // page does, a type-ahead locator (with its half-second pause), a record counter, a criterion
-// that limits the list to the records whose first key field holds one value.
+// that limits the list to the records whose first key field holds one value, extra keys with
+// handlers of their own, and a row source other than the file's key: an ordered list of record
+// pointers (the rows are those records in the list's order, each read by its pointer).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +35,7 @@ struct RowField {
   uint16_t offset;
   uint16_t width;
   std::string_view picture = {};
+  int minus = -1;  // a number: the place of a number of the same width subtracted from it
 };
 
 // The place of a member in its record, taken from a record object.
@@ -53,7 +58,26 @@ RowField row_field(int col, platform::Decimal<D, P> Record::*member, std::string
           picture};
 }
 
-enum class EmptyPage { kOpensAddForm, kCloses };
+// kStays: the window stays open on an empty page and still takes its keys (the locator's
+// characters, Esc, F1 and the extra keys; any other key beeps).
+// A row field showing the difference of two numbers of a record (value less cost).
+template <class Record, int D, int P>
+RowField difference_field(int col, platform::Decimal<D, P> Record::*member,
+                          platform::Decimal<D, P> Record::*minus, std::string_view picture) {
+  return {col, member_offset(member), static_cast<uint16_t>(platform::Decimal<D, P>::kBytes),
+          picture, member_offset(minus)};
+}
+
+enum class EmptyPage { kOpensAddForm, kCloses, kStays };
+
+// What the locator's text does when another key acts: emptied (a search starts afresh), or
+// kept (the text is the list's query: Esc with a text clears it, Esc without one leaves).
+enum class LocatorText { kEmptiedByOtherKeys, kKept };
+
+// A locator's own search, in place of positioning the key at the typed text: the member makes
+// its list anew for the text. kStopped: a key typed meanwhile stopped it (it is asked again once
+// typing pauses); kUnchanged: the list is as it was (the text was refused).
+enum class Searched { kNewList, kUnchanged, kStopped };
 
 struct Locator {
   int row = 0, col = 0;  // window position; row 0: no locator
@@ -64,6 +88,10 @@ struct Locator {
   // A number locator gives the picture its number is shown in; it takes digits only, other
   // characters are not taken. Empty: a text locator, shown as typed.
   std::string_view picture = {};
+  LocatorText text = LocatorText::kEmptiedByOtherKeys;
+  std::string start_text = {};  // the text the locator starts with (kKept only)
+  // Null: the search positions the key at the typed text.
+  std::function<Searched(std::string_view text, platform::Window& window)> search = {};
 };
 
 struct Counter {
@@ -78,6 +106,33 @@ struct Criterion {
   uint16_t offset = 0, width = 0;  // the criterion field in the record: the key's first field
   // Shows the criterion's description (looked up in its lookup file) at the top of a cycle.
   void (*show)(platform::Window& window) = nullptr;
+};
+
+// What an extra key's handler is given: the window, the highlighted record (read into the
+// buffer; 0 on an empty page), the criterion's bytes (empty without one).
+struct BrowseAt {
+  platform::Window& window;
+  platform::RecordPointer highlighted;
+  std::string_view criterion;
+};
+
+// What the machine does after an extra key's handler.
+struct AfterKey {
+  enum class Then {
+    kSamePage,   // the page rebuilt from its first record (the counter taken afresh)
+    kFirstPage,  // the list from its start
+    kKeepCard,   // the bar on `card` if the list still holds it, else on the same row
+    kLeave,
+  };
+  Then then = Then::kSamePage;
+  platform::RecordPointer card = 0;
+};
+
+// A key the machine hands to its member, at once and before the locator's steps (as F1), on
+// the bar or on an empty page.
+struct ExtraKey {
+  int key;
+  std::function<AfterKey(BrowseAt& at)> handler;
 };
 
 struct BrowseSpec {
@@ -100,6 +155,10 @@ struct BrowseSpec {
   Locator locator;
   Counter counter;
   Criterion criterion;
+  std::vector<ExtraKey> extra_keys = {};
+  // The rows: null, the records of `file` in the order of `key`; else the records of this list
+  // of pointers in its order (the member owns it and may change it in a handler or a search).
+  const std::vector<platform::RecordPointer>* list = nullptr;
 };
 
 void run_browse(const BrowseSpec& spec);

@@ -19,7 +19,8 @@ void CardReader::clear_record() {
 }
 
 void CardReader::position() {
-  if (key_ < 0) return;
+  at_ = 0;
+  if (list_ || key_ < 0) return;
   if (!printed_.empty()) CARDFILE.load_only(printed_);
   if (holds_)
     CARDFILE.set_at_value(key_);
@@ -38,6 +39,15 @@ bool told_failure() {
 }  // namespace
 
 CardReader::Read CardReader::next() {
+  if (list_) {
+    while (at_ < list_->size()) {
+      CARDFILE.read_by_pointer((*list_)[at_++]);
+      if (platform::error_code() == platform::StoreError::kOk) return Read::Card;
+      if (platform::error_code() != platform::StoreError::kRecordNotFound)
+        return told_failure() ? Read::Failed : Read::End;
+    }
+    return Read::End;
+  }
   if (key_ < 0) return Read::End;
   // A look-ahead that fails answers "at the end" with the error set; one that cannot tell (30)
   // answers "not at the end", and the read that follows tells the failure or goes on.

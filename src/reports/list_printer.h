@@ -47,6 +47,9 @@ class CardReader {
           return false;
         }) {}
 
+  // The cards of a list of record pointers, in its order (the list must outlive the reader); a
+  // card deleted since the list was made is passed over.
+  explicit CardReader(const std::vector<platform::RecordPointer>& cards) : list_(&cards) {}
   // The card record cleared to lowest values, the held value put back.
   void clear_record();
   // The card file at the first card of the list.
@@ -62,6 +65,8 @@ class CardReader {
   int key_ = -1;                     // -1: no card
   std::function<bool(Hold)> holds_;  // empty: every card
   std::vector<const void*> printed_;
+  const std::vector<platform::RecordPointer>* list_ = nullptr;
+  size_t at_ = 0;  // a list's next card
 };
 
 struct ListSpec {

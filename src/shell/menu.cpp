@@ -6,6 +6,16 @@
 
 using namespace platform;
 
+namespace {
+
+const MenuKey* extra_key(const MenuSpec& menu, int key) {
+  for (const MenuKey& k : menu.keys)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
 void run_menu(const MenuSpec& menu) {
   Window window(menu.window);
   screen().hide_cursor();
@@ -25,9 +35,15 @@ void run_menu(const MenuSpec& menu) {
     engine.clear_alerts();
     engine.alert(kCtrlEsc);
     engine.alert(kF10);
+    for (const MenuKey& k : menu.keys) engine.alert(k.key);
     const int at = engine.accept();
     const int key = engine.last_key();
     if (key == kCtrlEsc) return;
+    if (const MenuKey* extra = extra_key(menu, key)) {
+      extra->procedure();
+      engine.select(3);
+      continue;
+    }
     if (key == kF10) {
       engine.update_all();
       engine.select(engine.current());

@@ -1,8 +1,11 @@
 // The main menu window and its six items.
+#include "cards/cards.h"
 #include "lookups/lookups.h"
+#include "platform/keys.h"
 #include "platform/picture.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
+#include "tracking/tracking.h"
 
 using platform::Label;
 using platform::Paint;
@@ -122,6 +125,9 @@ void START() {
       kItem,
       kSelected,
       show_date,
+      {{platform::kF3, FIND}},
   };
+  // The card lists open FIND, a screen above them, through the hook they call on F3.
+  card_list_windows().find = find_cards_window;
   run_menu(menu);
 }

@@ -1,8 +1,10 @@
 // The card files menu and the print menu: small windows over the main menu on the menu loop.
 #include "cards/cards.h"
+#include "platform/keys.h"
 #include "reports/reports.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
+#include "tracking/tracking.h"
 
 using platform::WindowSpec;
 
@@ -125,6 +127,8 @@ void CARDWORKS() {
       },
       kItem,
       kPanel,
+      nullptr,
+      {{platform::kF3, FIND}},
   };
   run_menu(menu);
 }

@@ -1,0 +1,39 @@
+#include "tracking/find_help.h"
+
+#include "patterns/help.h"
+
+void FINDHELP() {
+  static const HelpSpec help{
+      .row = 2,
+      .col = 2,
+      .height = 23,
+      .width = 79,
+      .boxes = {{.area = {1, 1, 22, 78},
+                 .title = "Find Cards Help",
+                 .single_dividers = {13},
+                 .double_dividers = {20}}},
+      .texts =
+          {
+              {2, 3, "Type a query after Find: the list follows once you pause typing."},
+              {3, 3, "Terms are joined by and; OR between terms binds weaker; ( ) group;"},
+              {4, 3, "a - before a term negates it (-dup, -loc:SAFE)."},
+              {5, 3, "A word matches the card's text fields (names, team, company, card"},
+              {6, 3, "number, location, category and grade codes) and its note."},
+              {7, 3, "name last first team cat co no grade loc note: field:text holds it,"},
+              {8, 3, "field=text is exactly it, field=\"\" is blank (cat, grade: code or name)."},
+              {9, 3, "year bought value cost:  :N  :N-M  :N-  :-M  >N  >=N  <N  <=N  =N"},
+              {10, 3, "gain (value - cost): > >= < <= = (gain>-10); money: 2 decimals, no commas."},
+              {11, 3, "dup: held more than once.  Quote a text holding : < > = or a blank:"},
+              {12, 3, "loc=\"BOX 2\" (\"\" is one quote).  An empty query finds every card."},
+              {14, 3, "Characters, Backspace: the query   ESC: clears it, then leaves"},
+              {15, 3, "↑ ↓ PgUp PgDn Ctrl-PgUp Ctrl-PgDn Home End: move the highlight bar"},
+              {16, 3, "F6: the order (name, value, gain, year, company, location)"},
+              {17, 3, "ENTER, F-10: the card form   DEL: delete the card   F5: print the list"},
+              {18, 3, "F4: summary of the found cards   Ctrl-ESC: leave at once"},
+              {19, 3, "F3 opens FIND on the main and card files menus and in the card lists."},
+          },
+      .prompt_row = 21,
+      .prompt_col = 23,
+  };
+  run_help(help);
+}

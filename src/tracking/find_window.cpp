@@ -1,0 +1,352 @@
+// FIND CARDS: the finder's window, a member of the browse machine whose rows are the found
+// cards (a list of record pointers in the order shown) and whose locator is the query.
+//
+// The window is the card lists' 22 x 78 at screen row 3, column 2, with their frame and colours
+// but without their inner rules: inside it, the title and the order (row 3), the query (row 4),
+// the number of cards found with their cost and value (row 5), the column heads (row 6), 12 rows
+// of cards (rows 7-18), the message row (19) and the key legend (20).
+//
+// The query is typed as in a locator: each character or Backspace waits the locator's pause, then
+// the query runs. A query that is not of the language is told on the message row and the list
+// keeps its last good result. A key typed while the query runs stops it; it runs again once
+// typing pauses. After the card form (Enter, F10, Del) the query runs again and the bar stays on
+// the card if it is still found, else on the same row.
+#include <string>
+#include <vector>
+
+#include "cards/cards.h"
+#include "data/files.h"
+#include "data/globals.h"
+#include "data/pictures.h"
+#include "data/query.h"
+#include "patterns/browse.h"
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/screen.h"
+#include "reports/found_cards.h"
+#include "tracking/find_help.h"
+#include "tracking/tracking.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint8_t kBackground = 0x4E;  // yellow on red
+constexpr uint8_t kFrame = 0x40;       // black on red
+constexpr uint8_t kHeading = 0x4F;     // bright white on red
+constexpr uint8_t kBand = 0x0F;        // bright white on black
+constexpr uint8_t kList = 0x70;        // black on white
+constexpr uint8_t kMessage = 0x1E;     // yellow on blue: the card forms' message row
+
+constexpr int kTitleRow = 3, kQueryRow = 4, kFoundRow = 5, kHeadRow = 6, kTop = 7, kRows = 12;
+constexpr int kMessageRow = 19, kLegendRow = 20;
+constexpr int kQueryCol = 10, kQueryWidth = 60;
+constexpr int kOrderCol = 45, kOrderWidth = 30;
+constexpr int kCountCol = 10, kCostCol = 33, kValueCol = 60;
+constexpr int kBarCol = 3, kBarWidth = 73;
+constexpr int kValueColumn = 67, kGainColumn = 66;
+
+constexpr std::string_view kTotal = "#,###,###,##0.00";  // 16: 9,999,899,999.00
+constexpr std::string_view kGain = "###,##0.00";         // 10: -99,999.99
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+class FindWindow {
+ public:
+  FindWindow() {
+    rows_.push_back("┌" + repeat("─", 12) + "┐" + repeat(" ", 49) + "┌" + repeat("─", 12) + "┐");
+    rows_.push_back("│" + repeat(" ", 12) + "└" + repeat("─", 49) + "┘" + repeat(" ", 12) + "│");
+    for (int r = 3; r <= 20; ++r) rows_.push_back("│" + repeat(" ", 75) + "│");
+    rows_.push_back("└" + repeat("─", 75) + "┘");
+    spec_ = WindowSpec{.row = 3, .col = 2, .height = 22, .width = 78, .colour = kBackground};
+    for (const std::string& r : rows_) spec_.picture.push_back(r);
+    spec_.paints = {
+        {{kTitleRow, 3, kTitleRow, 75}, kBand},
+        {{kQueryRow, kQueryCol, kQueryRow, kQueryCol + kQueryWidth - 1}, kList},
+        {{kFoundRow, kCountCol, kFoundRow, kCountCol + 6}, kList},
+        {{kFoundRow, kCostCol, kFoundRow, kCostCol + 15}, kList},
+        {{kFoundRow, kValueCol, kFoundRow, kValueCol + 15}, kList},
+        {{kHeadRow, 3, kHeadRow, 76}, kHeading},
+        {{kTop, 2, kTop + kRows - 1, 76}, kHeading},
+        {{kTop, 3, kTop + kRows - 1, 75}, kList},
+        {{kMessageRow, 2, kMessageRow, 76}, kMessage},
+        {{1, 1, 1, 14}, kFrame},
+        {{1, 64, 1, 77}, kFrame},
+        {{2, 14, 2, 64}, kFrame},
+        {{1, 1, 21, 1}, kFrame},
+        {{1, 77, 21, 77}, kFrame},
+        {{21, 1, 21, 77}, kFrame},
+    };
+    spec_.shadows = {{2, 78, 22, 78}, {22, 3, 22, 77}};
+    spec_.transparent = {{1, 15, 1, 63}, {1, 78, 1, 78}, {22, 1, 22, 2}};
+    spec_.labels = {
+        {2, 3, "F-1 = HELP", kBackground},
+        {2, 66, "ESC = EXIT", kBackground},
+        {kTitleRow, 5, "FIND CARDS", kBand},
+        {kQueryRow, 3, "Find: [", kBackground},
+        {kQueryRow, kQueryCol + kQueryWidth, "]", kBackground},
+        {kFoundRow, 3, "Found [", kBackground},
+        {kFoundRow, 17, "] cards   Cost [", kBackground},
+        {kFoundRow, 49, "]   Value [", kBackground},
+        {kFoundRow, 76, "]", kBackground},
+        {kHeadRow, 3, "Last Name", kHeading},
+        {kHeadRow, 19, "First Name", kHeading},
+        {kHeadRow, 30, "Year", kHeading},
+        {kHeadRow, 35, "Company", kHeading},
+        {kHeadRow, 48, "No.", kHeading},
+        {kHeadRow, 53, "Gr", kHeading},
+        {kHeadRow, 56, "Location", kHeading},
+        {kLegendRow, 3, "F6 = ORDER  ENTER = CHANGE  DEL = DELETE  F5 = PRINT  F4 = SUMMARY",
+         kBackground},
+    };
+  }
+  FindWindow(const FindWindow&) = delete;
+  FindWindow& operator=(const FindWindow&) = delete;
+  const WindowSpec& spec() const { return spec_; }
+
+ private:
+  std::vector<std::string> rows_;
+  WindowSpec spec_;
+};
+
+const WindowSpec& find_window() {
+  static const FindWindow w;
+  return w.spec();
+}
+
+// The order as the title shows it.
+std::string_view order_title(query::Order order) {
+  switch (order) {
+    case query::Order::Name:
+      return "NAME";
+    case query::Order::Value:
+      return "VALUE, HIGH TO LOW";
+    case query::Order::Gain:
+      return "GAIN, HIGH TO LOW";
+    case query::Order::Year:
+      return "YEAR";
+    case query::Order::Company:
+      return "COMPANY";
+    case query::Order::Location:
+      return "LOCATION";
+  }
+  return "";
+}
+
+query::Order next_order(query::Order order) {
+  const int n = static_cast<int>(std::size(query::kOrders));
+  return query::kOrders[(static_cast<int>(order) + 1) % n];
+}
+
+std::vector<RowField> columns(query::Order order) {
+  auto cut = [](int col, auto member, uint16_t width) {
+    RowField f = row_field(col, member);
+    f.width = width;
+    return f;
+  };
+  std::vector<RowField> fields = {
+      cut(3, &SCF::Record::LASTNAME, 15),
+      cut(19, &SCF::Record::FIRSTNAME, 10),
+      row_field(30, &SCF::Record::ISSUEYEAR, pictures::kYear),
+      cut(35, &SCF::Record::ISSUECOMPANY, 12),
+      cut(48, &SCF::Record::CARDNUMBER, 4),
+      cut(53, &SCF::Record::CARDGRADE, 2),
+      cut(56, &SCF::Record::LOCATION, 10),
+  };
+  if (order == query::Order::Gain)
+    fields.push_back(
+        difference_field(kGainColumn, &SCF::Record::VALUE, &SCF::Record::COST, kGain));
+  else
+    fields.push_back(row_field(kValueColumn, &SCF::Record::VALUE, pictures::kMoney));
+  return fields;
+}
+
+// One run of the window: the query's last good tree, the order, the found cards.
+class Finder {
+ public:
+  explicit Finder(std::string_view query) : start_(query) {}
+  void run();
+
+ private:
+  Searched search(std::string_view text, Window& window, bool stoppable);
+  void run_again(Window& window) { search(text_, window, false); }
+  void show_order(Window& window) const;
+  void show_totals(Window& window, bool known) const;
+  void tell(Window& window, std::string_view message) const;
+  AfterKey open_card(BrowseAt& at);
+  AfterKey delete_card(BrowseAt& at);
+  AfterKey change_order(BrowseAt& at);
+  AfterKey print(BrowseAt& at);
+
+  std::string start_;
+  std::string text_;  // the query of the list shown
+  query::Node tree_;
+  bool good_ = false;  // a query has been found (the list is its result)
+  query::Order order_ = query::Order::Name;
+  std::vector<RecordPointer> cards_;
+  int64_t cost_ = 0, value_ = 0;
+  BrowseSpec* spec_ = nullptr;
+};
+
+void Finder::show_order(Window& window) const {
+  std::string title = "ORDER: " + std::string(order_title(order_));
+  title.resize(kOrderWidth, ' ');
+  window.write(kTitleRow, kOrderCol, title, kBand);
+  const bool gain = order_ == query::Order::Gain;
+  window.write(kHeadRow, 66, gain ? "      Gain" : "     Value", kHeading);
+}
+
+void Finder::show_totals(Window& window, bool known) const {
+  auto shown = [known](std::string s) { return known ? s : std::string(s.size(), ' '); };
+  window.write(kFoundRow, kCountCol,
+               shown(format_number(static_cast<int64_t>(cards_.size()), 0, pictures::kCount)),
+               kList);
+  window.write(kFoundRow, kCostCol, shown(format_number(cost_, 2, kTotal)), kList);
+  window.write(kFoundRow, kValueCol, shown(format_number(value_, 2, kTotal)), kList);
+}
+
+void Finder::tell(Window& window, std::string_view message) const {
+  std::string text(message.substr(0, 73));
+  text.resize(73, ' ');
+  window.write(kMessageRow, 3, text, kMessage);
+}
+
+Searched Finder::search(std::string_view text, Window& window, bool stoppable) {
+  const query::Parsed parsed = query::parse(text);
+  if (parsed.error) {
+    tell(window, parsed.error->message);
+    return Searched::kUnchanged;
+  }
+  // A key already waiting stops the count before it starts.
+  if (stoppable && peek_key() != kNoKey) {
+    show_totals(window, false);
+    return Searched::kStopped;
+  }
+  query::Result found;
+  query::find_cards(parsed.tree, order_, found,
+                    stoppable ? std::function<bool()>([] { return peek_key() == kNoKey; })
+                              : std::function<bool()>());
+  if (error_code() != StoreError::kOk) {
+    tell(window, CARDFILE.name() + ": " + error_text());
+    return Searched::kUnchanged;
+  }
+  if (found.stopped) {
+    show_totals(window, false);
+    return Searched::kStopped;
+  }
+  tell(window, "");
+  text_ = text;
+  tree_ = parsed.tree;
+  good_ = true;
+  cards_ = std::move(found.cards);
+  cost_ = found.cost;
+  value_ = found.value;
+  show_totals(window, true);
+  return Searched::kNewList;
+}
+
+AfterKey Finder::open_card(BrowseAt& at) {
+  if (at.highlighted == 0) {
+    beep();
+    return {};
+  }
+  REQUEST = request::kChange;
+  CARDFORM();
+  run_again(at.window);
+  return {AfterKey::Then::kKeepCard, at.highlighted};
+}
+
+AfterKey Finder::delete_card(BrowseAt& at) {
+  if (at.highlighted == 0) {
+    beep();
+    return {};
+  }
+  REQUEST = request::kDelete;
+  CARDFORM();
+  run_again(at.window);
+  return {AfterKey::Then::kKeepCard, at.highlighted};
+}
+
+AfterKey Finder::change_order(BrowseAt& at) {
+  order_ = next_order(order_);
+  spec_->row_fields = columns(order_);
+  show_order(at.window);
+  run_again(at.window);
+  return {AfterKey::Then::kFirstPage};
+}
+
+AfterKey Finder::print(BrowseAt& at) {
+  if (cards_.empty()) {
+    beep();
+    return {};
+  }
+  const std::string order(order_title(order_));
+  reports::print_found_cards(
+      {.query = text_, .order = order, .gain = order_ == query::Order::Gain, .cards = cards_});
+  (void)at;
+  return {};
+}
+
+void Finder::run() {
+  const auto beeps = [](BrowseAt&) {
+    beep();
+    return AfterKey{};
+  };
+  const auto opens = [this](BrowseAt& at) { return open_card(at); };
+  BrowseSpec spec{
+      .window = find_window(),
+      .file = CARDFILE,
+      .key = SCF::NAME,
+      .rows = kRows,
+      .bar_row = kTop,
+      .bar_col = kBarCol,
+      .bar_width = kBarWidth,
+      .row_fields = columns(order_),
+      .help = FINDHELP,
+      .empty = EmptyPage::kStays,
+      .locator = {.row = kQueryRow,
+                  .col = kQueryCol,
+                  .width = kQueryWidth,
+                  .text = LocatorText::kKept,
+                  .start_text = start_,
+                  .search =
+                      [this](std::string_view text, Window& window) {
+                        show_order(window);
+                        return search(text, window, true);
+                      }},
+      .extra_keys =
+          {
+              {kEnter, opens},
+              {kF10, opens},
+              {kDel, [this](BrowseAt& at) { return delete_card(at); }},
+              {kF6, [this](BrowseAt& at) { return change_order(at); }},
+              {kF5, [this](BrowseAt& at) { return print(at); }},
+              {kF4,
+               [this](BrowseAt&) {
+                 summary_of_found(text_);
+                 return AfterKey{};
+               }},
+              {kIns, beeps},
+          },
+      .list = &cards_,
+  };
+  spec_ = &spec;
+  const int16_t request = REQUEST;
+  run_browse(spec);
+  REQUEST = request;
+}
+
+}  // namespace
+
+void FIND() {
+  find_cards_window({});
+}
+
+void find_cards_window(std::string_view query) {
+  Finder finder(query);
+  finder.run();
+}
