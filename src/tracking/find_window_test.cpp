@@ -1,0 +1,308 @@
+// FIND CARDS, run headless over cards built through the store: the window as drawn, the query
+// typed as in a locator, the orders, the card form and the delete from the list, the beeps, the
+// help, and F3 from the card lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cards/cards.h"
+#include "data/files.h"
+#include "data/globals.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "testing/cards.h"
+#include "testing/scenario.h"
+#include "tracking/tracking.h"
+
+namespace {
+
+using namespace platform;
+using testing_support::Card;
+using testing_support::Scenario;
+
+// The window is at screen row 3, column 2.
+int srow(int window_row) {
+  return window_row + 2;
+}
+int scol(int window_col) {
+  return window_col + 1;
+}
+constexpr int kListTop = 7, kRows = 12;
+
+std::string trimmed(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+// The cards of the tests. ALPHA and DELTA are the same card held twice (DELTA's number "01").
+const std::vector<Card> kCards = {
+    {.rn = 1, .cat = "B", .year = 1987, .company = "TOPPS", .number = "1", .last = "ALPHA",
+     .first = "ANN", .team = "CUBS", .grade = "MT", .cost = 1000, .location = "BOX 2",
+     .value = 5000},
+    {.rn = 2, .cat = "F", .year = 1990, .company = "FLEER", .number = "7", .last = "BRAVO",
+     .first = "BEN", .team = "METS", .grade = "NM", .cost = 20000, .location = "BOX 1",
+     .value = 15000},
+    {.rn = 3, .cat = "B", .year = 1985, .company = "DONRUSS", .number = "44",
+     .last = "CHARLIEMACINTOSHSMITH", .first = "CALVINCOOLIDGE", .team = "CUBS", .grade = "EX",
+     .cost = 500, .location = "BOX 2", .value = 1234567, .note = "ROOKIE CARD"},
+    {.rn = 4, .cat = "B", .year = 1987, .company = "TOPPS", .number = "01", .last = "DELTA",
+     .first = "DAN", .team = "METS", .grade = "MT", .cost = 100, .location = "SAFE",
+     .value = 100},
+};
+
+class FindWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.open_files();
+    testing_support::add_cards(kCards);
+    card_list_windows().find = find_cards_window;
+  }
+  void TearDown() override { card_list_windows().find = nullptr; }
+
+  // The last names on the rows (cut to the column's 15), "" for a blank row.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (int r = 0; r < kRows; ++r) out.push_back(trimmed(s.text(srow(kListTop + r), scol(3), 15)));
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+  // The row the bar is on (1-based); 0 when none is.
+  int bar() const {
+    for (int r = 0; r < kRows; ++r)
+      if (s.attr_is(srow(kListTop + r), scol(3), 73, 0x07)) return r + 1;
+    return 0;
+  }
+  std::string found_line() const { return s.text(srow(5), scol(3), 74); }
+  std::string message() const { return trimmed(s.text(srow(19), scol(3), 73)); }
+  // Types a query quickly (one search, once the locator's pause has passed).
+  void query(std::string_view text) {
+    for (char c : text) s.backend().push_key(static_cast<uint8_t>(c), 10);
+    s.idle();
+  }
+
+  Scenario s;
+};
+
+TEST_F(FindWindow, TheWindowAsDrawn) {
+  s.run(FIND);
+  struct Text {
+    int row, col;
+    std::string text;
+    uint8_t attr;
+  };
+  const Text texts[] = {
+      {1, 1, "┌────────────┐", 0x40},
+      {2, 3, "F-1 = HELP", 0x4E},
+      {2, 66, "ESC = EXIT", 0x4E},
+      {3, 5, "FIND CARDS", 0x0F},
+      {3, 45, "ORDER: NAME", 0x0F},
+      {4, 3, "Find: [", 0x4E},
+      {4, 10, std::string(60, ' '), 0x70},
+      {4, 70, "]", 0x4E},
+      {5, 3, "Found [", 0x4E},
+      {5, 10, "      4", 0x70},
+      {5, 17, "] cards   Cost [", 0x4E},
+      {5, 33, "          216.00", 0x70},
+      {5, 49, "]   Value [", 0x4E},
+      {5, 60, "       12,546.67", 0x70},
+      {5, 76, "]", 0x4E},
+      {6, 3, "Last Name       First Name Year Company      No.  Gr Location       Value", 0x4F},
+      // Texts are cut to their columns; the first row carries the bar.
+      {7, 3, "ALPHA           ANN        1987 TOPPS        1    MT BOX 2          50.00", 0x07},
+      {8, 3, "BRAVO           BEN        1990 FLEER        7    NM BOX 1         150.00", 0x70},
+      {9, 3, "CHARLIEMACINTOS CALVINCOOL 1985 DONRUSS      44   EX BOX 2      12,345.67", 0x70},
+      {10, 3, "DELTA           DAN        1987 TOPPS        01   MT SAFE            1.00", 0x70},
+      {11, 3, std::string(73, ' '), 0x70},
+      {19, 2, std::string(75, ' '), 0x1E},
+      {20, 3, "F6 = ORDER  ENTER = CHANGE  DEL = DELETE  F5 = PRINT  F4 = SUMMARY", 0x4E},
+      {21, 1, "└" + [] {
+         std::string r;
+         for (int i = 0; i < 75; ++i) r += "─";
+         return r;
+       }() + "┘",
+       0x40},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
+    const int length = static_cast<int>(utf8_to_cp437(t.text).size());
+    EXPECT_EQ(s.text(srow(t.row), scol(t.col), length), t.text) << s.dump();
+    EXPECT_TRUE(s.attr_is(srow(t.row), scol(t.col), length, t.attr));
+  }
+  // The cursor waits after the query.
+  const CursorState cursor = s.backend().cursor();
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, srow(4));
+  EXPECT_EQ(cursor.col, scol(10));
+}
+
+// The query follows what is typed once the locator's pause has passed; the count and totals
+// are those of the cards found. A query that is not of the language is told on the message row
+// and the list keeps its last good result; Backspace edits the query at its end.
+TEST_F(FindWindow, TheListFollowsTheQuery) {
+  s.run(FIND);
+  query("loc=\"box 2\"");
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "LOC=\"BOX 2\"");
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"})) << s.dump();
+  EXPECT_EQ(found_line(),
+            "Found [      2] cards   Cost [           15.00]   Value [       12,395.67]");
+  EXPECT_EQ(message(), "");
+  query(" size:3");
+  EXPECT_NE(message().find("SIZE"), std::string::npos) << message();
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
+  for (int i = 0; i < 7; ++i) s.key(kBackspace);
+  s.idle();
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
+  // A query that finds nothing leaves the window open with zero totals.
+  query(" -dup");
+  EXPECT_EQ(names(), (std::vector<std::string>{"CHARLIEMACINTOS"}));
+  query(" value<1");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+  EXPECT_EQ(found_line(),
+            "Found [      0] cards   Cost [            0.00]   Value [            0.00]");
+  EXPECT_FALSE(s.finished());
+}
+
+// A key typed while the query runs stops it; it runs once typing pauses again, and the key is
+// not lost.
+TEST_F(FindWindow, AKeyTypedWhileTheQueryRunsStopsIt) {
+  s.run(FIND);
+  s.backend().push_key('-');
+  s.backend().push_key(kDown, 10);
+  s.backend().push_key('D', 10);
+  s.backend().push_key('U', 10);
+  s.backend().push_key('P', 10);
+  s.idle();
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "-DUP");
+  EXPECT_EQ(names(), (std::vector<std::string>{"BRAVO", "CHARLIEMACINTOS"}));
+  EXPECT_EQ(found_line(),
+            "Found [      2] cards   Cost [          205.00]   Value [       12,495.67]");
+}
+
+// Esc with a query clears it (every card again); Esc without one leaves.
+TEST_F(FindWindow, EscClearsTheQueryThenLeaves) {
+  s.run(FIND);
+  query("team=mets");
+  EXPECT_EQ(names(), (std::vector<std::string>{"BRAVO", "DELTA"}));
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "");
+  EXPECT_EQ(names().size(), 4u);
+  s.key(kEsc);
+  EXPECT_TRUE(s.finished());
+  // Ctrl-Esc leaves at once, the query kept or not.
+  s.run(FIND);
+  query("team=mets");
+  s.key(kCtrlEsc);
+  EXPECT_TRUE(s.finished());
+}
+
+// F6 goes through the six orders; in gain order the last column is the gain, 10 wide.
+TEST_F(FindWindow, F6ChangesTheOrder) {
+  s.run(FIND);
+  struct Case {
+    const char* title;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"ORDER: VALUE, HIGH TO LOW", {"CHARLIEMACINTOS", "BRAVO", "ALPHA", "DELTA"}},
+      {"ORDER: GAIN, HIGH TO LOW", {"CHARLIEMACINTOS", "ALPHA", "DELTA", "BRAVO"}},
+      {"ORDER: YEAR", {"CHARLIEMACINTOS", "ALPHA", "DELTA", "BRAVO"}},
+      // Card numbers as texts: "01" before "1".
+      {"ORDER: COMPANY", {"CHARLIEMACINTOS", "BRAVO", "DELTA", "ALPHA"}},
+      {"ORDER: LOCATION", {"BRAVO", "ALPHA", "CHARLIEMACINTOS", "DELTA"}},
+      {"ORDER: NAME", {"ALPHA", "BRAVO", "CHARLIEMACINTOS", "DELTA"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    s.key(kF6);
+    EXPECT_EQ(trimmed(s.text(srow(3), scol(45), 30)), c.title);
+    EXPECT_EQ(names(), c.names);
+    EXPECT_EQ(bar(), 1);
+    if (std::string(c.title) == "ORDER: GAIN, HIGH TO LOW") {
+      EXPECT_EQ(s.text(srow(6), scol(66), 10), "      Gain");
+      EXPECT_EQ(s.text(srow(10), scol(56), 20), "BOX 1         -50.00");
+      EXPECT_EQ(s.text(srow(7), scol(56), 20), "BOX 2      12,340.67");
+    } else {
+      EXPECT_EQ(s.text(srow(6), scol(66), 10), "     Value");
+    }
+  }
+}
+
+// Enter opens the card in the card form; on its return the query runs again and the bar stays
+// on the card when it is still found, else on the same row.
+TEST_F(FindWindow, EnterOpensTheCardAndTheQueryRunsAgain) {
+  s.run(FIND);
+  query("cubs");
+  s.key(kDown);
+  EXPECT_EQ(bar(), 2);
+  s.key(kEnter);
+  EXPECT_NE(s.dump().find("Record will be Changed"), std::string::npos) << s.dump();
+  EXPECT_NE(s.dump().find("CHARLIEMACINTOSHSMITH"), std::string::npos);
+  s.key(kEsc);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
+  EXPECT_EQ(bar(), 2);
+  // F10 too.
+  s.key(kUp);
+  s.key(kF10);
+  s.key(kEsc);
+  EXPECT_EQ(bar(), 1);
+}
+
+// Del deletes the highlighted card after the form's prompt; the list follows.
+TEST_F(FindWindow, DelDeletesAfterTheFormsPrompt) {
+  s.run(FIND);
+  s.key(kDown);
+  s.key(kDel);
+  EXPECT_NE(s.dump().find("BRAVO"), std::string::npos);
+  s.key(kEnter);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS", "DELTA"}));
+  EXPECT_EQ(bar(), 2);
+  EXPECT_EQ(s.text(srow(5), scol(10), 7), "      3");
+  s.stop();
+  EXPECT_EQ(CARDFILE.record_count(), 3);
+  // Esc at the prompt keeps the card.
+  s.run(FIND);
+  s.keys({kDel, kEsc});
+  EXPECT_EQ(names().size(), 3u);
+}
+
+// Keys the window has no use for beep; on an empty result so do Enter, F10, Del and F5.
+TEST_F(FindWindow, KeysThatBeep) {
+  s.run(FIND);
+  for (int key : {kF3, kF7, kF8, kF9, kIns, kF4}) {
+    SCOPED_TRACE(key);
+    const int beeps = s.backend().beeps();
+    s.key(key);
+    EXPECT_EQ(s.backend().beeps(), beeps + 1);
+    EXPECT_EQ(names().size(), 4u);
+  }
+  query("nothing-of-that-kind");
+  ASSERT_EQ(names(), std::vector<std::string>{});
+  for (int key : {kEnter, kF10, kDel, kF5, kF3, kIns, kDown}) {
+    SCOPED_TRACE(key);
+    const int beeps = s.backend().beeps();
+    s.key(key);
+    EXPECT_EQ(s.backend().beeps(), beeps + 1);
+    EXPECT_FALSE(s.finished());
+  }
+}
+
+// F1 lists the keys and the query language over the window, which comes back as it was.
+TEST_F(FindWindow, F1ShowsTheHelp) {
+  s.run(FIND);
+  query("cubs");
+  s.key(kF1);
+  const std::string shown = s.dump();
+  for (const char* text : {"Find Cards Help", "OR between terms", "field=text", ":N-M", "dup",
+                           "F6: the order", "F3 opens FIND"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  s.key(kEsc);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "CUBS");
+}
+
+}  // namespace
