@@ -169,4 +169,19 @@ TEST_F(CardMenu, DownOnTheLowestItemOpensTheCardNumberBrowser) {
   EXPECT_EQ(s.text(9, 6, 3), "311");
 }
 
+// F3 opens FIND over the menu; Esc brings the menu back with its highlight where it was.
+TEST_F(CardMenu, F3OpensFindAndTheMenuComesBackOnItsItem) {
+  s.run(CARDWORKS);
+  s.keys({kDown, kDown});
+  s.key(kF3);
+  EXPECT_EQ(s.text(5, 6, 10), "FIND CARDS") << s.dump();
+  EXPECT_EQ(s.text(9, 4, 6), "MANTLE");
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(7, 10, 24), "HOBBYDEX CARD FILES MENU") << s.dump();
+  EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
+  s.key(kEnter);
+  EXPECT_NE(s.dump().find("you wish to view"), std::string::npos) << s.dump();
+}
+
 }  // namespace

@@ -40,6 +40,9 @@ void run_menu(const MenuSpec& menu) {
     const int key = engine.last_key();
     if (key == kCtrlEsc) return;
     if (const MenuKey* extra = extra_key(menu, key)) {
+      // The highlight comes back to the item it was on.
+      const int on = field.highlighted();
+      if (on >= 1 && on <= static_cast<int>(menu.items.size())) variable = menu.items[on - 1].text;
       extra->procedure();
       engine.select(3);
       continue;

@@ -305,4 +305,50 @@ TEST_F(FindWindow, F1ShowsTheHelp) {
   EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "CUBS");
 }
 
+// F3 in the card lists: at once, the locator's text kept; a filtered list gives FIND its
+// criterion as the query; on return the list rebuilds its page and NAMEVIEW counts afresh.
+TEST_F(FindWindow, F3FromTheCardLists) {
+  s.run(NAMEVIEW);
+  EXPECT_EQ(s.text(srow(3), scol(67), 6), "     4");
+  s.backend().push_key('B', 10);
+  s.backend().push_key(kF3, 10);
+  s.idle();
+  EXPECT_EQ(trimmed(s.text(srow(3), scol(5), 10)), "FIND CARDS") << s.dump();
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "");
+  EXPECT_EQ(names().size(), 4u);
+  s.keys({kDown, kDel, kEnter, kEsc});  // BRAVO deleted
+  EXPECT_EQ(s.text(srow(3), scol(67), 6), "     3") << s.dump();
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(43), 25)), "B");
+  EXPECT_EQ(trimmed(s.text(srow(7), scol(6), 25)), "ALPHA");
+  EXPECT_EQ(trimmed(s.text(srow(8), scol(6), 25)), "CHARLIEMACINTOSHSMITH");
+  s.key(kEsc);
+  s.key(kEsc);
+  EXPECT_TRUE(s.finished());
+
+  s.stop();
+  TMS::TEAMS = "CUBS";
+  TEAMS.add();
+  CARDFILE.clear();
+  SCF::CARDTEAM = "CUBS";
+  s.run(TEAMVIEW);
+  s.key(kEnter);  // the team's pick list takes CUBS
+  s.key(kF3);
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "team=CUBS") << s.dump();
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
+  s.key(kEsc);  // clears the query
+  EXPECT_EQ(names().size(), 3u);
+  s.key(kEsc);  // back in the team's list
+  EXPECT_NE(s.dump().find("VIEW CARDS FOR THE"), std::string::npos) << s.dump();
+}
+
+// Unset (no finder above the lists), F3 in a list beeps.
+TEST_F(FindWindow, F3BeepsInAListWithoutTheFinder) {
+  card_list_windows().find = nullptr;
+  s.run(YEARVIEW);
+  const int beeps = s.backend().beeps();
+  s.key(kF3);
+  EXPECT_EQ(s.backend().beeps(), beeps + 1);
+  EXPECT_NE(s.dump().find("VIEW CARDS BY YEAR OF ISSUE"), std::string::npos);
+}
+
 }  // namespace
