@@ -227,9 +227,10 @@ void Browse::write_row(int row, const Entry& e) {
     if (f.picture.empty())
       text.assign(reinterpret_cast<const char*>(bytes), f.width);
     else
-      text = format_number(packed_decode(bytes, f.width) -
-                               (f.minus >= 0 ? packed_decode(e.record.data() + f.minus, f.width) : 0),
-                           picture_places(f.picture), f.picture);
+      text =
+          format_number(packed_decode(bytes, f.width) -
+                            (f.minus >= 0 ? packed_decode(e.record.data() + f.minus, f.width) : 0),
+                        picture_places(f.picture), f.picture);
     window_.write(spec_.bar_row + row - 1, f.col, text, spec_.row_colour);
   }
 }
@@ -469,8 +470,9 @@ const ExtraKey* Browse::extra_key(int key) const {
 Browse::Next Browse::run_extra(const ExtraKey& extra, int field) {
   RecordPointer highlighted = 0;
   if (field == 3 && !table_.empty() && read_highlighted()) highlighted = file_.pointer();
-  BrowseAt at{window_, highlighted,
-              std::string_view(reinterpret_cast<const char*>(criterion_.data()), criterion_.size())};
+  BrowseAt at{
+      window_, highlighted,
+      std::string_view(reinterpret_cast<const char*>(criterion_.data()), criterion_.size())};
   const int row = bar_;
   const AfterKey after = extra.handler(at);
   switch (after.then) {

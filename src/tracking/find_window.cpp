@@ -158,8 +158,7 @@ std::vector<RowField> columns(query::Order order) {
       cut(56, &SCF::Record::LOCATION, 10),
   };
   if (order == query::Order::Gain)
-    fields.push_back(
-        difference_field(kGainColumn, &SCF::Record::VALUE, &SCF::Record::COST, kGain));
+    fields.push_back(difference_field(kGainColumn, &SCF::Record::VALUE, &SCF::Record::COST, kGain));
   else
     fields.push_back(row_field(kValueColumn, &SCF::Record::VALUE, pictures::kMoney));
   return fields;

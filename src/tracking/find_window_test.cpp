@@ -39,17 +39,54 @@ std::string trimmed(std::string t) {
 
 // The cards of the tests. ALPHA and DELTA are the same card held twice (DELTA's number "01").
 const std::vector<Card> kCards = {
-    {.rn = 1, .cat = "B", .year = 1987, .company = "TOPPS", .number = "1", .last = "ALPHA",
-     .first = "ANN", .team = "CUBS", .grade = "MT", .cost = 1000, .location = "BOX 2",
+    {.rn = 1,
+     .cat = "B",
+     .year = 1987,
+     .company = "TOPPS",
+     .number = "1",
+     .last = "ALPHA",
+     .first = "ANN",
+     .team = "CUBS",
+     .grade = "MT",
+     .cost = 1000,
+     .location = "BOX 2",
      .value = 5000},
-    {.rn = 2, .cat = "F", .year = 1990, .company = "FLEER", .number = "7", .last = "BRAVO",
-     .first = "BEN", .team = "METS", .grade = "NM", .cost = 20000, .location = "BOX 1",
+    {.rn = 2,
+     .cat = "F",
+     .year = 1990,
+     .company = "FLEER",
+     .number = "7",
+     .last = "BRAVO",
+     .first = "BEN",
+     .team = "METS",
+     .grade = "NM",
+     .cost = 20000,
+     .location = "BOX 1",
      .value = 15000},
-    {.rn = 3, .cat = "B", .year = 1985, .company = "DONRUSS", .number = "44",
-     .last = "CHARLIEMACINTOSHSMITH", .first = "CALVINCOOLIDGE", .team = "CUBS", .grade = "EX",
-     .cost = 500, .location = "BOX 2", .value = 1234567, .note = "ROOKIE CARD"},
-    {.rn = 4, .cat = "B", .year = 1987, .company = "TOPPS", .number = "01", .last = "DELTA",
-     .first = "DAN", .team = "METS", .grade = "MT", .cost = 100, .location = "SAFE",
+    {.rn = 3,
+     .cat = "B",
+     .year = 1985,
+     .company = "DONRUSS",
+     .number = "44",
+     .last = "CHARLIEMACINTOSHSMITH",
+     .first = "CALVINCOOLIDGE",
+     .team = "CUBS",
+     .grade = "EX",
+     .cost = 500,
+     .location = "BOX 2",
+     .value = 1234567,
+     .note = "ROOKIE CARD"},
+    {.rn = 4,
+     .cat = "B",
+     .year = 1987,
+     .company = "TOPPS",
+     .number = "01",
+     .last = "DELTA",
+     .first = "DAN",
+     .team = "METS",
+     .grade = "MT",
+     .cost = 100,
+     .location = "SAFE",
      .value = 100},
 };
 
@@ -118,11 +155,14 @@ TEST_F(FindWindow, TheWindowAsDrawn) {
       {11, 3, std::string(73, ' '), 0x70},
       {19, 2, std::string(75, ' '), 0x1E},
       {20, 3, "F6 = ORDER  ENTER = CHANGE  DEL = DELETE  F5 = PRINT  F4 = SUMMARY", 0x4E},
-      {21, 1, "└" + [] {
-         std::string r;
-         for (int i = 0; i < 75; ++i) r += "─";
-         return r;
-       }() + "┘",
+      {21, 1,
+       "└" +
+           [] {
+             std::string r;
+             for (int i = 0; i < 75; ++i) r += "─";
+             return r;
+           }() +
+           "┘",
        0x40},
   };
   for (const Text& t : texts) {

@@ -298,6 +298,73 @@ def card_form(c):
     return CR + CR + form + CR + CR + CR
 
 
+# ---- the found cards (FIND's F5) ----------------------------------------------------------------
+
+RULE73 = "-" * 73
+
+
+def total_money(hundredths):  # ##,###,###,##0.00: 17 columns, a minus left of the first digit
+    sign = "-" if hundredths < 0 else ""
+    whole, cents = divmod(abs(hundredths), 100)
+    return (sign + f"{whole:,}.{cents:02d}").rjust(17)
+
+
+def gain_money(hundredths):  # ###,##0.00: 10 columns
+    sign = "-" if hundredths < 0 else ""
+    whole, cents = divmod(abs(hundredths), 100)
+    return (sign + f"{whole:,}.{cents:02d}").rjust(10)
+
+
+def found_cards(cards, query, order, gain=False):
+    """The cards in the order given (the test's query finds them so)."""
+    shown_query = query if len(query) <= 70 else query[:67] + "..."
+    last_head = "Gain" if gain else "Value"
+
+    def header(pageno):
+        return (
+            line(78, (5, "HOBBYDEX FOUND CARDS"), (71, "PAGE"), (76, page(pageno))) + CR + LF
+            + line(77, (5, long_date()), (51, "Order: " + order)) + CR + LF
+            + line(74, (5, shown_query)) + CR + LF
+            + CR + LF
+            + line(77, (5, "Last Name"), (21, "First"), (32, "Year"), (37, "Company"),
+                   (50, "No."), (55, "Gr"), (58, "Location"), (78 - len(last_head), last_head))
+            + CR + LF
+            + line(77, (5, RULE73)) + CR + LF
+            + CR + LF
+        )
+
+    def detail(c):
+        last = (68, gain_money(c["value"] - c["cost"])) if gain else (69, money(c["value"]))
+        return line(77, (5, pad(c["last"], 15)), (21, pad(c["first"], 10)), (32, year(c["year"])),
+                    (37, pad(c["company"], 12)), (50, pad(c["number"], 4)),
+                    (55, pad(c["grade"], 2)), (58, pad(c["location"], 10)), last) + CR + LF
+
+    out = [CR]
+    r = Report(out, 53, header, list_footer)
+    r.open()
+    cost = sum(c["cost"] for c in cards)
+    value = sum(c["value"] for c in cards)
+    for c in cards:
+        r.print(detail(c))
+    r.print(line(77, (5, RULE73)) + CR + LF
+            + line(77, (14, "Cards"), (35, "Cost"), (54, "Value"), (74, "Gain")) + CR + LF
+            + line(77, (12, count(len(cards))), (22, total_money(cost)), (42, total_money(value)),
+                   (61, total_money(value - cost))) + CR + LF)
+    r.close()
+    return "".join(out)
+
+
+FOUND = [
+    card(1, "B", 1987, "TOPPS", "1", "ALPHA", "ANN", "CUBS", "MT", cost=1000, location="BOX 2",
+         value=5000),
+    card(2, "F", 1990, "FLEER", "7", "BRAVO", "BEN", "METS", "NM", cost=20000, location="BOX 1",
+         value=15000),
+    card(3, "B", 1985, "DONRUSS", "44", "CHARLIEMACINTOSHSMITH", "CALVINCOOLIDGE", "CUBS", "EX",
+         cost=500, location="BOX 2", value=1234567),
+]
+LONG_QUERY = "name:ALPHA or name:BRAVO or name:CHARLIE or (team=METS loc:\"BOX 1\") or value>100000"
+
+
 # ---- the test cases -----------------------------------------------------------------------------
 
 THREE = [
@@ -369,6 +436,12 @@ CASES = {
     "category_list_25_cards": category_list(numbered(25), "B", "BASEBALL"),
     "company_list_two_years": company_list(company_cards(), "TOPPS"),
     "company_list_no_cards": company_list(company_cards(), "DONRUSS"),
+    "found_cards_value_order": found_cards([FOUND[2], FOUND[1], FOUND[0]], "-loc=SAFE",
+                                           "VALUE, HIGH TO LOW"),
+    "found_cards_gain_order": found_cards([FOUND[2], FOUND[0], FOUND[1]], LONG_QUERY,
+                                          "GAIN, HIGH TO LOW", gain=True),
+    "found_cards_none": found_cards([], "value>99999", "NAME"),
+    "found_cards_53": found_cards(numbered(53), "", "NAME"),
     "card_form_empty_note": card_form(FORM_CARD),
     "card_form_blank_second_note_line": card_form(dict(FORM_CARD, note=NOTE_THIRD)),
     "card_form_two_cards": card_form(dict(FORM_CARD, note=NOTE_FULL))
