@@ -296,6 +296,17 @@ void Finder::run() {
     return AfterKey{};
   };
   const auto opens = [this](BrowseAt& at) { return open_card(at); };
+  // The query is the locator's text; the locator's search runs it.
+  Locator query;
+  query.row = kQueryRow;
+  query.col = kQueryCol;
+  query.width = kQueryWidth;
+  query.text = LocatorText::kKept;
+  query.start_text = start_;
+  query.search = [this](std::string_view text, Window& window) {
+    show_order(window);
+    return search(text, window, true);
+  };
   BrowseSpec spec{
       .window = find_window(),
       .file = CARDFILE,
@@ -307,16 +318,7 @@ void Finder::run() {
       .row_fields = columns(order_),
       .help = FINDHELP,
       .empty = EmptyPage::kStays,
-      .locator = {.row = kQueryRow,
-                  .col = kQueryCol,
-                  .width = kQueryWidth,
-                  .text = LocatorText::kKept,
-                  .start_text = start_,
-                  .search =
-                      [this](std::string_view text, Window& window) {
-                        show_order(window);
-                        return search(text, window, true);
-                      }},
+      .locator = std::move(query),
       .extra_keys =
           {
               {kEnter, opens},
