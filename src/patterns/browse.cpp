@@ -170,6 +170,7 @@ class Browse {
   void keep_card(RecordPointer card, int row);
   Next key_on_empty_page();
   Next leave_or_clear();
+  void move_bar(int key);
 
   const BrowseSpec& spec_;
   IndexedFile& file_;
@@ -518,6 +519,35 @@ void Browse::keep_card(RecordPointer card, int row) {
   show_page();
 }
 
+// A move of the bar as the bar field makes it: inside the page the bar moves, past its edge the
+// list scrolls.
+void Browse::move_bar(int key) {
+  const int filled = static_cast<int>(table_.size());
+  switch (key) {
+    case kUp:
+      if (bar_ > 1)
+        --bar_;
+      else
+        up_key();
+      break;
+    case kDown:
+      if (bar_ < filled)
+        ++bar_;
+      else if (filled == spec_.rows)
+        down_key();
+      break;
+    case kHome:
+      bar_ = 1;
+      break;
+    case kEnd:
+      bar_ = filled;
+      break;
+    default:
+      break;
+  }
+  if (bar_field_) bar_field_->paint(engine_, bar_);
+}
+
 // A kept locator's Esc: a query is cleared (the list made anew for none), no query leaves.
 Browse::Next Browse::leave_or_clear() {
   if (locator_text_.empty()) return Next::kLeave;
@@ -637,6 +667,10 @@ void Browse::begin_cycle() {
         wait_for_key(static_cast<int>(kLocatorPause + 1 - (clock_hundredths() - mark)));
       if (peek_key() == kNoKey) search();
     }
+    // Still waiting: the moves of the bar come back here, so that the search runs once typing
+    // pauses even when the next keys only move the bar.
+    if (search_waits_)
+      for (int key : {kUp, kDown, kHome, kEnd}) engine_.alert(key);
     screen().place_cursor(window_.screen_row(spec_.locator.row),
                           window_.screen_col(spec_.locator.col) + locator_length_);
   }
@@ -667,6 +701,10 @@ Browse::Next Browse::take_key(int field, int key) {
   // a. The empty page.
   if (table_.empty()) return empty_page();
   if (key == kEsc && has_locator() && keeps_text()) return leave_or_clear();
+  if (search_waits_ && (key == kUp || key == kDown || key == kHome || key == kEnd)) {
+    move_bar(key);
+    return Next::kCycle;
+  }
   // b. The locator.
   if (has_locator() && !locator_steps(key)) return Next::kCycle;
   // c. The key.

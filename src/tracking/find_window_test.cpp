@@ -207,7 +207,7 @@ TEST_F(FindWindow, TheListFollowsTheQuery) {
 }
 
 // A key typed while the query runs stops it; it runs once typing pauses again, and the key is
-// not lost.
+// not lost: a character that follows goes into the query, a move of the bar moves it.
 TEST_F(FindWindow, AKeyTypedWhileTheQueryRunsStopsIt) {
   s.run(FIND);
   s.backend().push_key('-');
@@ -220,6 +220,14 @@ TEST_F(FindWindow, AKeyTypedWhileTheQueryRunsStopsIt) {
   EXPECT_EQ(names(), (std::vector<std::string>{"BRAVO", "CHARLIEMACINTOS"}));
   EXPECT_EQ(found_line(),
             "Found [      2] cards   Cost [          205.00]   Value [       12,495.67]");
+  // The last typed character's query stopped by a move of the bar inside the page: the move
+  // is made, and the query runs once the keys pause.
+  for (char c : std::string_view(" or cubs")) s.backend().push_key(static_cast<uint8_t>(c), 10);
+  s.backend().push_key(kDown, 10);
+  s.idle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIEMACINTOS"}));
+  EXPECT_EQ(found_line(),
+            "Found [      3] cards   Cost [          215.00]   Value [       12,545.67]");
 }
 
 // Esc with a query clears it (every card again); Esc without one leaves.
