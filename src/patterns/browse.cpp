@@ -480,9 +480,11 @@ Browse::Next Browse::run_extra(const ExtraKey& extra, int field) {
     case AfterKey::Then::kLeave:
       return Next::kLeave;
     case AfterKey::Then::kFirstPage:
+      search_waits_ = false;
       first_page();
       break;
     case AfterKey::Then::kKeepCard:
+      search_waits_ = false;
       keep_card(after.card, row);
       break;
     case AfterKey::Then::kSamePage:

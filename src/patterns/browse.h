@@ -119,7 +119,8 @@ struct BrowseAt {
 // What the machine does after an extra key's handler.
 struct AfterKey {
   enum class Then {
-    kSamePage,   // the page rebuilt from its first record (the counter taken afresh)
+    kSamePage,  // the page rebuilt from its first record (the counter taken afresh)
+    // The member made its list anew (a search a key stopped is done with it):
     kFirstPage,  // the list from its start
     kKeepCard,   // the bar on `card` if the list still holds it, else on the same row
     kLeave,

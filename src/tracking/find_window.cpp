@@ -172,7 +172,8 @@ class Finder {
 
  private:
   Searched search(std::string_view text, Window& window, bool stoppable);
-  void run_again(Window& window) { search(text_, window, false); }
+  // After the card form or a new order: the query last typed, run to its end.
+  void run_again(Window& window) { search(typed_, window, false); }
   void show_order(Window& window) const;
   void show_totals(Window& window, bool known) const;
   void tell(Window& window, std::string_view message) const;
@@ -182,7 +183,8 @@ class Finder {
   AfterKey print(BrowseAt& at);
 
   std::string start_;
-  std::string text_;  // the query of the list shown
+  std::string text_;   // the query of the list shown
+  std::string typed_;  // the query last typed (a key may have stopped its run)
   query::Node tree_;
   bool good_ = false;  // a query has been found (the list is its result)
   query::Order order_ = query::Order::Name;
@@ -215,6 +217,7 @@ void Finder::tell(Window& window, std::string_view message) const {
 }
 
 Searched Finder::search(std::string_view text, Window& window, bool stoppable) {
+  typed_ = text;
   const query::Parsed parsed = query::parse(text);
   if (parsed.error) {
     tell(window, parsed.error->message);

@@ -228,6 +228,15 @@ TEST_F(FindWindow, AKeyTypedWhileTheQueryRunsStopsIt) {
   EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "BRAVO", "CHARLIEMACINTOS"}));
   EXPECT_EQ(found_line(),
             "Found [      3] cards   Cost [          215.00]   Value [       12,545.67]");
+  // Stopped by F6: the new order is that of the query as last typed.
+  s.key(kEsc);
+  for (char c : std::string_view("cubs")) s.backend().push_key(static_cast<uint8_t>(c), 10);
+  s.backend().push_key(kF6, 10);
+  s.idle();
+  EXPECT_EQ(trimmed(s.text(srow(3), scol(45), 30)), "ORDER: VALUE, HIGH TO LOW");
+  EXPECT_EQ(names(), (std::vector<std::string>{"CHARLIEMACINTOS", "ALPHA"}));
+  EXPECT_EQ(found_line(),
+            "Found [      2] cards   Cost [           15.00]   Value [       12,395.67]");
 }
 
 // Esc with a query clears it (every card again); Esc without one leaves.
