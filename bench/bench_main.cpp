@@ -26,6 +26,7 @@
 #include "data/open_files.h"
 #include "figures.h"
 #include "find.h"
+#include "find_window.h"
 #include "fixture.h"
 #include "lookups/lookups.h"
 #include "platform/keys.h"
@@ -816,6 +817,7 @@ int main(int argc, char** argv) {
   bench::declare_figures();
   bench::declare_command_figures();
   bench::declare_find_figures();
+  bench::declare_find_window_figures();
   bench::declare_terminal_figures();
   bench::declare_summary_figures();
 
@@ -829,6 +831,7 @@ int main(int argc, char** argv) {
   bench::register_benchmarks();
   bench::register_command_benchmarks();
   bench::register_find_benchmarks();
+  bench::register_find_window_benchmarks();
   bench::register_terminal_benchmarks();
   bench::register_summary_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
