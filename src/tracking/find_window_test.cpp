@@ -398,6 +398,27 @@ TEST_F(FindWindow, F3FromTheCardLists) {
   EXPECT_NE(s.dump().find("VIEW CARDS FOR THE"), std::string::npos) << s.dump();
 }
 
+// A list that FIND left without cards follows its empty-page rule: NAMEVIEW opens the add
+// form, the others close.
+TEST_F(FindWindow, AListLeftEmptyFollowsItsEmptyPageRule) {
+  for (bool name_list : {true, false}) {
+    SCOPED_TRACE(name_list ? "NAMEVIEW" : "YEARVIEW");
+    s.stop();
+    if (CARDFILE.record_count() == 0) testing_support::add_cards(kCards);
+    s.run(name_list ? NAMEVIEW : YEARVIEW);
+    s.key(kF3);
+    for (int i = 0; i < 4; ++i) s.keys({kDel, kEnter});
+    EXPECT_EQ(s.text(srow(5), scol(10), 7), "      0") << s.dump();
+    s.key(kEsc);
+    if (name_list) {
+      EXPECT_NE(s.dump().find("Record will be Added"), std::string::npos) << s.dump();
+      s.key(kCtrlEsc);
+    } else {
+      EXPECT_TRUE(s.finished()) << s.dump();
+    }
+  }
+}
+
 // Unset (no finder above the lists), F3 in a list beeps.
 TEST_F(FindWindow, F3BeepsInAListWithoutTheFinder) {
   card_list_windows().find = nullptr;
