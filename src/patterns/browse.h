@@ -58,8 +58,6 @@ RowField row_field(int col, platform::Decimal<D, P> Record::*member, std::string
           picture};
 }
 
-// kStays: the window stays open on an empty page and still takes its keys (the locator's
-// characters, Esc, F1 and the extra keys; any other key beeps).
 // A row field showing the difference of two numbers of a record (value less cost).
 template <class Record, int D, int P>
 RowField difference_field(int col, platform::Decimal<D, P> Record::*member,
@@ -68,6 +66,8 @@ RowField difference_field(int col, platform::Decimal<D, P> Record::*member,
           picture, member_offset(minus)};
 }
 
+// kStays: the window stays open on an empty page and still takes its keys (the locator's
+// characters, Esc, F1 and the extra keys; any other key beeps).
 enum class EmptyPage { kOpensAddForm, kCloses, kStays };
 
 // What the locator's text does when another key acts: emptied (a search starts afresh), or
