@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,9 +27,13 @@
 
 #include "data/columns.h"
 #include "data/files.h"
+#include "platform/entry_field.h"
 #include "platform/record_queue.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
+#include "shell/import_columns.h"
+#include "shell/import_preview.h"
+#include "shell/import_problems.h"
 #include "shell/import_reader.h"
 
 namespace shell {
@@ -37,10 +42,22 @@ namespace {
 
 constexpr const char* kUsageLine =
     "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
-    "[--directory=DIR] FILE";
+    "[--directory=DIR] FILE\n"
+    "                       [--columns=HEADER=FIELD,...] [--map=FILE] [--set FIELD=VALUE]... "
+    "[--ignore=COLUMN]... [--truncate] [--dry-run]";
 constexpr int64_t kHighestRecordNumber = 99999;
+// What a refused or failed import's last line begins with, after "hobbydex: ".
+const std::string kNothing = "nothing imported: ";
 
 enum class AddLookups : bool { No, Yes };
+
+// A value of the file in quotes, as a message shows it.
+std::string quoted(std::string_view value) {
+  std::string out(1, '"');
+  out += shown_value(value);
+  out += '"';
+  return out;
+}
 
 std::string bytes_of(const columns::Column& c) {
   return std::string(c.text, c.width);
@@ -54,6 +71,8 @@ struct Table {
   std::vector<std::string> to_add;   // whole records to add, in order
   std::set<std::string> added_records;
   columns::LookupAnswers answers{*spec};
+  // A category or grade by its name (upper case, without padding): its code's text.
+  std::map<std::string, std::string> codes_by_name;
 
   bool holds(const std::string& key) {
     if (added_keys.count(key)) return true;
@@ -83,6 +102,14 @@ struct Table {
     added_keys.insert(bytes_of(spec->fields[spec->key_field]));
     added_records.insert(record);
     to_add.push_back(record);
+    add_name();
+  }
+  // The entry in the record buffer known by its name, when the table names its entries.
+  void add_name() {
+    if (spec->fields.size() < 2) return;
+    std::string name = bytes_of(spec->fields[0]);
+    name.erase(name.find_last_not_of(' ') + 1);
+    codes_by_name.emplace(name, columns::value_text(spec->fields[spec->key_field]));
   }
 };
 
@@ -108,15 +135,28 @@ class CardQueue {
 class ImportCheck {
  public:
   ImportCheck(std::string name, AddLookups add, ImportFormat format, columns::Numbers numbers,
-              platform::RecordQueue& queue)
-      : name_(std::move(name)),
+              const ColumnOptions& options, bool dry_run, platform::RecordQueue& queue)
+      : dry_run_(dry_run),
+        name_(std::move(name)),
         add_lookups_(add),
         format_(format),
         numbers_in_file_(numbers),
+        options_(options),
+        columns_(options),
         queue_(queue) {}
 
   void problem(int line, const std::string& column, const std::string& reason) {
-    problems_.push_back({line, shown_value(column), reason});
+    problems_.add(line, shown_value(column), reason);
+  }
+  // A value --truncate cut, told at once.
+  void warning(int line, const std::string& column, const std::string& reason) {
+    std::fprintf(stderr, "%s:%d: %s: %s\n", name_.c_str(), line, shown_value(column).c_str(),
+                 reason.c_str());
+  }
+  // The problems the reader found, taken as they come so that they do not pile up.
+  void take_read_problems() {
+    for (const ReadProblem& p : read_problems_) problems_.add(p.line, p.column, p.reason);
+    read_problems_.clear();
   }
 
   bool open(std::string& error) {
@@ -134,6 +174,12 @@ class ImportCheck {
     }
     for (const columns::LookupTable& t : columns::lookup_tables())
       tables_.push_back({&t, std::find(absent_.begin(), absent_.end(), t.file) == absent_.end()});
+    for (Table& t : tables_)
+      if (t.exists && t.spec->fields.size() > 1)
+        t.spec->file->scan(t.spec->key, [&t] {
+          t.add_name();
+          return true;
+        });
     return true;
   }
 
@@ -162,7 +208,7 @@ class ImportCheck {
     std::string table;
     ImportRecord r;
     std::vector<ReadProblem> told_already;
-    ImportReader first(text, problems_, format_);
+    ImportReader first(text, read_problems_, format_);
     const bool csv = first.csv();
     if (csv && first.separator() != ',')
       std::fprintf(stderr, "%s:1: columns separated by %s (the header holds no comma)\n",
@@ -170,8 +216,11 @@ class ImportCheck {
     std::optional<ImportReader> again;
     ImportReader* reader = &first;
     if (!csv) {
-      while (first.next(table, r))
+      while (first.next(table, r)) {
+        take_read_problems();
         if (table != "cards") check_lookups(table, r);
+      }
+      take_read_problems();
       if (const std::string why = text.rewind(); why.empty()) {
         again.emplace(text, told_already, format_);
         reader = &*again;
@@ -180,11 +229,15 @@ class ImportCheck {
       }
     }
     ImportReader& cards = *reader;
+    take_read_problems();
     if (csv) check_header(cards.header());
     read_numbers();
-    cards_begin();
-    while (cards.next(table, r))
+    if (!dry_run_) cards_begin();
+    while (cards.next(table, r)) {
+      take_read_problems();
       if (table == "cards") check_card(r, csv);
+    }
+    take_read_problems();
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -195,17 +248,22 @@ class ImportCheck {
     }
   }
 
+  // The problems told, and the line that ends the report of a refused import.
   bool report() {
-    std::stable_sort(problems_.begin(), problems_.end(),
-                     [](const ReadProblem& a, const ReadProblem& b) { return a.line < b.line; });
-    for (const ReadProblem& p : problems_) {
-      if (p.column.empty())
-        std::fprintf(stderr, "%s:%d: %s\n", name_.c_str(), p.line, p.reason.c_str());
-      else
-        std::fprintf(stderr, "%s:%d: %s: %s\n", name_.c_str(), p.line, p.column.c_str(),
-                     p.reason.c_str());
-    }
-    return problems_.empty();
+    if (problems_.empty()) return true;
+    problems_.tell(name_);
+    if (unknown_told_)
+      std::fprintf(stderr,
+                   "the columns known: %s (--ignore=COLUMN leaves a column out, "
+                   "--columns='Header=FIELD' places it)\n",
+                   known_names().c_str());
+    const auto counted = [](size_t n, const char* one) {
+      return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+    };
+    std::fprintf(stderr, "hobbydex: nothing imported: %s in %s\n",
+                 counted(problems_.count(), "problem").c_str(),
+                 counted(problems_.lines(), "line").c_str());
+    return false;
   }
 
   // The lookup tables with the entries to add: the writer's once the queue is finished.
@@ -214,11 +272,17 @@ class ImportCheck {
   // finished (the cards without a number get the next ones after it).
   const int64_t& highest() const { return highest_; }
   size_t cards() const { return cards_; }
+  // A dry run: the cards it would add, shown.
+  size_t show_preview() const {
+    preview_.print(highest_);
+    return preview_.cards();
+  }
 
  private:
   // The record numbers the collection holds, from a pass under a snapshot of CARDFILE's files,
   // which is ended again so that the writer can commit.
   void read_numbers() {
+    if (dry_run_ && std::find(absent_.begin(), absent_.end(), &CARDFILE) != absent_.end()) return;
     CARDFILE.scan(-1, [&] {
       const int64_t n = SCF::RECORDNUMBER.value();
       if (n >= 1 && n <= kHighestRecordNumber) used_[static_cast<size_t>(n)] = true;
@@ -230,17 +294,34 @@ class ImportCheck {
 
   void check_header(const std::vector<std::string>& header) {
     std::set<std::string> seen;
+    std::vector<std::string> twice;
     for (const std::string& h : header) {
-      if (!known(h)) problem(1, h, "unknown column");
-      if (!seen.insert(normalised_name(h)).second) problem(1, h, "named twice");
+      if (!seen.insert(normalised_name(h)).second) {
+        problem(1, h, "named twice");
+        twice.push_back(h);
+      }
+    }
+    std::vector<std::string> ignored;
+    columns_.place(
+        header, true,
+        [&](const std::string& column, const std::string& reason) {
+          if (std::find(twice.begin(), twice.end(), column) != twice.end()) return;
+          if (reason.rfind("unknown column", 0) == 0) unknown_told_ = true;
+          problem(1, column, reason);
+        },
+        ignored);
+    if (!ignored.empty()) {
+      std::string names;
+      for (const std::string& n : ignored) names += (names.empty() ? "" : ", ") + shown_value(n);
+      std::fprintf(stderr, "%s:1: %s: %s (nothing of a card)\n", name_.c_str(), names.c_str(),
+                   ignored.size() == 1 ? "ignored" : "ignored");
     }
   }
 
-  static bool known(const std::string& name) {
-    const std::string normalised = normalised_name(name);
-    for (const columns::Column& c : columns::card_columns())
-      if (c.name == normalised) return true;
-    return false;
+  static std::string known_names() {
+    std::string names;
+    for (const columns::Column& c : columns::card_columns()) names += std::string(c.name) + ", ";
+    return names + common_names();
   }
 
   void check_lookups(const std::string& table_name, const ImportRecord& r) {
@@ -286,50 +367,77 @@ class ImportCheck {
     }
   }
 
-  // For each card column, the places of the record's values named so, in their order. The
-  // records of a file mostly name the same columns in the same order: the places are found once
-  // for each such run.
-  const std::vector<std::vector<size_t>>& columns_named(const ImportRecord& r) {
-    bool same = named_for_.size() == r.values.size();
-    for (size_t i = 0; same && i < r.values.size(); ++i) same = named_for_[i] == r.values[i].first;
-    if (same && !named_.empty()) return named_;
-    const auto& cols = columns::card_columns();
-    named_.assign(cols.size(), {});
-    named_for_.clear();
-    unknown_.clear();
-    for (size_t i = 0; i < r.values.size(); ++i) {
-      named_for_.push_back(r.values[i].first);
-      const std::string name = normalised_name(r.values[i].first);
-      bool found = false;
-      for (size_t ci = 0; ci < cols.size(); ++ci)
-        if (name == cols[ci].name) named_[ci].push_back(i), found = true;
-      if (!found) unknown_.push_back(i);
+  // The category's or grade's value as its code: a value that is not a code of the table but
+  // the name of an entry is that entry's code. A value too long to be a code that names no
+  // entry is refused (refused set), as --add-lookups cannot make an entry from a name.
+  std::string_view code_or_name(Table& t, size_t ci, std::string_view value, int line,
+                                bool& refused) {
+    auto& known = resolved_[ci];
+    if (const auto it = known.find(value); it != known.end())
+      return it->second.empty() ? value : std::string_view(it->second);
+    const columns::Column& c = columns::card_columns()[ci];
+    std::string cp437, why;
+    if (!columns::to_cp437(value, cp437, why)) return value;  // told by set_value
+    for (char& ch : cp437)
+      ch = static_cast<char>(platform::to_upper_cp437(static_cast<uint8_t>(ch)));
+    const size_t first = cp437.find_first_not_of(' ');
+    cp437 = first == std::string::npos ? "" : cp437.substr(first);
+    cp437.erase(cp437.find_last_not_of(' ') + 1);
+    // What a value was found to be is kept, for the values are few and repeat.
+    const auto keep = [&](std::string code) -> std::string_view {
+      if (known.size() >= kValuesKept) known.clear();
+      const std::string& kept = known.emplace(std::string(value), std::move(code)).first->second;
+      return kept.empty() ? value : std::string_view(kept);
+    };
+    if (cp437.size() <= c.width && t.holds(cp437 + std::string(c.width - cp437.size(), ' ')))
+      return keep("");
+    if (const auto it = t.codes_by_name.find(cp437); it != t.codes_by_name.end())
+      return keep(it->second);
+    if (cp437.size() > c.width) {
+      problem(line, std::string(c.name),
+              "\"" + shown_value(value) + "\" is neither a code nor a name in " +
+                  t.spec->file->name() + " (--add-lookups names new entries by their code)");
+      refused = true;
+      return value;  // told on every line that has it
     }
-    return named_;
+    return keep("");
   }
 
-  // The card's values put into the record buffer (and note); each value refused is a problem
-  // when `line` is given. True when the card names its record number.
-  bool put_card(const ImportRecord& r, bool* good = nullptr) {
+  // The card's values put into the record buffer (and note); each value refused is a problem,
+  // and its column is marked refused. True when the card names its record number.
+  bool put_card(const ImportRecord& r, std::vector<bool>& refused, bool& good) {
     CARDFILE.clear();
     const auto& cols = columns::card_columns();
     bool numbered = false;
-    const std::vector<std::vector<size_t>>& named = columns_named(r);
     for (size_t ci = 0; ci < cols.size(); ++ci) {
-      std::string_view value;
-      columns::Numbers numbers = numbers_in_file_;
-      for (size_t i : named[ci]) {
-        if (r.null[i]) continue;
-        value = r.values[i].second;
-        numbers = i < r.number.size() && r.number[i] ? columns::Numbers::kJson : numbers_in_file_;
-      }
+      if (refused[ci]) continue;
+      std::string_view value = r.values[ci].second;
+      const columns::Numbers numbers = r.number[ci] ? columns::Numbers::kJson : numbers_in_file_;
       if (ci == columns::kRecordNumberColumn) {
         numbered = value.find_first_not_of(' ') != std::string_view::npos;
         if (!numbered) continue;
       }
-      if (std::string why = columns::set_value(cols[ci], value, numbers); !why.empty() && good) {
+      bool by_name_refused = false;
+      for (Table& t : tables_)
+        if (t.spec->card_column == ci && t.spec->fields.size() > 1 && !value.empty())
+          value = code_or_name(t, ci, value, r.line, by_name_refused);
+      if (by_name_refused) {
+        refused[ci] = true;
+        good = false;
+        continue;
+      }
+      std::string why = columns::set_value(cols[ci], value, numbers);
+      if (!why.empty() && options_.truncate && cols[ci].kind == columns::Kind::Text &&
+          why.rfind("longer than", 0) == 0) {
+        why = columns::set_value(cols[ci], first_characters(value, cols[ci].width), numbers);
+        if (why.empty())
+          warning(r.line, std::string(cols[ci].name),
+                  "cut to " + std::to_string(cols[ci].width) + " characters (--truncate)");
+      }
+      if (!why.empty()) {
         problem(r.line, std::string(cols[ci].name), why);
-        *good = false;
+        refused[ci] = true;
+        good = false;
       }
     }
     return numbered;
@@ -338,10 +446,24 @@ class ImportCheck {
   void check_card(const ImportRecord& r, bool csv) {
     bool good = true;
     const auto& cols = columns::card_columns();
-    const bool numbered = put_card(r, &good);
+    const auto told = [&](const std::string& column, const std::string& reason) {
+      problem(r.line, column, reason);
+      good = false;
+    };
+    if (!columns_.placed_for(r)) {
+      std::vector<std::string> names, ignored;
+      for (const auto& v : r.values) names.push_back(v.first);
+      columns_.place(names, false, told, ignored);
+    }
+    columns_.read(r, line_, told, [&](const std::string& column, const std::string& reason) {
+      warning(r.line, column, reason);
+    });
+    std::vector<bool>& refused = line_.refused;
+    const bool numbered = put_card(line_.record, refused, good);
     if (!csv) {
-      for (const size_t i : unknown_) problem(r.line, r.values[i].first, "unknown column");
-      good = good && unknown_.empty();
+      for (const size_t i : columns_.unknown())
+        problem(r.line, r.values[i].first, "unknown column");
+      good = good && columns_.unknown().empty();
     }
     if (numbered && good) {
       const int64_t n = SCF::RECORDNUMBER.value();
@@ -357,6 +479,7 @@ class ImportCheck {
       }
     }
     for (Table& t : tables_) {
+      if (refused[t.spec->card_column]) continue;  // told already, not looked up as a blank
       const columns::Column& c = cols[t.spec->card_column];
       const std::string key = bytes_of(c);
       if (t.holds(key)) continue;
@@ -370,30 +493,49 @@ class ImportCheck {
                           t.spec->file->spec().record_size));
         continue;
       }
-      std::string shown = columns::value_text(c);
-      problem(r.line, std::string(c.name),
-              (blank ? std::string("blank") : "\"" + shown + "\"") + " is not in " +
-                  t.spec->file->name() + (blank ? "" : " (--add-lookups adds it)"));
+      const std::string column(c.name);
+      if (blank)
+        problems_.add_shared(r.line, column,
+                             "blank, and " + t.spec->file->name() + " has no blank entry",
+                             "give one, or --set " + column + "=...");
+      else
+        problems_.add_shared(r.line, column,
+                             quoted(columns::value_text(c)) + " is not in " + t.spec->file->name(),
+                             "--add-lookups adds it");
       good = false;
     }
     if (!good) return;
-    if (!numbered) unnumbered_lines_.push_back(r.line);
-    const int64_t place = numbered ? 0 : static_cast<int64_t>(unnumbered_lines_.size());
-    queue_.put(place, reinterpret_cast<const uint8_t*>(&SCF::RECORD),
-               reinterpret_cast<const uint8_t*>(NOTES.bytes));
-    ++cards_;
+    for (int copy = 0; copy < line_.quantity; ++copy) {
+      if (!numbered) unnumbered_lines_.push_back(r.line);
+      const int64_t place = numbered ? 0 : static_cast<int64_t>(unnumbered_lines_.size());
+      if (dry_run_)
+        preview_.keep(numbered);
+      else
+        queue_.put(place, reinterpret_cast<const uint8_t*>(&SCF::RECORD),
+                   reinterpret_cast<const uint8_t*>(NOTES.bytes));
+      ++cards_;
+    }
   }
 
+  bool dry_run_;  // nothing is written: the cards are shown
+  ImportPreview preview_;
   std::string name_;
   AddLookups add_lookups_;
   ImportFormat format_;
   columns::Numbers numbers_in_file_;  // how the file writes its numbers
   std::vector<platform::IndexedFile*> absent_;
   std::vector<Table> tables_;
-  std::vector<ReadProblem> problems_;
-  std::vector<std::string> named_for_;      // the value names columns_named last saw
-  std::vector<std::vector<size_t>> named_;  // and the places it found for them
-  std::vector<size_t> unknown_;             // and those of the names of no column
+  const ColumnOptions& options_;
+  CardColumns columns_;
+  CardColumns::Line line_;  // the card being checked, as the card's columns
+  ImportProblems problems_;
+  std::vector<ReadProblem> read_problems_;  // found by the reader, not yet taken
+  bool unknown_told_ = false;               // a column was told as unknown
+  // For each card column, the values given as a category's or grade's code or name that were
+  // read, and the code of those that are a name ("" for the others).
+  static constexpr size_t kValuesKept = 4096;
+  std::vector<std::map<std::string, std::string, std::less<>>> resolved_ =
+      std::vector<std::map<std::string, std::string, std::less<>>>(columns::card_columns().size());
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;         // of the good cards that name no record number
@@ -503,8 +645,13 @@ int import_command(int argc, char** argv) {
   static const option kOptions[] = {
       {"add-lookups", no_argument, nullptr, 'a'},   {"format", required_argument, nullptr, 'f'},
       {"decimal-comma", no_argument, nullptr, 'c'}, {"directory", required_argument, nullptr, 'd'},
+      {"columns", required_argument, nullptr, 'C'}, {"map", required_argument, nullptr, 'm'},
+      {"set", required_argument, nullptr, 's'},     {"ignore", required_argument, nullptr, 'i'},
+      {"truncate", no_argument, nullptr, 't'},      {"dry-run", no_argument, nullptr, 'n'},
       {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
   };
+  ColumnOptions columns;
+  bool dry_run = false;
   AddLookups add = AddLookups::No;
   ImportFormat format = ImportFormat::kDetect;
   columns::Numbers numbers = columns::Numbers::kDecimalPoint;
@@ -512,8 +659,21 @@ int import_command(int argc, char** argv) {
   const int status = read_options(
       argc, argv, kOptions, kUsageLine, 1, dir,
       [&](int option) {
+        std::string why;
         if (option == 'a') {
           add = AddLookups::Yes;
+        } else if (option == 'C') {
+          why = add_columns(optarg, columns);
+        } else if (option == 'm') {
+          why = add_map_file(from_start_directory(optarg), optarg, columns);
+        } else if (option == 's') {
+          why = add_set(optarg, columns);
+        } else if (option == 'i') {
+          columns.ignore.push_back(normalised_name(optarg));
+        } else if (option == 't') {
+          columns.truncate = true;
+        } else if (option == 'n') {
+          dry_run = true;
         } else if (option == 'c') {
           numbers = columns::Numbers::kDecimalComma;
         } else if (std::string(optarg) == "csv") {
@@ -525,7 +685,7 @@ int import_command(int argc, char** argv) {
         } else {
           return usage_error("unknown format '" + std::string(optarg) + "'", kUsageLine);
         }
-        return -1;
+        return why.empty() ? -1 : usage_error(why, kUsageLine);
       },
       Operands::kAnywhere);
   if (status >= 0) return status;
@@ -535,33 +695,41 @@ int import_command(int argc, char** argv) {
 
   ImportText text;
   if (const std::string why = text.open(path); !why.empty())
-    return failure(shown_name + ": " + why);
+    return failure(kNothing + shown_name + ": " + why);
   if (!enter_directory(dir)) return kFailure;
 
   CardQueue cards;
-  ImportCheck import(shown_name, add, format, numbers, cards.queue());
+  ImportCheck import(shown_name, add, format, numbers, columns, dry_run, cards.queue());
   std::string error;
-  if (!import.open(error) || !import.make_absent(error)) {
+  if (!import.open(error) || (!dry_run && !import.make_absent(error))) {
     import.remove_made();
     close_collection();
-    return failure(error);
+    return failure(kNothing + error);
   }
   ImportWriter writer(cards.queue(), import.tables(), import.highest());
   import.check(text, [&] { writer.start();
 });
+const size_t would_add = dry_run ? import.show_preview() : 0;
 const bool good = import.report();
+if (dry_run) {
+  close_collection();
+  if (!good) return kFailure;
+  std::printf("%zu %s would be imported (a dry run: nothing was written)\n", would_add,
+              would_add == 1 ? "card" : "cards");
+  return kSuccess;
+}
 const std::string why = good ? cards.problem() : "";
 if (!good || !why.empty()) {
   writer.abandon();
   import.remove_made();
   close_collection();
-  return why.empty() ? kFailure : failure(why);
+  return why.empty() ? kFailure : failure(kNothing + why);
 }
 const bool written = writer.finish(cards, error);
 if (!written) import.remove_made();
 close_collection();
-if (!written) return failure(error);
-std::printf("%zu cards imported\n", import.cards());
+if (!written) return failure(kNothing + error);
+std::printf("%zu %s imported\n", import.cards(), import.cards() == 1 ? "card" : "cards");
 return kSuccess;
 }  // namespace shell
 

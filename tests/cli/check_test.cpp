@@ -221,10 +221,11 @@ TEST_F(CheckTest, AFullTemporaryDirectoryIsToldAsSuchAndNoFileOfTheCollectionIsB
        "hobbydex: temporary directory " + full_because},
       {{"import", "--directory=coll", "new.csv"},
        true,
-       "hobbydex: temporary directory " + full_because},
+       "hobbydex: nothing imported: temporary directory " + full_because},
       {{"import", "--directory=coll", "new.csv"},
        false,
-       "hobbydex: the checked cards cannot be kept in a temporary file in " + full_because},
+       "hobbydex: nothing imported: the checked cards cannot be kept in a temporary file in " +
+           full_because},
   };
   const std::string cards = hobbydex({"export", "--format=json", "--directory=coll"}).out;
   for (const Case& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(ImportReadingTest, ACommaIsAThousandsSeparatorOnlyWhereItCanBeOne) {
     const cli::Result r = import(dir, "in.csv", header() + card_line(c.column, c.value), args);
     if (c.taken.empty()) {
       EXPECT_EQ(r.status, 1) << what;
-      EXPECT_EQ(r.err, c.said) << what;
+      EXPECT_EQ(r.err, c.said + cli::nothing_imported(c.said)) << what;
       EXPECT_EQ(r.out, "") << what;
     } else {
       EXPECT_EQ(r.status, 0) << what << ": " << r.err;
@@ -205,12 +205,12 @@ TEST_F(ImportReadingTest, NumbersOfSemicolonAndJsonFilesAreReadTheSameWay) {
     if (c.decimal_comma) args.push_back("--decimal-comma");
     const cli::Result r = import(dir, c.file, c.bytes, args);
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + (c.status ? cli::nothing_imported(c.said) : "")) << c.what;
     if (c.status == 0) {
       const std::string csv = exported(dir);
       EXPECT_NE(csv.find(",MT,0," + c.cost + ",," + c.value + ","), std::string::npos)
           << c.what << ": " << csv;
-      EXPECT_EQ(r.out, "1 cards imported\n") << c.what;
+      EXPECT_EQ(r.out, "1 card imported\n") << c.what;
     }
   }
 }
@@ -266,9 +266,11 @@ TEST_F(ImportReadingTest, JsonRecordsAreRefusedWhenTheyNameAFieldTwiceOrLeaveALo
     const std::string dir = "c" + std::to_string(n++);
     const cli::Result r = import(dir, "in.json", c.json);
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + (c.status ? cli::nothing_imported(c.said) : "")) << c.what;
     if (c.status == 0) {
-      EXPECT_EQ(r.out, std::to_string(c.cards) + " cards imported\n") << c.what;
+      EXPECT_EQ(r.out,
+                std::to_string(c.cards) + (c.cards == 1 ? " card" : " cards") + " imported\n")
+          << c.what;
       EXPECT_EQ(cli::read_cards(base_ / dir).size(), c.cards) << c.what;
     }
   }
@@ -294,7 +296,7 @@ TEST_F(ImportReadingTest, AJsonFileCutShortSaysSoWithItsLine) {
   for (const JsonCase& c : cases) {
     const cli::Result r = import("c" + std::to_string(n++), "in.json", c.json);
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + cli::nothing_imported(c.said)) << c.what;
   }
 }
 
@@ -319,20 +321,20 @@ TEST_F(ImportReadingTest, ARecordTooLongToBeACardEndsTheReadingAndValuesAreQuote
        header() + good + "1,\"" + std::string(100000, 'x'),
        "in.csv:3: a record longer than 64 KiB\n"},
       {"a record of 64 KiB", "in.csv", header() + card_line("NOTES", note_at_limit) + good,
-       "in.csv:2: NOTES: line 1 longer than 50 characters\n"},
+       "in.csv:2: NOTES: longer than the note's 3 lines of 50 characters (--truncate cuts it)\n"},
       {"a header of 2 MB", "in.csv", std::string(2 << 20, 'H') + "\r\n" + good,
        "in.csv:1: a record longer than 64 KiB\n"},
       {"2 MB of blanks", "in.csv", std::string(2 << 20, ' '),
        "in.csv:1: a record longer than 64 KiB\n"},
       {"a long column name", "in.csv", "LASTNAME," + forty + "RRRR\r\n",
-       "in.csv:1: " + forty + "...: unknown column\n"},
+       "in.csv:1: " + forty + "...: unknown column\n" + cli::kKnownColumns},
       {"a column name of control characters", "in.csv", "\x1b[31mRED\x7f,LASTNAME\r\n",
-       "in.csv:1: ?[31mRED?: unknown column\n"},
+       std::string("in.csv:1: ?[31mRED?: unknown column\n") + cli::kKnownColumns},
       {"a column name of 40 letters", "in.csv", "LASTNAME," + forty + "\r\n",
-       "in.csv:1: " + forty + ": unknown column\n"},
+       "in.csv:1: " + forty + ": unknown column\n" + cli::kKnownColumns},
       {"a column name of 41 letters, one of them 2 bytes", "in.csv",
        "LASTNAME," + forty.substr(1) + "\xC3\xA9Z\r\n",
-       "in.csv:1: " + forty.substr(1) + "\xC3\xA9...: unknown column\n"},
+       "in.csv:1: " + forty.substr(1) + "\xC3\xA9...: unknown column\n" + cli::kKnownColumns},
       {"a JSON string of 70,000 bytes", "in.json",
        "{\"cards\": [\n{\"NOTES\": \"" + std::string(70000, 'N') + "\"}]}",
        "in.json:2: a string longer than 64 KiB\n"},
@@ -358,7 +360,7 @@ TEST_F(ImportReadingTest, ARecordTooLongToBeACardEndsTheReadingAndValuesAreQuote
   for (const LongCase& c : cases) {
     const cli::Result r = import("c" + std::to_string(n++), c.file, c.bytes);
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + cli::nothing_imported(c.said)) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
   }
 }
@@ -369,11 +371,13 @@ TEST_F(ImportReadingTest, ADeviceWithoutEndIsRefused) {
   fresh("coll");
   const cli::Result r = hobbydex({"import", "--directory=coll", "/dev/zero"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "/dev/zero:1: a record longer than 64 KiB\n");
+  EXPECT_EQ(r.err,
+            "/dev/zero:1: a record longer than 64 KiB\nhobbydex: nothing imported: 1 problem in 1 "
+            "line\n");
   EXPECT_TRUE(cli::read_cards(base_ / "coll").empty());
   const cli::Result directory = hobbydex({"import", "--directory=coll", "coll"});
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.err, "hobbydex: coll: Is a directory\n");
+  EXPECT_EQ(directory.err, "hobbydex: nothing imported: coll: Is a directory\n");
 }
 
 // A JSON file is read twice (its lookup entries first); from a pipe the second reading is of a
@@ -439,7 +443,8 @@ TEST_F(ImportReadingTest, HeadersAreMatchedAsWrittenByOtherTools) {
        "CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM;CARDGRADE\r\n" + row,
        {},
        1,
-       "in.csv:1: CARDTEAM;CARDGRADE: unknown column\nin.csv:2: 8 fields where the header has 7\n"},
+       "in.csv:1: CARDTEAM;CARDGRADE: unknown column\nin.csv:2: 8 fields where the header has 7\n" +
+           std::string(cli::kKnownColumns)},
       {"options after the file",
        "CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME" + tail +
            "b,1987,NEWCO,1,A,B,canyon hawks,MT\r\n",
@@ -456,9 +461,9 @@ TEST_F(ImportReadingTest, HeadersAreMatchedAsWrittenByOtherTools) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const cli::Result r = hobbydex(args);
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + (c.status ? cli::nothing_imported(c.said) : "")) << c.what;
     if (c.status == 0) {
-      EXPECT_EQ(r.out, "1 cards imported\n") << c.what;
+      EXPECT_EQ(r.out, "1 card imported\n") << c.what;
       const std::string csv = exported(dir);
       EXPECT_NE(csv.find("\r\n1,B,1987,"), std::string::npos) << c.what << ": " << csv;
       EXPECT_NE(csv.find(",1," + c.last + ",B,CANYON HAWKS,MT,0,0.00,,0.00,\r\n"),

@@ -102,10 +102,14 @@ TEST_F(ImportTest, AFileWithABadRecordWritesNothingAndTellsEveryProblem) {
        "in.csv:3: COST: not a number of the form ##,##0.00\n"
        "in.csv:3: VALUE: not a number of the form ##,##0.00\n"},
       {"too long",
-       "21,B,1987,TOPPERS,12345,A,B,CANYON HAWKS,MT,0,0,,0,\"" + std::string(51, 'N') + "\"\r\n",
+       "21,B,1987,TOPPERS,12345,A,B,CANYON HAWKS,MT,0,0,,0,\"" + std::string(51, 'N') + "\nX\"\r\n",
        {},
        "in.csv:2: CARDNUMBER: longer than 4 characters\n"
        "in.csv:2: NOTES: line 1 longer than 50 characters\n"},
+      {"a note too long for its box",
+       "21,B,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\"" + std::string(151, 'N') + "\"\r\n",
+       {},
+       "in.csv:2: NOTES: longer than the note's 3 lines of 50 characters (--truncate cuts it)\n"},
       {"outside code page 437",
        "21,B,1987,TOPPERS,1,\xE2\x82\xAC"
        "A,B,CANYON HAWKS,MT,0,0,,0,\r\n",
@@ -126,8 +130,10 @@ TEST_F(ImportTest, AFileWithABadRecordWritesNothingAndTellsEveryProblem) {
       {"blank lookup with --add-lookups",
        good + "21,,1987,NEWCO,1,A,B,,MT,0,0,,0,\r\n",
        {"--add-lookups"},
-       "in.csv:3: CATEGORY: blank is not in CATEGORY.DAT\n"
-       "in.csv:3: CARDTEAM: blank is not in TEAMS.DAT\n"},
+       "in.csv:3: CATEGORY: blank, and CATEGORY.DAT has no blank entry (give one, or --set "
+       "CATEGORY=...)\n"
+       "in.csv:3: CARDTEAM: blank, and TEAMS.DAT has no blank entry (give one, or --set "
+       "CARDTEAM=...)\n"},
       {"duplicate record number",
        good + "3,B,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\r\n" + good,
        {},
@@ -153,7 +159,7 @@ TEST_F(ImportTest, AFileWithABadRecordWritesNothingAndTellsEveryProblem) {
     args.insert(args.end(), {"--directory=coll", "in.csv"});
     const cli::Result r = hobbydex(args);
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + cli::nothing_imported(c.said)) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(exported("coll"), before) << c.what << ": something was written";
   }
@@ -190,10 +196,14 @@ TEST_F(ImportTest, AJsonFileIsCheckedAgainstTheLookupsItHoldsWhereverTheyStand) 
        "in.json:3: ISSUEYEAR: not a number of the form ###0\n"
        "in.json:3: CARDNUMBER: required\nin.json:3: LASTNAME: required\n"
        "in.json:3: FIRSTNAME: required\n"
-       "in.json:3: CATEGORY: blank is not in CATEGORY.DAT\n"
-       "in.json:3: ISSUECOMPANY: blank is not in CARDCOMP.DAT\n"
-       "in.json:3: CARDTEAM: blank is not in TEAMS.DAT\n"
-       "in.json:3: CARDGRADE: blank is not in GRADES.DAT\n"},
+       "in.json:3: CATEGORY: blank, and CATEGORY.DAT has no blank entry (give one, or --set "
+       "CATEGORY=...)\n"
+       "in.json:3: ISSUECOMPANY: blank, and CARDCOMP.DAT has no blank entry (give one, or --set "
+       "ISSUECOMPANY=...)\n"
+       "in.json:3: CARDTEAM: blank, and TEAMS.DAT has no blank entry (give one, or --set "
+       "CARDTEAM=...)\n"
+       "in.json:3: CARDGRADE: blank, and GRADES.DAT has no blank entry (give one, or --set "
+       "CARDGRADE=...)\n"},
       {"a file that ends before its teams", "{\"cards\": [\n" + card + ",\n", 1,
        "in.json:2: CARDTEAM: \"RIVER OTTERS\" is not in TEAMS.DAT (--add-lookups adds it)\n"
        "in.json:3: unexpected end of file\n"},
@@ -205,7 +215,7 @@ TEST_F(ImportTest, AJsonFileIsCheckedAgainstTheLookupsItHoldsWhereverTheyStand) 
     cli::write_file(base_ / "in.json", c.json);
     const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
     EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err, c.said) << c.what;
+    EXPECT_EQ(r.err, c.said + (c.status ? cli::nothing_imported(c.said) : "")) << c.what;
     if (c.status != 0) {
       EXPECT_EQ(exported("coll"), before) << c.what << ": something was written";
     }
@@ -248,7 +258,7 @@ TEST_F(ImportTest, ImportIsRefusedWhileTheProgramHasTheCollectionOpen) {
   const cli::Result r = hobbydex({"import", "--directory=coll", "in.csv"});
   CARDFILE.close();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(r.err, "hobbydex: nothing imported: CARDFILE.DAT: FILE IS IN USE\n");
   EXPECT_EQ(cli::read_cards(base_ / "coll").size(), 4u);
 }
 
@@ -266,7 +276,7 @@ TEST_F(ImportTest, AnImportWhileAnotherProgramWritesTheCardsWritesNothing) {
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(r.err, "hobbydex: nothing imported: CARDFILE.DAT: FILE IS IN USE\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(exported("coll", "json"), before);
 }
@@ -295,7 +305,7 @@ TEST_F(ImportTest, AnImportMakesACollectionInAnEmptyDirectoryOnlyWhenTheFileIsGo
   }
   r = hobbydex({"import", "--directory=empty", "missing.csv"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hobbydex: missing.csv: No such file or directory\n");
+  EXPECT_EQ(r.err, "hobbydex: nothing imported: missing.csv: No such file or directory\n");
 }
 
 }  // namespace

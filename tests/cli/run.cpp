@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
 
 extern char** environ;
 
@@ -89,6 +92,38 @@ std::vector<std::string> CommandTest::names_in(const fs::path& dir) {
     if (e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+const char* const kKnownColumns =
+    "the columns known: RECORDNUMBER, CATEGORY, ISSUEYEAR, ISSUECOMPANY, CARDNUMBER, LASTNAME, "
+    "FIRSTNAME, CARDTEAM, CARDGRADE, YEARBOUGHT, COST, LOCATION, VALUE, NOTES, Player, Name, "
+    "First Name, Last Name, Brand, Manufacturer, Maker, Company, Card #, Card No., No., Number, "
+    "Year, Year Issued, Sport, Category, Team, Grade, Condition, Purchase Date, Date Bought, Price "
+    "Paid, Purchase Price, Cost, Value, Market Value, Current Value, Location, Box, Notes, "
+    "Comments, Quantity, Qty, Series, Card Type, Keywords (--ignore=COLUMN leaves a column out, "
+    "--columns='Header=FIELD' places it)\n";
+
+std::string nothing_imported(size_t problems, size_t lines) {
+  return "hobbydex: nothing imported: " + std::to_string(problems) +
+         (problems == 1 ? " problem in " : " problems in ") + std::to_string(lines) +
+         (lines == 1 ? " line\n" : " lines\n");
+}
+
+std::string nothing_imported(const std::string& listed) {
+  size_t problems = 0;
+  std::set<std::string> lines;
+  std::istringstream in(listed);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("columns separated by") != std::string::npos) continue;
+    const size_t colon = line.find(':');
+    const size_t after = colon == std::string::npos ? colon : line.find(':', colon + 1);
+    if (after == std::string::npos) continue;
+    const std::string number = line.substr(colon + 1, after - colon - 1);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+    ++problems;
+    lines.insert(number);
+  }
+  return nothing_imported(problems, lines.size());
 }
 
 }  // namespace cli

@@ -25,6 +25,14 @@ Result run(const std::vector<std::string>& args, const std::filesystem::path& cw
 pid_t start(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 std::string read_file(const std::filesystem::path& path);
+
+// The last line of a refused import whose problems are `listed`, each told on a line of its own
+// as FILE:LINE: ... (the notices of the reading, "columns separated by", are no problems):
+// "hobbydex: nothing imported: N problems in M lines".
+std::string nothing_imported(const std::string& listed);
+std::string nothing_imported(size_t problems, size_t lines);
+// The line after the problems when a column is unknown: the names an import knows.
+extern const char* const kKnownColumns;
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // A command that must be refused: its exit status and the first line on standard error.

@@ -65,7 +65,9 @@ TEST_F(CommandTest, EachSubcommandsHelpSaysWhatItAndEachOptionDo) {
   const SubcommandHelpCase cases[] = {
       {"export", {"--format=csv|spreadsheet|json", "--output=FILE", "--directory=DIR"}},
       {"import",
-       {"--format=csv|spreadsheet|json", "--add-lookups", "--decimal-comma", "--directory=DIR"}},
+       {"--format=csv|spreadsheet|json", "--add-lookups", "--decimal-comma", "--directory=DIR",
+        "--columns=HEADER=FIELD,...", "--map=FILE", "--set FIELD=VALUE", "--ignore=COLUMN",
+        "--truncate", "--dry-run"}},
       {"backup", {"--output=DEST", "--directory=DIR"}},
       {"check", {"--repair", "--directory=DIR"}},
       {"find", {"--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
