@@ -255,7 +255,7 @@ class ImportCheck {
     if (unknown_told_)
       std::fprintf(stderr,
                    "the columns known: %s (--ignore=COLUMN leaves a column out, "
-                   "--columns='Header=FIELD' places it)\n",
+                   "--columns=HEADER=FIELD places it)\n",
                    known_names().c_str());
     const auto counted = [](size_t n, const char* one) {
       return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
@@ -313,8 +313,7 @@ class ImportCheck {
     if (!ignored.empty()) {
       std::string names;
       for (const std::string& n : ignored) names += (names.empty() ? "" : ", ") + shown_value(n);
-      std::fprintf(stderr, "%s:1: %s: %s (nothing of a card)\n", name_.c_str(), names.c_str(),
-                   ignored.size() == 1 ? "ignored" : "ignored");
+      std::fprintf(stderr, "%s:1: %s: ignored (nothing of a card)\n", name_.c_str(), names.c_str());
     }
   }
 
@@ -395,8 +394,8 @@ class ImportCheck {
       return keep(it->second);
     if (cp437.size() > c.width) {
       problem(line, std::string(c.name),
-              "\"" + shown_value(value) + "\" is neither a code nor a name in " +
-                  t.spec->file->name() + " (--add-lookups names new entries by their code)");
+              quoted(value) + " is neither a code nor a name in " + t.spec->file->name() +
+                  " (--add-lookups names new entries by their code)");
       refused = true;
       return value;  // told on every line that has it
     }

@@ -20,6 +20,15 @@ size_t column_index(std::string_view name) {
   return cols.size();
 }
 
+// A text between two quote characters, built by appends (GCC 12 takes a concatenation that
+// begins with a literal for an overlapping copy).
+std::string in_quotes(std::string_view text, char quote) {
+  std::string out(1, quote);
+  out += text;
+  out += quote;
+  return out;
+}
+
 bool blank(std::string_view s) {
   return s.find_first_not_of(" \t\r") == std::string_view::npos;
 }
@@ -32,13 +41,13 @@ std::string_view trimmed(std::string_view s) {
 
 std::string add_pair(std::string_view pair, ColumnOptions& options) {
   const size_t eq = pair.rfind('=');
-  if (eq == std::string_view::npos) return "'" + std::string(pair) + "' is not Header=FIELD";
+  if (eq == std::string_view::npos) return in_quotes(pair, '\'') + " is not HEADER=FIELD";
   const std::string header = normalised_name(trimmed(pair.substr(0, eq)));
   const std::string field = normalised_name(trimmed(pair.substr(eq + 1)));
-  if (header.empty()) return "'" + std::string(pair) + "' names no header";
+  if (header.empty()) return in_quotes(pair, '\'') + " names no header";
   if (mapped_field(field).role == Role::kUnknown)
-    return "'" + std::string(trimmed(pair.substr(eq + 1))) +
-           "' is not a card column (nor NAME or QUANTITY)";
+    return in_quotes(trimmed(pair.substr(eq + 1)), '\'') +
+           " is not a card column (nor NAME or QUANTITY)";
   options.columns.emplace_back(header, field);
   return "";
 }
@@ -77,12 +86,13 @@ std::string add_map_file(const std::string& path, const std::string& shown,
 
 std::string add_set(std::string_view text, ColumnOptions& options) {
   const size_t eq = text.find('=');
-  if (eq == std::string_view::npos) return "--set: '" + std::string(text) + "' is not FIELD=VALUE";
+  if (eq == std::string_view::npos)
+    return std::string("--set: ") + in_quotes(text, '\'') + " is not FIELD=VALUE";
   const std::string field = normalised_name(trimmed(text.substr(0, eq)));
   const size_t ci = column_index(field);
   if (ci == columns::card_columns().size() || ci == columns::kRecordNumberColumn)
-    return "--set: '" + std::string(trimmed(text.substr(0, eq))) +
-           "' is not a card column (RECORDNUMBER excepted)";
+    return std::string("--set: ") + in_quotes(trimmed(text.substr(0, eq)), '\'') +
+           " is not a card column (RECORDNUMBER excepted)";
   options.set.emplace_back(ci, std::string(text.substr(eq + 1)));
   return "";
 }
@@ -208,8 +218,8 @@ void CardColumns::read(const ImportRecord& in, Line& out, const ColumnProblem& p
       if (year_of_date(v, year)) {
         v = year;
       } else {
-        problem(in.values[i].first,
-                "\"" + shown_value(v) + "\" is not a date (2019-04-30, 04/30/2019 or 30.04.2019)");
+        problem(in.values[i].first, in_quotes(shown_value(v), '"') +
+                                        " is not a date (2019-04-30, 04/30/2019 or 30.04.2019)");
         out.refused[ci] = true;
         v.clear();
       }
@@ -222,7 +232,7 @@ void CardColumns::read(const ImportRecord& in, Line& out, const ColumnProblem& p
     const SplitName s = split_name(value_of(name_source_));
     const std::string& header = in.values[name_source_].first;
     if (!s.problem.empty()) {
-      problem(header, "\"" + shown_value(value_of(name_source_)) + "\" " + s.problem +
+      problem(header, in_quotes(shown_value(value_of(name_source_)), '"') + " " + s.problem +
                           " (one player a line)");
       out.refused[last] = out.refused[first] = true;
     }
@@ -245,7 +255,7 @@ void CardColumns::read(const ImportRecord& in, Line& out, const ColumnProblem& p
         std::all_of(q.begin(), q.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || q.size() > 5) {
       problem(in.values[quantity_source_].first,
-              "\"" + shown_value(q) + "\" is not a number of cards (0 to 99999)");
+              in_quotes(shown_value(q), '"') + " is not a number of cards (0 to 99999)");
     } else {
       int n = 0;
       for (const char c : q) n = n * 10 + (c - '0');

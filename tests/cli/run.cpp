@@ -101,7 +101,7 @@ const char* const kKnownColumns =
     "Year, Year Issued, Sport, Category, Team, Grade, Condition, Purchase Date, Date Bought, Price "
     "Paid, Purchase Price, Cost, Value, Market Value, Current Value, Location, Box, Notes, "
     "Comments, Quantity, Qty, Series, Card Type, Keywords (--ignore=COLUMN leaves a column out, "
-    "--columns='Header=FIELD' places it)\n";
+    "--columns=HEADER=FIELD places it)\n";
 
 std::string nothing_imported(size_t problems, size_t lines) {
   return "hobbydex: nothing imported: " + std::to_string(problems) +
