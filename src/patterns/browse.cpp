@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "data/failed_read.h"
 #include "data/globals.h"
 #include "data/pictures.h"
 #include "platform/accept.h"
@@ -13,7 +14,6 @@
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
-#include "platform/stop_box.h"
 
 using namespace platform;
 
@@ -126,7 +126,7 @@ class Browse {
   }
   // A read that failed for another reason than the end of the order (a damaged file, whose
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
-  void tell_failed_read() const { platform::tell_failed_read(file_); }
+  void tell_failed_read() const { ::tell_failed_read(file_); }
   Entry make_entry() const {
     return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_), read_index_};
   }

@@ -2,7 +2,6 @@
 
 #include "platform/keys.h"
 #include "platform/program_end.h"
-#include "platform/store.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -54,16 +53,6 @@ void stop_box(std::string_view message) {
     }
     beep();
   }
-}
-
-bool tell_failed_read(const IndexedFile& file) {
-  const StoreError failed = store_error();
-  if (failed.number == StoreError::kOk || failed.number == StoreError::kNotAvailable ||
-      failed.number == StoreError::kRecordNotFound)
-    return false;
-  stop_box("Error: " + failed.text + " in " + file.spec().name);
-  set_store_error(failed.number, failed.text);
-  return true;
 }
 
 }  // namespace platform

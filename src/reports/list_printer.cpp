@@ -1,7 +1,7 @@
 #include "reports/list_printer.h"
 
+#include "data/failed_read.h"
 #include "data/files.h"
-#include "platform/stop_box.h"
 #include "reports/printout.h"
 
 namespace reports {
@@ -33,7 +33,7 @@ namespace {
 // A failed look-ahead or read, told as the card lists on the screen tell it; false for the end
 // of the file (33) and for no error at all.
 bool told_failure() {
-  return platform::tell_failed_read(CARDFILE);
+  return tell_failed_read(CARDFILE);
 }
 
 }  // namespace
