@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/types.h"
+#include "platform/ui/types.h"
 
 namespace bench {
 

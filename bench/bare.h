@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 
 #include "figures.h"
 #include "fixture.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "session.h"
 #include "tracking/tracking.h"
 

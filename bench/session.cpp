@@ -5,9 +5,9 @@
 #include <chrono>
 #include <exception>
 
-#include "platform/cp437.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/screen.h"
 #include "testing/read_count.h"
 
 namespace bench {

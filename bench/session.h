@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/ui/headless.h"
 
 namespace bench {
 

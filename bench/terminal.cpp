@@ -31,9 +31,9 @@
 #include "figures.h"
 #include "fixture.h"
 #include "lookups/lookups.h"
-#include "platform/backend.h"
-#include "platform/program_end.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/program_end.h"
 #include "reports/reports.h"
 #include "session.h"
 

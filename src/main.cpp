@@ -1,8 +1,8 @@
 // hobbydex: the catalogue of a sports trading card collection.
 #include <signal.h>
 
-#include "platform/program_end.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
+#include "platform/ui/program_end.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 

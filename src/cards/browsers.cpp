@@ -21,9 +21,9 @@
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "patterns/browse.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/screen.h"
 
 using namespace platform;
 

@@ -12,10 +12,10 @@
 #include "data/pictures.h"
 #include "lookups/relations.h"
 #include "patterns/form.h"
-#include "platform/entry_field.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
-#include "platform/text_box.h"
+#include "platform/ui/entry_field.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/text_box.h"
 #include "reports/reports.h"
 
 using namespace platform;

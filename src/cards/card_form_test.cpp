@@ -10,7 +10,7 @@
 #include "cards/cards.h"
 #include "data/files.h"
 #include "data/globals.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

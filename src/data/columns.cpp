@@ -5,9 +5,9 @@
 
 #include "data/files.h"
 #include "data/pictures.h"
-#include "platform/cp437.h"
-#include "platform/entry_field.h"
-#include "platform/picture.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/entry_field.h"
+#include "platform/ui/picture.h"
 
 namespace columns {
 

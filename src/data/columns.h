@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace columns {
 

@@ -1,6 +1,6 @@
 #include "data/failed_read.h"
 
-#include "platform/stop_box.h"
+#include "platform/ui/stop_box.h"
 
 bool tell_failed_read(const platform::IndexedFile& file) {
   using platform::StoreError;

@@ -14,8 +14,8 @@
 
 #include <cstddef>
 
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/store/store.h"
+#include "platform/ui/types.h"
 
 namespace SCF {
 struct Record {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/ui/types.h"
 
 inline int16_t REQUEST = 0;
 inline platform::String<30> MESSAGELINE;

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "data/files.h"
-#include "platform/screen.h"
-#include "platform/stop_box.h"
-#include "platform/types.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/stop_box.h"
+#include "platform/ui/types.h"
 
 namespace {
 

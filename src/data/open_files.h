@@ -6,7 +6,7 @@
 // created: the collection cannot be used until it is restored.
 #pragma once
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 // Opens CARDFILE, GRADES, CARDCOMP, TEAMS and CATEGORY in this order, then clears the screen.
 void G_OPENFILES();

@@ -1,5 +1,5 @@
 // The number pictures of this program's screens and printed reports (the picture machinery,
-// format_number and the cells a picture is made of, is platform/picture.h).
+// format_number and the cells a picture is made of, is platform/ui/picture.h).
 #pragma once
 
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/files.h"
-#include "platform/entry_field.h"
+#include "platform/ui/entry_field.h"
 
 using platform::Comparison;
 using platform::Operand;

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace query {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/query.h"
-#include "platform/entry_field.h"
+#include "platform/ui/entry_field.h"
 
 namespace query {
 

@@ -16,8 +16,8 @@
 
 #include "data/columns.h"
 #include "data/files.h"
-#include "platform/cp437.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/cp437.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

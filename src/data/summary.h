@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/query.h"
-#include "platform/picture.h"
+#include "platform/ui/picture.h"
 
 namespace summary {
 

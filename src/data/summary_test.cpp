@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/files.h"
-#include "platform/cp437.h"
+#include "platform/ui/cp437.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

@@ -4,7 +4,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "lookups/lookups.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "testing/scenario.h"
 
 namespace {

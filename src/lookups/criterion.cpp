@@ -8,7 +8,7 @@
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
 #include "patterns/form.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 #include "data/files.h"
 #include "lookups/lookups.h"
 #include "patterns/form.h"
-#include "platform/entry_field.h"
+#include "platform/ui/entry_field.h"
 
 using namespace platform;
 

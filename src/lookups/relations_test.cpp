@@ -9,7 +9,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "testing/scenario.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "data/failed_read.h"
 #include "data/globals.h"
 #include "data/pictures.h"
-#include "platform/accept.h"
-#include "platform/bar_field.h"
-#include "platform/entry_field.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
-#include "platform/screen.h"
+#include "platform/ui/accept.h"
+#include "platform/ui/bar_field.h"
+#include "platform/ui/entry_field.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/screen.h"
 
 using namespace platform;
 

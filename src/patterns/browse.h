@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store.h"
-#include "platform/types.h"
-#include "platform/window.h"
+#include "platform/store/store.h"
+#include "platform/ui/types.h"
+#include "platform/ui/window.h"
 
 // One field shown on a row: window column, its place in the record, and for a number its
 // picture (empty for a text).

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "data/globals.h"
-#include "platform/keys.h"
-#include "platform/pause_field.h"
-#include "platform/stop_box.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/pause_field.h"
+#include "platform/ui/stop_box.h"
 
 using namespace platform;
 

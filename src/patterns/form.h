@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/accept.h"
-#include "platform/store.h"
-#include "platform/window.h"
+#include "platform/store/store.h"
+#include "platform/ui/accept.h"
+#include "platform/ui/window.h"
 
 // What the member's hooks may do with the running form.
 struct FormRun {

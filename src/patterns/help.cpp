@@ -3,10 +3,10 @@
 #include <string>
 
 #include "patterns/form.h"
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/pause_field.h"
-#include "platform/screen.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/pause_field.h"
+#include "platform/ui/screen.h"
 
 using namespace platform;
 

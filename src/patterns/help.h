@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/ui/window.h"
 
 inline constexpr uint8_t kHelpColour = 0x20;         // black on green
 inline constexpr uint8_t kHelpPromptWaiting = 0x02;  // green on black, while the prompt waits

@@ -8,7 +8,7 @@
 
 #include "data/files.h"
 #include "data/pictures.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 #include "reports/list_bands.h"
 #include "reports/list_printer.h"
 #include "reports/reports.h"

@@ -4,7 +4,7 @@
 // rule, so with fewer than 3 body lines left the totals go to a page of their own.
 #include "data/files.h"
 #include "data/pictures.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 #include "reports/list_bands.h"
 #include "reports/list_printer.h"
 #include "reports/reports.h"

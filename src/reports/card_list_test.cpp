@@ -8,8 +8,8 @@
 
 #include "data/files.h"
 #include "data/globals.h"
-#include "platform/keys.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
+#include "platform/ui/keys.h"
 #include "reports/reports.h"
 #include "testing/print_check.h"
 

@@ -14,7 +14,7 @@
 #include "data/pictures.h"
 #include "lookups/lookups.h"
 #include "lookups/relations.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 #include "reports/list_bands.h"
 #include "reports/list_printer.h"
 #include "reports/reports.h"

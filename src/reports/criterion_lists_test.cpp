@@ -8,7 +8,7 @@
 
 #include "data/files.h"
 #include "data/globals.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "reports/reports.h"
 #include "testing/print_check.h"
 

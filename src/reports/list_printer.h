@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "reports/report.h"
 
 namespace reports {

@@ -1,8 +1,8 @@
 #include "reports/printout.h"
 
-#include "platform/keys.h"
-#include "platform/print_box.h"
-#include "platform/screen.h"
+#include "platform/print/print_box.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/screen.h"
 
 namespace reports {
 namespace {

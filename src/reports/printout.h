@@ -18,7 +18,7 @@
 
 #include <functional>
 
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 
 namespace reports {
 

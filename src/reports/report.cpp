@@ -6,9 +6,9 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/pictures.h"
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/screen.h"
 
 namespace reports {
 

@@ -39,10 +39,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/picture.h"
-#include "platform/printer.h"
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/print/printer.h"
+#include "platform/store/store.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/types.h"
 #include "reports/printout.h"
 
 namespace reports {

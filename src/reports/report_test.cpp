@@ -6,8 +6,8 @@
 
 #include "data/globals.h"
 #include "data/pictures.h"
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/keys.h"
 #include "testing/print_check.h"
 
 namespace {

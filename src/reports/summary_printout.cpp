@@ -1,7 +1,7 @@
 #include "reports/summary_printout.h"
 
 #include "data/pictures.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 #include "reports/list_bands.h"
 #include "reports/list_printer.h"
 

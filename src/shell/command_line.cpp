@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "shell/help_text.h"
 
 namespace shell {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/backup.h"
-#include "platform/backend.h"
-#include "platform/screen.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/screen.h"
 #include "shell/shell.h"
 
 namespace shell {

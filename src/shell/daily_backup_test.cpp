@@ -12,7 +12,7 @@
 
 #include "data/files.h"
 #include "data/open_files.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "shell/shell.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace shell {
 

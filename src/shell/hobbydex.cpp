@@ -1,5 +1,5 @@
 #include "data/open_files.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 #include "shell/shell.h"
 
 void HOBBYDEX() {

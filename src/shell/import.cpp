@@ -27,8 +27,8 @@
 
 #include "data/columns.h"
 #include "data/files.h"
-#include "platform/entry_field.h"
-#include "platform/record_queue.h"
+#include "platform/store/record_queue.h"
+#include "platform/ui/entry_field.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
 #include "shell/import_columns.h"

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "data/columns.h"
-#include "platform/cp437.h"
-#include "platform/temp_file.h"
+#include "platform/store/temp_file.h"
+#include "platform/ui/cp437.h"
 
 namespace shell {
 

@@ -1,8 +1,8 @@
 #include "shell/menu.h"
 
-#include "platform/accept.h"
-#include "platform/keys.h"
-#include "platform/menu_field.h"
+#include "platform/ui/accept.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/menu_field.h"
 
 using namespace platform;
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/ui/window.h"
 
 struct MenuEntry {
   int row, col;           // window position of the item text

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "data/files.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/screen.h"
 #include "shell/shell.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"

@@ -1,8 +1,8 @@
 // The main menu window and its six items.
 #include "cards/cards.h"
 #include "lookups/lookups.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "tracking/tracking.h"

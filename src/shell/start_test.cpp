@@ -8,8 +8,8 @@
 
 #include "data/files.h"
 #include "data/open_files.h"
-#include "platform/keys.h"
-#include "platform/stop_box.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/stop_box.h"
 #include "shell/menu.h"
 #include "shell/shell.h"
 #include "testing/cards.h"

@@ -1,6 +1,6 @@
 // The card files menu and the print menu: small windows over the main menu on the menu loop.
 #include "cards/cards.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "reports/reports.h"
 #include "shell/menu.h"
 #include "shell/shell.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "data/files.h"
-#include "platform/cp437.h"
+#include "platform/ui/cp437.h"
 #include "shell/collection.h"
 #include "shell/command_line.h"
 #include "shell/exchange.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "data/columns.h"
-#include "platform/cp437.h"
+#include "platform/ui/cp437.h"
 #include "shell/command_line.h"
 
 namespace shell {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/files.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace testing_support {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/globals.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/screen.h"
 #include "testing/scenario.h"
 
 namespace {

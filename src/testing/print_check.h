@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "data/files.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/headless.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

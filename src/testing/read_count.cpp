@@ -3,7 +3,7 @@
 #include <atomic>
 #include <type_traits>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace testing_support {
 namespace {

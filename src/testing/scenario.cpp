@@ -5,9 +5,9 @@
 
 #include "data/globals.h"
 #include "data/open_files.h"
-#include "platform/cp437.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/screen.h"
 
 namespace testing_support {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/headless.h"
+#include "platform/ui/headless.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "fixture.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "run.h"
 
 namespace {

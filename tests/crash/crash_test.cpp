@@ -38,10 +38,10 @@
 
 #include "data/files.h"
 #include "data/open_files.h"
-#include "platform/headless.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/screen.h"
 #include "support/collection.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "data/files.h"
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/screen.h"
 #include "support/collection.h"
 
 extern char** environ;

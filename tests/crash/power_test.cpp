@@ -17,7 +17,7 @@
 #include <string>
 
 #include "data/files.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "power_vfs.h"
 #include "support/collection.h"
 

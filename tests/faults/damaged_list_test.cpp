@@ -10,8 +10,8 @@
 #include "cards/cards.h"
 #include "data/files.h"
 #include "data/open_files.h"
-#include "platform/keys.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/keys.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/files.h"
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 #include "reports/reports.h"
 #include "testing/print_check.h"
 

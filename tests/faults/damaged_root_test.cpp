@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/screen.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/screen.h"
 #include "support/collection.h"
 
 namespace {

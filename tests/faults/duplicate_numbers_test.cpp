@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/screen.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/screen.h"
 #include "support/collection.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "fault_vfs.h"
-#include "platform/keys.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/keys.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 

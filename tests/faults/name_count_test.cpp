@@ -8,8 +8,8 @@
 #include "cards/cards.h"
 #include "data/files.h"
 #include "fault_vfs.h"
-#include "platform/keys.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/keys.h"
 #include "testing/scenario.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fault_vfs.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "support/collection.h"
 
 namespace {

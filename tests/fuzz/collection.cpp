@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/files.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "testing/cards.h"
 
 namespace fuzz {

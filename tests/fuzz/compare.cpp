@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/picture.h"
-#include "platform/types.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/types.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 
 #include "files.h"
 #include "layouts.h"
-#include "platform/screen.h"
+#include "platform/ui/screen.h"
 
 namespace fuzz {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "data/files.h"
-#include "platform/cp437.h"
-#include "platform/types.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/types.h"
 
 namespace fuzz {
 

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <map>
 
-#include "platform/keys.h"
+#include "platform/ui/keys.h"
 
 namespace fuzz {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace fuzz {
 

@@ -10,10 +10,10 @@
 #include "compare.h"
 #include "data/files.h"
 #include "files.h"
-#include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/picture.h"
-#include "platform/types.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/types.h"
 
 namespace fuzz {
 

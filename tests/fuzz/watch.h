@@ -14,9 +14,9 @@
 
 #include "keys.h"
 #include "layouts.h"
-#include "platform/backend.h"
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/headless.h"
+#include "platform/ui/screen.h"
 
 namespace fuzz {
 

@@ -13,8 +13,8 @@
 #include <iterator>
 
 #include "data/open_files.h"
-#include "platform/program_end.h"
-#include "platform/types.h"
+#include "platform/ui/program_end.h"
+#include "platform/ui/types.h"
 
 namespace collection {
 

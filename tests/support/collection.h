@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/files.h"
-#include "platform/headless.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
+#include "platform/ui/headless.h"
 
 namespace collection {
 

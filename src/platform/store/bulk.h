@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/record_queue.h"
 #include "platform/store/impl.h"
+#include "platform/store/record_queue.h"
 #include "platform/store/row_batch.h"
 
 namespace platform {

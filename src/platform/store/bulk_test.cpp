@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/record_queue.h"
-#include "platform/store.h"
+#include "platform/store/record_queue.h"
+#include "platform/store/store.h"
 #include "platform/store/test_directory.h"
-#include "platform/types.h"
+#include "platform/ui/types.h"
 
 namespace platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cp437.h"
 #include "platform/store/impl.h"
-#include "platform/types.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/types.h"
 
 namespace platform::store {
 

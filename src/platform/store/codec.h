@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 struct sqlite3_stmt;
 

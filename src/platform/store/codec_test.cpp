@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/types.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/types.h"
 
 namespace platform::store {
 namespace {

@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/store/store.h"
+#include "platform/ui/types.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/store/store.h"
+#include "platform/ui/cp437.h"
+#include "platform/ui/types.h"
 
 namespace platform {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "platform/store/impl.h"
 #include "platform/store/query_text.h"
+#include "platform/ui/cp437.h"
 
 namespace platform {
 

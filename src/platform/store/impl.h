@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/store.h"
 #include "platform/store/codec.h"
 #include "platform/store/sorter.h"
+#include "platform/store/store.h"
 
 namespace platform::store {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "platform/store/test_directory.h"
-#include "platform/types.h"
+#include "platform/ui/types.h"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/store/store.h"
+#include "platform/ui/types.h"
 
 namespace platform {
 namespace {

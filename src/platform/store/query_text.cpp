@@ -6,8 +6,8 @@
 // SQL text cannot forge one).
 #include "platform/store/query_text.h"
 
-#include "platform/cp437.h"
 #include "platform/store/codec.h"
+#include "platform/ui/cp437.h"
 
 namespace platform::store {
 

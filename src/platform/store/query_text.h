@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/store.h"
 #include "platform/store/impl.h"
+#include "platform/store/store.h"
 
 namespace platform::store {
 

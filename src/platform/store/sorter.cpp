@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/temp_file.h"
+#include "platform/store/temp_file.h"
 
 namespace platform::store {
 

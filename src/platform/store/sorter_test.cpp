@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/temp_file.h"
+#include "platform/store/temp_file.h"
 
 namespace platform::store {
 namespace {
