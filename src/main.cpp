@@ -1,9 +1,9 @@
 // hobbydex: the catalogue of a sports trading card collection.
 #include <signal.h>
 
+#include "commands/command_line.h"
 #include "platform/terminal/terminal.h"
 #include "platform/ui/program_end.h"
-#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {
@@ -11,10 +11,10 @@ namespace {
 // The screen program on the collection in the current directory.
 int interactive() {
   auto terminal = platform::make_terminal_backend();
-  if (!terminal) return shell::kFailure;  // the reason has been printed
+  if (!terminal) return commands::kFailure;  // the reason has been printed
   platform::set_backend(terminal.get());
 
-  int exit_code = shell::kSuccess;
+  int exit_code = commands::kSuccess;
   try {
     HOBBYDEX();
   } catch (const platform::ProgramEnd& end) {
@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
   // end of the program, in the screen program and in every command. Print commands start with
   // the default action again.
   signal(SIGXFSZ, SIG_IGN);
-  return shell::run_command_line(argc, argv, interactive);
+  return commands::run_command_line(argc, argv, interactive);
 }

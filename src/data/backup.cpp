@@ -76,6 +76,10 @@ std::string backup_name(const std::tm& t) {
   return name;
 }
 
+std::string local_backup_name() {
+  return backup_name(backup_now());
+}
+
 bool is_backup_name(const std::string& name) {
   static constexpr std::string_view kForm = "0000-00-00-000000";
   if (name.size() != kForm.size()) return false;

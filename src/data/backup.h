@@ -19,6 +19,8 @@ inline constexpr const char* kBackupDirectory = "BACKUP";
 std::tm backup_now();
 // "BACKUP/YYYY-MM-DD-HHMMSS" for a local time.
 std::string backup_name(const std::tm& local);
+// The name of a backup made now (backup_now).
+std::string local_backup_name();
 // True for a name of that form (without the directory).
 bool is_backup_name(const std::string& name);
 

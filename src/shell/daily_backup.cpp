@@ -11,10 +11,6 @@
 #include "platform/ui/screen.h"
 #include "shell/shell.h"
 
-namespace shell {
-std::string local_backup_name();
-}
-
 namespace {
 
 constexpr size_t kKeptByDefault = 7;
@@ -43,7 +39,7 @@ void status(const std::string& text) {
 void DAILYBACKUP() {
   const size_t keep = backups_kept();
   if (keep == 0) return;
-  const std::string name = shell::local_backup_name();
+  const std::string name = local_backup_name();
   const std::string today = name.substr(name.find('/') + 1, 10);  // YYYY-MM-DD
   for (const std::string& b : dated_backups())
     if (b.compare(0, today.size(), today) == 0) return;  // made today already

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace shell {
+namespace commands {
 
 class ImportProblems {
  public:
@@ -58,4 +58,4 @@ class ImportProblems {
   std::map<std::pair<std::string, std::string>, Shared> shared_;  // by column and head
 };
 
-}  // namespace shell
+}  // namespace commands

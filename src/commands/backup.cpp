@@ -5,22 +5,17 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
-#include "shell/command_line.h"
+#include "commands/command_line.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
 constexpr const char* kUsageLine = "usage: hobbydex backup [--output=DEST] [--directory=DIR]";
 
 }  // namespace
-
-std::string local_backup_name() {
-  return backup_name(backup_now());
-}
 
 int backup_command(int argc, char** argv) {
   static const option kOptions[] = {
@@ -44,4 +39,4 @@ int backup_command(int argc, char** argv) {
   return kSuccess;
 }
 
-}  // namespace shell
+}  // namespace commands

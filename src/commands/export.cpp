@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/output.h"
 #include "data/columns.h"
 #include "data/files.h"
-#include "shell/collection.h"
-#include "shell/command_line.h"
-#include "shell/output.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -218,4 +218,4 @@ int export_command(int argc, char** argv) {
   return kSuccess;
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -1,12 +1,12 @@
-#include "shell/terms.h"
+#include "commands/terms.h"
 
 #include <string_view>
 
+#include "commands/command_line.h"
 #include "data/columns.h"
 #include "platform/ui/cp437.h"
-#include "shell/command_line.h"
 
-namespace shell {
+namespace commands {
 
 std::vector<char*> with_terms_as_operands(int argc, char** argv) {
   // A term may begin with a minus (-dup): the first word that is none of the options begins
@@ -45,4 +45,4 @@ int read_terms(int first, int argc, char** argv, const char* usage_line, query::
   return -1;
 }
 
-}  // namespace shell
+}  // namespace commands

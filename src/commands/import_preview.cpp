@@ -1,4 +1,4 @@
-#include "shell/import_preview.h"
+#include "commands/import_preview.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "data/columns.h"
 #include "data/files.h"
 
-namespace shell {
+namespace commands {
 
 void ImportPreview::keep(bool numbered) {
   ++cards_;
@@ -40,4 +40,4 @@ void ImportPreview::print(int64_t highest) const {
   if (cards_ > kept_.size()) std::printf("... and %zu more\n", cards_ - kept_.size());
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -1,10 +1,10 @@
-#include "shell/exchange.h"
+#include "commands/exchange.h"
 
 #include <cstdio>
 
 #include "platform/store/store.h"
 
-namespace shell {
+namespace commands {
 
 std::string csv_field(const std::string& value) {
   if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
@@ -97,4 +97,4 @@ bool json_lookups(std::string& out, std::string& error) {
   return true;
 }
 
-}  // namespace shell
+}  // namespace commands

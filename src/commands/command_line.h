@@ -16,7 +16,7 @@
 
 struct option;
 
-namespace shell {
+namespace commands {
 
 enum ExitStatus : int { kSuccess = 0, kFailure = 1, kUsageError = 2 };
 
@@ -59,4 +59,4 @@ int check_command(int argc, char** argv);
 int find_command(int argc, char** argv);
 int summary_command(int argc, char** argv);
 
-}  // namespace shell
+}  // namespace commands

@@ -1,5 +1,5 @@
 // The command line: its options, the subcommands, the directory of the collection.
-#include "shell/command_line.h"
+#include "commands/command_line.h"
 
 #include <getopt.h>
 #include <sys/stat.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "commands/help_text.h"
 #include "platform/store/store.h"
-#include "shell/help_text.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -173,4 +173,4 @@ int run_command_line(int argc, char** argv, int (*interactive)()) {
   return interactive();
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -19,7 +19,7 @@
 
 #include <string>
 
-namespace shell {
+namespace commands {
 
 class Output {
  public:
@@ -53,4 +53,4 @@ class Output {
   bool own_fd_ = false;
 };
 
-}  // namespace shell
+}  // namespace commands

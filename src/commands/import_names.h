@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace commands {
 
 // What a column of the file gives the card.
 enum class Role {
@@ -70,4 +70,4 @@ std::vector<std::string> wrapped(std::string_view text, size_t width = 50);
 enum class Blanks : bool { kSkipped, kKept };
 std::string first_characters(std::string_view utf8, size_t n, Blanks leading = Blanks::kSkipped);
 
-}  // namespace shell
+}  // namespace commands

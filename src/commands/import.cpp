@@ -25,18 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/import_columns.h"
+#include "commands/import_preview.h"
+#include "commands/import_problems.h"
+#include "commands/import_reader.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "platform/store/record_queue.h"
 #include "platform/ui/entry_field.h"
-#include "shell/collection.h"
-#include "shell/command_line.h"
-#include "shell/import_columns.h"
-#include "shell/import_preview.h"
-#include "shell/import_problems.h"
-#include "shell/import_reader.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -730,6 +730,6 @@ close_collection();
 if (!written) return failure(kNothing + error);
 std::printf("%zu %s imported\n", import.cards(), import.cards() == 1 ? "card" : "cards");
 return kSuccess;
-}  // namespace shell
+}  // namespace commands
 
-}  // namespace shell
+}  // namespace commands

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
 #include "data/columns.h"
 #include "data/files.h"
-#include "shell/collection.h"
-#include "shell/command_line.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -123,4 +123,4 @@ int check_command(int argc, char** argv) {
   return problem ? kFailure : kSuccess;
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -11,7 +11,7 @@
 
 #include "data/columns.h"
 
-namespace shell {
+namespace commands {
 
 // A value as one CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line end.
 std::string csv_field(const std::string& value);
@@ -28,4 +28,4 @@ std::string json_object(const std::vector<columns::Column>& cols);
 // file (which must be open; read-only is enough). False with `error` set when a read failed.
 bool json_lookups(std::string& out, std::string& error);
 
-}  // namespace shell
+}  // namespace commands

@@ -11,19 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/exchange.h"
+#include "commands/output.h"
+#include "commands/terms.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "data/pictures.h"
 #include "data/query.h"
 #include "platform/ui/cp437.h"
 #include "platform/ui/picture.h"
-#include "shell/collection.h"
-#include "shell/command_line.h"
-#include "shell/exchange.h"
-#include "shell/output.h"
-#include "shell/terms.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -190,4 +190,4 @@ int find_command(int argc, char** argv) {
   return kSuccess;
 }
 
-}  // namespace shell
+}  // namespace commands

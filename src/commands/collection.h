@@ -7,7 +7,7 @@
 
 #include "platform/store/store.h"
 
-namespace shell {
+namespace commands {
 
 // The five files, in the order the program opens them.
 std::vector<platform::IndexedFile*> collection_files();
@@ -23,4 +23,4 @@ std::string store_failure(const platform::IndexedFile& file);
 bool open_for_reading(const std::string& dir, std::string& error);
 void close_collection();
 
-}  // namespace shell
+}  // namespace commands

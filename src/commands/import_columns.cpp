@@ -1,4 +1,4 @@
-#include "shell/import_columns.h"
+#include "commands/import_columns.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include "data/columns.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -334,4 +334,4 @@ void CardColumns::note(const ImportRecord& in, Line& out, const ColumnProblem& p
   }
 }
 
-}  // namespace shell
+}  // namespace commands

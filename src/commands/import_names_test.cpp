@@ -1,11 +1,11 @@
 // The names and values of other programs' card lists, read as this program's fields.
-#include "shell/import_names.h"
+#include "commands/import_names.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/import_reader.h"
+#include "commands/import_reader.h"
 
-namespace shell {
+namespace commands {
 namespace {
 
 TEST(ImportNames, APlayerIsSplitIntoLastAndFirstName) {
@@ -181,4 +181,4 @@ TEST(ImportNames, ANoteWithoutLineBreaksIsCutAtWordBoundaries) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace commands

@@ -1,9 +1,9 @@
-#include "shell/import_problems.h"
+#include "commands/import_problems.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -74,4 +74,4 @@ void ImportProblems::tell(const std::string& file) const {
   if (count_ > shown) std::fprintf(stderr, "... and %zu more\n", count_ - shown);
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -1,8 +1,8 @@
-#include "shell/collection.h"
+#include "commands/collection.h"
 
 #include "data/files.h"
 
-namespace shell {
+namespace commands {
 
 std::vector<platform::IndexedFile*> collection_files() {
   return {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY};
@@ -32,4 +32,4 @@ void close_collection() {
   for (platform::IndexedFile* f : collection_files()) f->close();
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -1,4 +1,4 @@
-#include "shell/import_reader.h"
+#include "commands/import_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "platform/store/temp_file.h"
 #include "platform/ui/cp437.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -696,4 +696,4 @@ bool ImportReader::next(std::string& table, ImportRecord& record) {
   return csv_reader_->next(record);
 }
 
-}  // namespace shell
+}  // namespace commands

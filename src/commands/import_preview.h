@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace commands {
 
 class ImportPreview {
  public:
@@ -32,4 +32,4 @@ class ImportPreview {
   int64_t unnumbered_ = 0;
 };
 
-}  // namespace shell
+}  // namespace commands

@@ -1,4 +1,4 @@
-#include "shell/output.h"
+#include "commands/output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool Output::commit() {
   return true;
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/import_names.h"
-#include "shell/import_reader.h"
+#include "commands/import_names.h"
+#include "commands/import_reader.h"
 
-namespace shell {
+namespace commands {
 
 struct ColumnOptions {
   std::vector<std::pair<std::string, std::string>> columns;  // normalised header, FIELD
@@ -71,4 +71,4 @@ class CardColumns {
   std::vector<size_t> unknown_;
 };
 
-}  // namespace shell
+}  // namespace commands

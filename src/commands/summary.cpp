@@ -11,15 +11,15 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/exchange.h"
+#include "commands/output.h"
+#include "commands/terms.h"
 #include "data/files.h"
 #include "platform/ui/cp437.h"
-#include "shell/collection.h"
-#include "shell/command_line.h"
-#include "shell/exchange.h"
-#include "shell/output.h"
-#include "shell/terms.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -161,4 +161,4 @@ int summary_command(int argc, char** argv) {
   return kSuccess;
 }
 
-}  // namespace shell
+}  // namespace commands

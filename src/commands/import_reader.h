@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace commands {
 
 // The longest CSV record, JSON record, string or number that is read: far more than all the
 // fields of a card hold, little enough to hold in memory.
@@ -114,4 +114,4 @@ class ImportReader {
   std::unique_ptr<Csv> csv_reader_;
 };
 
-}  // namespace shell
+}  // namespace commands

@@ -1,4 +1,4 @@
-#include "shell/import_names.h"
+#include "commands/import_names.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "data/columns.h"
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -367,4 +367,4 @@ std::string first_characters(std::string_view utf8, size_t n, Blanks leading) {
   return std::string(utf8.substr(0, bytes_of_first(utf8, n)));
 }
 
-}  // namespace shell
+}  // namespace commands

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace shell {
+namespace commands {
 
 // The whole program's help (hobbydex --help, -h, help).
 const char* program_help();
@@ -12,4 +12,4 @@ const char* program_help();
 // A subcommand's help ("export", "import", "backup", "check"); nullptr for another name.
 const char* subcommand_help(std::string_view name);
 
-}  // namespace shell
+}  // namespace commands

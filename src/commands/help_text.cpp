@@ -1,9 +1,9 @@
 // The help texts: after the usage lines, each line at most 80 columns wide.
-#include "shell/help_text.h"
+#include "commands/help_text.h"
 
 #include <array>
 
-namespace shell {
+namespace commands {
 
 namespace {
 
@@ -178,4 +178,4 @@ const char* subcommand_help(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace shell
+}  // namespace commands

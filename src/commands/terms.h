@@ -7,7 +7,7 @@
 
 #include "data/query.h"
 
-namespace shell {
+namespace commands {
 
 // The arguments with "--" put before the first word that is a term beginning with a minus
 // (-dup), so that getopt takes it as an operand; a null pointer after the last.
@@ -17,4 +17,4 @@ std::vector<char*> with_terms_as_operands(int argc, char** argv);
 // exit status of the usage error told (a term code page 437 cannot hold, a malformed query).
 int read_terms(int first, int argc, char** argv, const char* usage_line, query::Parsed& out);
 
-}  // namespace shell
+}  // namespace commands
