@@ -28,6 +28,7 @@
 #include "commands/collection.h"
 #include "commands/command_line.h"
 #include "commands/import_columns.h"
+#include "commands/import_entries.h"
 #include "commands/import_preview.h"
 #include "commands/import_problems.h"
 #include "commands/import_reader.h"
@@ -63,24 +64,26 @@ std::string bytes_of(const columns::Column& c) {
   return std::string(c.text, c.width);
 }
 
-// A lookup table as the import sees it: the entries it has and the ones to add.
+// A lookup table as the import sees it: the entries it has (asked of its key file) and the ones
+// to add (each held once).
 struct Table {
   const columns::LookupTable* spec;
-  bool exists;                       // its files are there
-  std::set<std::string> added_keys;  // key values of the records to add
-  std::vector<std::string> to_add;   // whole records to add, in order
-  std::set<std::string> added_records;
+  bool exists;  // its files are there
+  NewEntries added{spec->file->spec().record_size,
+                   static_cast<size_t>(spec->fields[spec->key_field].text -
+                                       static_cast<char*>(spec->file->record_buffer())),
+                   spec->fields[spec->key_field].width};
   columns::LookupAnswers answers{*spec};
   // A category or grade by its name (upper case, without padding): its code's text.
   std::map<std::string, std::string> codes_by_name;
 
   bool holds(const std::string& key) {
-    if (added_keys.count(key)) return true;
+    if (added.holds_key(key)) return true;
     return exists && answers.holds(key, false);
   }
   // Is a record with exactly these bytes in the table?
   bool holds_record(const std::string& record) {
-    if (added_records.count(record)) return true;
+    if (added.holds_record(record)) return true;
     if (!exists) return false;
     const size_t size = spec->file->spec().record_size;
     auto* buffer = static_cast<char*>(spec->file->record_buffer());
@@ -96,12 +99,8 @@ struct Table {
     return false;
   }
   void add(const std::string& record) {
-    const size_t size = spec->file->spec().record_size;
-    auto* buffer = static_cast<char*>(spec->file->record_buffer());
-    std::memcpy(buffer, record.data(), size);
-    added_keys.insert(bytes_of(spec->fields[spec->key_field]));
-    added_records.insert(record);
-    to_add.push_back(record);
+    std::memcpy(spec->file->record_buffer(), record.data(), record.size());
+    added.add(record);
     add_name();
   }
   // The entry in the record buffer known by its name, when the table names its entries.
@@ -605,8 +604,8 @@ class ImportWriter {
     std::vector<platform::IndexedFile::BulkAdd> lookups;
     for (Table& t : tables_) {
       lookups.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
-                           if (entry == t.to_add.size()) return false;
-                           const std::string& record = t.to_add[entry++];
+                           if (entry == t.added.size()) return false;
+                           const std::string_view record = t.added.record(entry++);
                            std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
                            return true;
                          }});

@@ -280,6 +280,10 @@ const std::vector<LookupTable>& lookup_tables() {
 bool LookupAnswers::holds(const std::string& key, bool on_failure) {
   if (held_.count(key)) return true;
   if (missing_.count(key)) return false;
+  if (held_.size() + missing_.size() >= kKept) {
+    held_.clear();
+    missing_.clear();
+  }
   const LookupTable& t = *table_;
   t.file->clear();
   const Column& k = t.fields[t.key_field];

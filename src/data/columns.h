@@ -70,7 +70,8 @@ struct LookupTable {
 const std::vector<LookupTable>& lookup_tables();
 
 // What a lookup table answered when asked whether it holds a value: cards share few values,
-// so each is read from the table once.
+// so each is read from the table once while it is among the last few thousand asked (a table of
+// many entries is asked of its key file again, so that memory does not grow with the table).
 class LookupAnswers {
  public:
   explicit LookupAnswers(const LookupTable& table) : table_(&table) {}
@@ -80,6 +81,7 @@ class LookupAnswers {
   bool holds(const std::string& key, bool on_failure);
 
  private:
+  static constexpr size_t kKept = 4096;
   const LookupTable* table_;
   std::set<std::string> held_, missing_;
 };
