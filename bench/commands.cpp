@@ -164,6 +164,23 @@ void BM_Import(benchmark::State& state) {
         fresh_import_target);
 }
 
+std::string json_path() {
+  return (work() / "cards.json").string();
+}
+
+void fresh_json_import_target() {
+  fs::remove_all(work() / "imported-json");
+  fs::create_directories(work() / "imported-json");
+  if (!fs::exists(json_path())) hobbydex({"export", "--format=json", "--output=" + json_path()});
+}
+
+// The program's own JSON export, its 99,999 teams with it, into an empty collection: the lookup
+// entries to add are checked and held until the one transaction takes them.
+void BM_ImportJson(benchmark::State& state) {
+  timed(state, "9g", {"import", "--directory=" + (work() / "imported-json").string(), json_path()},
+        fresh_json_import_target);
+}
+
 void fresh_backup_target() {
   fs::create_directories(work());
   fs::remove_all(work() / "backup");
@@ -223,6 +240,7 @@ void declare_command_figures() {
   declare("9d", "hobbydex check", Clock::kWall, 3.0);
   declare("9e", "hobbydex find -- -dup, every card as CSV", Clock::kWall, 1.0);
   declare("9f", "hobbydex summary --by=player --sort=value as CSV", Clock::kWall, 1.0);
+  declare("9g", "hobbydex import of its JSON export, 99,999 teams too", Clock::kWall, 1.0);
 }
 
 void register_command_benchmarks() {
@@ -232,6 +250,7 @@ void register_command_benchmarks() {
   register_group("9d_check", BM_Check);
   register_group("9e_find_csv", BM_FindCommand);
   register_group("9f_summary_csv", BM_SummaryCommand);
+  register_group("9g_import_json", BM_ImportJson);
 }
 
 }  // namespace bench
