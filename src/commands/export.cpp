@@ -147,7 +147,12 @@ bool write_lookups(Output& out, std::string& error) {
       buf += first ? "\n    " : ",\n    ";
       buf += json_object(t.fields);
       first = false;
-      return true;
+      // Written as it grows, like the cards, so that memory does not grow with the table.
+      if (buf.size() >= kFlushBytes) {
+        out.write(buf);
+        buf.clear();
+      }
+      return out.ok();
     });
     if (platform::error_code() != platform::StoreError::kOk) {
       error = store_failure(*t.file);
