@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,29 @@ TEST_F(ImportTest, ARoundTripGivesTheSameBytes) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(exported("moved", "json"), json);
   EXPECT_EQ(cli::read_cards(base_ / "moved"), cli::read_cards(base_ / "coll"));
+}
+
+// A JSON file whose teams fill many of the import's blocks and more than one of the export's
+// writes: every team once (one given twice is added once), and the cards checked against them.
+TEST_F(ImportTest, AJsonFileOfManyTeamsComesBackAsItWasWritten) {
+  const std::string json = exported("coll", "json");
+  const std::string before = "    {\"TEAMS\": \"THE ";
+  const size_t at = json.find(before);
+  ASSERT_NE(at, std::string::npos);
+  std::string teams;
+  for (int i = 0; i < 5000; ++i) {
+    char team[48];
+    std::snprintf(team, sizeof team, "    {\"TEAMS\": \"TEAM %05d\"},\n", i);
+    teams += team;
+  }
+  const std::string expected = json.substr(0, at) + teams + json.substr(at);
+  cli::write_file(base_ / "teams.json", json.substr(0, at) + teams +
+                                            "    {\"TEAMS\": \"TEAM 00007\"},\n" + json.substr(at));
+  fs::create_directory(base_ / "many");
+  const cli::Result r = hobbydex({"import", "--directory=many", "teams.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "4 cards imported\n");
+  EXPECT_EQ(exported("many", "json"), expected);
 }
 
 TEST_F(ImportTest, ValuesAreTakenAsTheCardFormTakesThem) {
