@@ -140,6 +140,10 @@ Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
   const int n = static_cast<int>(by.size());
   out.fields = by.size();
   out.summed = summed.size();
+  // SQLite's sort of the groups takes as much memory as the data file's page cache may hold;
+  // while it runs the cache is made small, as for the pass of a few fields, so that a grouping
+  // into many groups (a player each) stays within the program's memory.
+  if (rc == SQLITE_OK) rc = file.exec("PRAGMA main.cache_size=-" + std::to_string(kFewSortKiB));
   if (rc == SQLITE_OK)
     rc = each_row(s.get(), [&](sqlite3_stmt* row) {
       for (int i = 0; i < n; ++i) {
@@ -159,6 +163,7 @@ Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
     });
   if (go_on) sqlite3_progress_handler(file.db, 0, nullptr, nullptr);
   s.reset();
+  file.exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB));
   if (rc == SQLITE_INTERRUPT) {
     out.stopped = true;
     return kOk;
