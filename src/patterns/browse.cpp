@@ -86,17 +86,26 @@ class Browse {
       file_.read_previous();
     tell_failed_read();
   }
-  // --- the rows of a list of pointers: a position as the file's key keeps one ---
-  bool listed() const { return spec_.list != nullptr; }
+  // --- the rows of a list of pointers, or computed: a position as the file's key keeps one ---
+  bool computed() const { return static_cast<bool>(spec_.computed.count); }
+  bool listed() const { return spec_.list != nullptr || computed(); }
   const std::vector<RecordPointer>& list() const { return *spec_.list; }
-  long list_size() const { return static_cast<long>(list().size()); }
-  // The record at list index i into the buffer; afterwards the reads go on from it.
+  long list_size() const {
+    return static_cast<long>(computed() ? spec_.computed.count() : list().size());
+  }
+  // The record at list index i into the buffer (a computed row: its text); afterwards the
+  // reads go on from it.
   void read_listed(long i) {
     if (i < 0 || i >= list_size()) {
       set_store_error(StoreError::kNotAvailable);
       return;
     }
-    file_.read_by_pointer(list()[static_cast<size_t>(i)]);
+    if (computed()) {
+      row_text_ = spec_.computed.text(static_cast<size_t>(i));
+      set_store_error(StoreError::kOk);  // a row made, as a read that found its record
+    } else {
+      file_.read_by_pointer(list()[static_cast<size_t>(i)]);
+    }
     read_index_ = static_cast<size_t>(i);
     next_ = i + 1;
     previous_ = i - 1;
@@ -104,6 +113,7 @@ class Browse {
   // At list index i: read_next and read_previous both return it.
   void list_at(long i) { next_ = previous_ = i; }
   long index_of(RecordPointer p) const {
+    if (computed()) return p >= 1 && p <= list_size() ? static_cast<long>(p - 1) : -1;
     for (long i = 0; i < list_size(); ++i)
       if (list()[static_cast<size_t>(i)] == p) return i;
     return -1;
@@ -127,10 +137,20 @@ class Browse {
   // A read that failed for another reason than the end of the order (a damaged file, whose
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
   void tell_failed_read() const { ::tell_failed_read(file_); }
+  // A computed row keeps its text, and its place counted from 1 as its pointer.
   Entry make_entry() const {
+    if (computed())
+      return Entry{static_cast<RecordPointer>(read_index_ + 1),
+                   std::vector<uint8_t>(row_text_.begin(), row_text_.end()), read_index_};
     return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_), read_index_};
   }
-  void load(const Entry& e) { std::memcpy(buffer_, e.record.data(), size_); }
+  void load(const Entry& e) {
+    if (!computed()) std::memcpy(buffer_, e.record.data(), size_);
+  }
+  // The file's buffer cleared, unless the rows are computed (the file is not theirs).
+  void clear_buffer(Clear how) {
+    if (!computed()) file_.clear(how);
+  }
   // After a read: false (and the criterion put back) when the record is outside the criterion.
   bool within_criterion();
   void set_criterion() {
@@ -170,6 +190,7 @@ class Browse {
   void keep_card(RecordPointer card, int row);
   Next key_on_empty_page();
   Next leave_or_clear();
+  void new_query(std::string_view query);
   void move_bar(int key);
 
   const BrowseSpec& spec_;
@@ -191,6 +212,7 @@ class Browse {
   long counter_ = 0;
   long next_ = 0, previous_ = -1;  // a list's rows: the indexes the reads return
   size_t read_index_ = 0;
+  std::string row_text_;       // computed rows: the row last read
   bool search_waits_ = false;  // a search a typed key stopped: asked again once typing pauses
 };
 
@@ -222,6 +244,12 @@ bool Browse::fill_previous() {
 
 void Browse::write_row(int row, const Entry& e) {
   blank_row(row);
+  if (computed()) {
+    std::string text(e.record.begin(), e.record.end());
+    text.resize(static_cast<size_t>(spec_.bar_width), ' ');
+    window_.write(spec_.bar_row + row - 1, spec_.bar_col, text, spec_.row_colour);
+    return;
+  }
   for (const RowField& f : spec_.row_fields) {
     const auto* bytes = e.record.data() + f.offset;
     std::string text;
@@ -250,13 +278,13 @@ void Browse::show_page() {
   for (int r = static_cast<int>(table_.size()) + 1; r <= spec_.rows; ++r) blank_row(r);
   bar_ = kept;
   new_pointer_ = 0;
-  file_.clear(Clear::Blank);
+  clear_buffer(Clear::Blank);
   if (bar_field_) bar_field_->paint(engine_, bar_);
 }
 
 void Browse::first_page() {
   table_.clear();
-  file_.clear(Clear::Lowest);
+  clear_buffer(Clear::Lowest);
   if (listed()) {
     list_at(0);
   } else if (has_criterion()) {
@@ -274,7 +302,7 @@ void Browse::first_page() {
 void Browse::last_page() {
   const int kept = bar_;
   table_.clear();
-  file_.clear(Clear::Highest);
+  clear_buffer(Clear::Highest);
   if (listed()) {
     list_at(list_size() - 1);
   } else if (has_criterion()) {
@@ -347,6 +375,7 @@ bool Browse::read_highlighted() {
     set_store_error(StoreError::kRecordNotFound);
     return false;
   }
+  if (computed()) return true;
   file_.read_by_pointer(table_[bar_ - 1].pointer);
   return error_code() == 0;
 }
@@ -470,7 +499,8 @@ const ExtraKey* Browse::extra_key(int key) const {
 
 Browse::Next Browse::run_extra(const ExtraKey& extra, int field) {
   RecordPointer highlighted = 0;
-  if (field == 3 && !table_.empty() && read_highlighted()) highlighted = file_.pointer();
+  if (field == 3 && !table_.empty() && read_highlighted())
+    highlighted = computed() ? table_[bar_ - 1].pointer : file_.pointer();
   BrowseAt at{
       window_, highlighted,
       std::string_view(reinterpret_cast<const char*>(criterion_.data()), criterion_.size())};
@@ -486,6 +516,9 @@ Browse::Next Browse::run_extra(const ExtraKey& extra, int field) {
     case AfterKey::Then::kKeepCard:
       search_waits_ = false;
       keep_card(after.card, row);
+      break;
+    case AfterKey::Then::kNewQuery:
+      new_query(after.query);
       break;
     case AfterKey::Then::kSamePage:
       // A card may have been added, changed or deleted meanwhile.
@@ -562,6 +595,17 @@ Browse::Next Browse::leave_or_clear() {
   return Next::kCycle;
 }
 
+// A kept locator's text set by the member: shown, and its search run (the list from its start;
+// a search a waiting key stops runs once typing pauses, as any other).
+void Browse::new_query(std::string_view query) {
+  if (!has_locator() || !keeps_text()) return;
+  locator_text_ = query.substr(0, static_cast<size_t>(spec_.locator.width));
+  locator_length_ = static_cast<int>(locator_text_.size());
+  show_locator();
+  search();
+  if (search_waits_) first_page();
+}
+
 // An empty page that stays: its keys are read here, since the bar has no row to stand on.
 Browse::Next Browse::key_on_empty_page() {
   const int key = engine_.read_key();
@@ -599,7 +643,7 @@ void Browse::start() {
   }
   counter_ = 0;
   bar_ = 1;
-  file_.key_cache_hint(spec_.key);
+  if (!computed()) file_.key_cache_hint(spec_.key);
   if (has_counter()) count_records();
   if (has_locator() && keeps_text()) {
     // The query the list starts with (the member's search makes its list).
@@ -643,13 +687,14 @@ void Browse::run() {
     if (take_key(field, engine_.last_key()) == Next::kLeave) break;
   }
   table_.clear();
-  file_.release_hints();
+  if (!computed()) file_.release_hints();
 }
 
 // 1-2. The request as the caller gave it, the counter and the criterion shown, the keys the
 // acceptance hands back.
 void Browse::begin_cycle() {
   REQUEST = noted_request_;
+  if (spec_.each_cycle) spec_.each_cycle(window_);
   if (has_counter()) show_counter();
   if (has_criterion()) {
     set_criterion();

@@ -14,8 +14,10 @@
 // Optional features, each a parameter: a form, a help window (F1), Ins adding, what an empty
 // page does, a type-ahead locator (with its half-second pause), a record counter, a criterion
 // that limits the list to the records whose first key field holds one value, extra keys with
-// handlers of their own, and a row source other than the file's key: an ordered list of record
-// pointers (the rows are those records in the list's order, each read by its pointer).
+// handlers of their own, a row source other than the file's key: an ordered list of record
+// pointers (the rows are those records in the list's order, each read by its pointer), or rows
+// the member computes (a summary's groups: their number and the text of each, no record read),
+// and what the member shows at the top of every cycle (a title, totals).
 #pragma once
 
 #include <cstdint>
@@ -109,7 +111,9 @@ struct Criterion {
 };
 
 // What an extra key's handler is given: the window, the highlighted record (read into the
-// buffer; 0 on an empty page), the criterion's bytes (empty without one).
+// buffer; 0 on an empty page), the criterion's bytes (empty without one). With computed rows,
+// `highlighted` is the row's place in the list counted from 1 (0 on an empty page) and nothing
+// is read.
 struct BrowseAt {
   platform::Window& window;
   platform::RecordPointer highlighted;
@@ -123,10 +127,13 @@ struct AfterKey {
     // The member made its list anew (a search a key stopped is done with it):
     kFirstPage,  // the list from its start
     kKeepCard,   // the bar on `card` if the list still holds it, else on the same row
+    // A kept locator's text replaced by `query`, shown and searched (the list from its start).
+    kNewQuery,
     kLeave,
   };
   Then then = Then::kSamePage;
-  platform::RecordPointer card = 0;
+  platform::RecordPointer card = 0;  // kKeepCard; computed rows: the row counted from 1
+  std::string query = {};            // kNewQuery
 };
 
 // A key the machine hands to its member, at once and before the locator's steps (as F1), on
@@ -134,6 +141,14 @@ struct AfterKey {
 struct ExtraKey {
   int key;
   std::function<AfterKey(BrowseAt& at)> handler;
+};
+
+// Rows the member computes in place of records: their number, and row i's text (code page 437)
+// as it shows from the bar's column over the bar's width. The member may change them in a
+// handler; the machine asks again for every row it shows.
+struct ComputedRows {
+  std::function<size_t()> count = {};  // null: the rows are records
+  std::function<std::string(size_t i)> text = {};
 };
 
 struct BrowseSpec {
@@ -160,6 +175,10 @@ struct BrowseSpec {
   // The rows: null, the records of `file` in the order of `key`; else the records of this list
   // of pointers in its order (the member owns it and may change it in a handler or a search).
   const std::vector<platform::RecordPointer>* list = nullptr;
+  // Or rows that are no records (`file` is then neither read nor positioned).
+  ComputedRows computed = {};
+  // Called at the top of every cycle with the window: what the member shows beside the rows.
+  std::function<void(platform::Window& window)> each_cycle = {};
 };
 
 void run_browse(const BrowseSpec& spec);

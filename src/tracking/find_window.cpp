@@ -26,17 +26,13 @@
 #include "reports/found_cards.h"
 #include "tracking/find_help.h"
 #include "tracking/tracking.h"
+#include "tracking/window_frame.h"
 
 using namespace platform;
 
 namespace {
 
-constexpr uint8_t kBackground = 0x4E;  // yellow on red
-constexpr uint8_t kFrame = 0x40;       // black on red
-constexpr uint8_t kHeading = 0x4F;     // bright white on red
-constexpr uint8_t kBand = 0x0F;        // bright white on black
-constexpr uint8_t kList = 0x70;        // black on white
-constexpr uint8_t kMessage = 0x1E;     // yellow on blue: the card forms' message row
+using namespace tracking;
 
 constexpr int kTitleRow = 3, kQueryRow = 4, kFoundRow = 5, kHeadRow = 6, kTop = 7, kRows = 12;
 constexpr int kMessageRow = 19, kLegendRow = 20;
@@ -49,73 +45,38 @@ constexpr int kValueColumn = 67, kGainColumn = 66;
 constexpr std::string_view kTotal = "#,###,###,##0.00";  // 16: 9,999,899,999.00
 constexpr std::string_view kGain = "###,##0.00";         // 10: -99,999.99
 
-std::string repeat(std::string_view s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-class FindWindow {
- public:
-  FindWindow() {
-    rows_.push_back("┌" + repeat("─", 12) + "┐" + repeat(" ", 49) + "┌" + repeat("─", 12) + "┐");
-    rows_.push_back("│" + repeat(" ", 12) + "└" + repeat("─", 49) + "┘" + repeat(" ", 12) + "│");
-    for (int r = 3; r <= 20; ++r) rows_.push_back("│" + repeat(" ", 75) + "│");
-    rows_.push_back("└" + repeat("─", 75) + "┘");
-    spec_ = WindowSpec{.row = 3, .col = 2, .height = 22, .width = 78, .colour = kBackground};
-    for (const std::string& r : rows_) spec_.picture.push_back(r);
-    spec_.paints = {
-        {{kTitleRow, 3, kTitleRow, 75}, kBand},
-        {{kQueryRow, kQueryCol, kQueryRow, kQueryCol + kQueryWidth - 1}, kList},
-        {{kFoundRow, kCountCol, kFoundRow, kCountCol + 6}, kList},
-        {{kFoundRow, kCostCol, kFoundRow, kCostCol + 15}, kList},
-        {{kFoundRow, kValueCol, kFoundRow, kValueCol + 15}, kList},
-        {{kHeadRow, 3, kHeadRow, 76}, kHeading},
-        {{kTop, 2, kTop + kRows - 1, 76}, kHeading},
-        {{kTop, 3, kTop + kRows - 1, 75}, kList},
-        {{kMessageRow, 2, kMessageRow, 76}, kMessage},
-        {{1, 1, 1, 14}, kFrame},
-        {{1, 64, 1, 77}, kFrame},
-        {{2, 14, 2, 64}, kFrame},
-        {{1, 1, 21, 1}, kFrame},
-        {{1, 77, 21, 77}, kFrame},
-        {{21, 1, 21, 77}, kFrame},
-    };
-    spec_.shadows = {{2, 78, 22, 78}, {22, 3, 22, 77}};
-    spec_.transparent = {{1, 15, 1, 63}, {1, 78, 1, 78}, {22, 1, 22, 2}};
-    spec_.labels = {
-        {2, 3, "F-1 = HELP", kBackground},
-        {2, 66, "ESC = EXIT", kBackground},
-        {kTitleRow, 5, "FIND CARDS", kBand},
-        {kQueryRow, 3, "Find: [", kBackground},
-        {kQueryRow, kQueryCol + kQueryWidth, "]", kBackground},
-        {kFoundRow, 3, "Found [", kBackground},
-        {kFoundRow, 17, "] cards   Cost [", kBackground},
-        {kFoundRow, 49, "]   Value [", kBackground},
-        {kFoundRow, 76, "]", kBackground},
-        {kHeadRow, 3, "Last Name", kHeading},
-        {kHeadRow, 19, "First Name", kHeading},
-        {kHeadRow, 30, "Year", kHeading},
-        {kHeadRow, 35, "Company", kHeading},
-        {kHeadRow, 48, "No.", kHeading},
-        {kHeadRow, 53, "Gr", kHeading},
-        {kHeadRow, 56, "Location", kHeading},
-        {kLegendRow, 3, "F6 = ORDER  ENTER = CHANGE  DEL = DELETE  F5 = PRINT  F4 = SUMMARY",
-         kBackground},
-    };
-  }
-  FindWindow(const FindWindow&) = delete;
-  FindWindow& operator=(const FindWindow&) = delete;
-  const WindowSpec& spec() const { return spec_; }
-
- private:
-  std::vector<std::string> rows_;
-  WindowSpec spec_;
-};
-
 const WindowSpec& find_window() {
-  static const FindWindow w;
-  return w.spec();
+  static const WindowSpec spec = framed_window(
+      {
+          {{kTitleRow, 3, kTitleRow, 75}, kBand},
+          {{kQueryRow, kQueryCol, kQueryRow, kQueryCol + kQueryWidth - 1}, kList},
+          {{kFoundRow, kCountCol, kFoundRow, kCountCol + 6}, kList},
+          {{kFoundRow, kCostCol, kFoundRow, kCostCol + 15}, kList},
+          {{kFoundRow, kValueCol, kFoundRow, kValueCol + 15}, kList},
+          {{kHeadRow, 3, kHeadRow, 76}, kHeading},
+          {{kTop, 2, kTop + kRows - 1, 76}, kHeading},
+          {{kTop, 3, kTop + kRows - 1, 75}, kList},
+          {{kMessageRow, 2, kMessageRow, 76}, kMessage},
+      },
+      {
+          {kTitleRow, 5, "FIND CARDS", kBand},
+          {kQueryRow, 3, "Find: [", kBackground},
+          {kQueryRow, kQueryCol + kQueryWidth, "]", kBackground},
+          {kFoundRow, 3, "Found [", kBackground},
+          {kFoundRow, 17, "] cards   Cost [", kBackground},
+          {kFoundRow, 49, "]   Value [", kBackground},
+          {kFoundRow, 76, "]", kBackground},
+          {kHeadRow, 3, "Last Name", kHeading},
+          {kHeadRow, 19, "First Name", kHeading},
+          {kHeadRow, 30, "Year", kHeading},
+          {kHeadRow, 35, "Company", kHeading},
+          {kHeadRow, 48, "No.", kHeading},
+          {kHeadRow, 53, "Gr", kHeading},
+          {kHeadRow, 56, "Location", kHeading},
+          {kLegendRow, 3, "F6 = ORDER  ENTER = CHANGE  DEL = DELETE  F5 = PRINT  F4 = SUMMARY",
+           kBackground},
+      });
+  return spec;
 }
 
 // The order as the title shows it.
