@@ -208,20 +208,24 @@ Criterion criterion(Lookup lookup, void (*ask)(), void (*show)(Window& window)) 
   return {.ask = ask, .offset = r.offset, .width = r.width, .show = show};
 }
 
-// F3: the finder over the list, with the list's criterion as its query (`prefix` the query's
-// name of the criterion field; empty for the lists of the whole collection).
-std::vector<ExtraKey> find_key(std::string_view prefix = {}) {
-  return {{kF3, [prefix](BrowseAt& at) {
-             void (*find)(std::string_view) = card_list_windows().find;
-             if (!find) {
-               beep();
-               return AfterKey{};
-             }
-             std::string value(at.criterion);
-             while (!value.empty() && value.back() == ' ') value.pop_back();
-             find(prefix.empty() ? std::string() : query::exact_term(prefix, value));
-             return AfterKey{AfterKey::Then::kSamePage};
-           }}};
+// F3 and F4: the finder and the summary over the list, with the list's criterion as their query
+// (`prefix` the query's name of the criterion field; empty for the lists of the whole
+// collection).
+std::vector<ExtraKey> collection_keys(std::string_view prefix = {}) {
+  const auto opens = [prefix](void (*window)(std::string_view)) {
+    return [prefix, window](BrowseAt& at) {
+      if (!window) {
+        beep();
+        return AfterKey{};
+      }
+      std::string value(at.criterion);
+      while (!value.empty() && value.back() == ' ') value.pop_back();
+      window(prefix.empty() ? std::string() : query::exact_term(prefix, value));
+      return AfterKey{AfterKey::Then::kSamePage};
+    };
+  };
+  return {{kF3, [opens](BrowseAt& at) { return opens(card_list_windows().find)(at); }},
+          {kF4, [opens](BrowseAt& at) { return opens(card_list_windows().summary)(at); }}};
 }
 
 // --- the windows ---
@@ -365,7 +369,7 @@ void NAMEVIEW() {
       .prepare_add = next_record_number,
       .locator = {.row = 4, .col = 43, .width = 25, .to_key = last_name_key},
       .counter = {.row = 3, .col = 67, .picture = pictures::kRecordNumber},
-      .extra_keys = find_key(),
+      .extra_keys = collection_keys(),
   };
   run_browse(spec);
 }
@@ -383,7 +387,7 @@ void YEARVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 51, .width = 4, .to_key = year_key, .picture = pictures::kYear},
-      .extra_keys = find_key(),
+      .extra_keys = collection_keys(),
   };
   run_browse(spec);
 }
@@ -401,7 +405,7 @@ void NUMBERVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 55, .width = 4, .to_key = card_number_key},
-      .extra_keys = find_key(),
+      .extra_keys = collection_keys(),
   };
   run_browse(spec);
 }
@@ -419,7 +423,7 @@ void TEAMVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kTeam, ASKTEAM, show_team),
-      .extra_keys = find_key("team"),
+      .extra_keys = collection_keys("team"),
   };
   run_browse(spec);
 }
@@ -437,7 +441,7 @@ void CATSVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCategory, ASKCATS, show_category),
-      .extra_keys = find_key("cat"),
+      .extra_keys = collection_keys("cat"),
   };
   run_browse(spec);
 }
@@ -455,7 +459,7 @@ void COMPANYVIEW() {
       .form = CARDVIEW,
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCompany, ASKCOMPANY, show_company),
-      .extra_keys = find_key("co"),
+      .extra_keys = collection_keys("co"),
   };
   run_browse(spec);
 }

@@ -18,11 +18,13 @@ void TEAMVIEW();     // the cards of one team
 void CATSVIEW();     // the cards of one sports category
 void COMPANYVIEW();  // the cards of one issuing company
 
-// The finder opened from the card lists (F3, at once, as F1 is): it is a screen of a layer above
-// this one, which sets it here when the program starts; unset, F3 beeps in the lists. It is
-// given the list's criterion as a query term (`team="NEW YORK METS"`), or nothing for the lists
-// of the whole collection; the list rebuilds its page when it returns.
+// The finder (F3) and the summary (F4) opened from the card lists, at once, as F1 is: they are
+// screens of a layer above this one, which sets them here when the program starts; unset, the
+// key beeps in the lists. Each is given the list's criterion as a query term
+// (`team="NEW YORK METS"`), or nothing for the lists of the whole collection; the list rebuilds
+// its page when it returns.
 struct CardListWindows {
   void (*find)(std::string_view query) = nullptr;
+  void (*summary)(std::string_view query) = nullptr;
 };
 CardListWindows& card_list_windows();

@@ -125,9 +125,11 @@ void START() {
       kItem,
       kSelected,
       show_date,
-      {{platform::kF3, FIND}},
+      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}},
   };
-  // The card lists open FIND, a screen above them, through the hook they call on F3.
+  // The card lists open FIND and the summary, screens above them, through the hooks they call
+  // on F3 and F4.
   card_list_windows().find = find_cards_window;
+  card_list_windows().summary = summary_window;
   run_menu(menu);
 }

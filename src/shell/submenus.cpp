@@ -128,7 +128,7 @@ void CARDWORKS() {
       kItem,
       kPanel,
       nullptr,
-      {{platform::kF3, FIND}},
+      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}},
   };
   run_menu(menu);
 }

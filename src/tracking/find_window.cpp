@@ -11,6 +11,9 @@
 // keeps its last good result. A key typed while the query runs stops it; it runs again once
 // typing pauses. After the card form (Enter, F10, Del) the query runs again and the bar stays on
 // the card if it is still found, else on the same row.
+#include "tracking/find_window.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ using namespace tracking;
 
 constexpr int kTitleRow = 3, kQueryRow = 4, kFoundRow = 5, kHeadRow = 6, kTop = 7, kRows = 12;
 constexpr int kMessageRow = 19, kLegendRow = 20;
-constexpr int kQueryCol = 10, kQueryWidth = 60;
+constexpr int kQueryCol = 10, kQueryWidth = kFindQueryWidth;
 constexpr int kOrderCol = 45, kOrderWidth = 30;
 constexpr int kCountCol = 10, kCostCol = 33, kValueCol = 60;
 constexpr int kBarCol = 3, kBarWidth = 73;
@@ -128,7 +131,7 @@ std::vector<RowField> columns(query::Order order) {
 // One run of the window: the query's last good tree, the order, the found cards.
 class Finder {
  public:
-  explicit Finder(std::string_view query) : start_(query) {}
+  Finder(std::string_view query, SummaryKey f4) : start_(query), f4_(f4) {}
   void run();
 
  private:
@@ -142,8 +145,10 @@ class Finder {
   AfterKey delete_card(BrowseAt& at);
   AfterKey change_order(BrowseAt& at);
   AfterKey print(BrowseAt& at);
+  AfterKey summarise();
 
   std::string start_;
+  SummaryKey f4_;
   std::string text_;   // the query of the list shown
   std::string typed_;  // the query last typed (a key may have stopped its run)
   query::Node tree_;
@@ -254,6 +259,18 @@ AfterKey Finder::print(BrowseAt& at) {
   return {};
 }
 
+// F4: the summary of the cards found; Enter on a group there gives the query to show next. In a
+// FIND that a summary opened, F4 beeps.
+AfterKey Finder::summarise() {
+  if (f4_ == SummaryKey::kBeeps) {
+    beep();
+    return {};
+  }
+  std::optional<std::string> next = summary_of_found(text_);
+  if (!next) return {};
+  return {.then = AfterKey::Then::kNewQuery, .query = std::move(*next)};
+}
+
 void Finder::run() {
   const auto beeps = [](BrowseAt&) {
     beep();
@@ -290,11 +307,7 @@ void Finder::run() {
               {kDel, [this](BrowseAt& at) { return delete_card(at); }},
               {kF6, [this](BrowseAt& at) { return change_order(at); }},
               {kF5, [this](BrowseAt& at) { return print(at); }},
-              {kF4,
-               [this](BrowseAt&) {
-                 summary_of_found(text_);
-                 return AfterKey{};
-               }},
+              {kF4, [this](BrowseAt&) { return summarise(); }},
               {kIns, beeps},
           },
       .list = &cards_,
@@ -312,6 +325,10 @@ void FIND() {
 }
 
 void find_cards_window(std::string_view query) {
-  Finder finder(query);
+  run_find(query, SummaryKey::kOpens);
+}
+
+void run_find(std::string_view query, SummaryKey f4) {
+  Finder finder(query, f4);
   finder.run();
 }

@@ -327,10 +327,11 @@ TEST_F(FindWindow, DelDeletesAfterTheFormsPrompt) {
   EXPECT_EQ(names().size(), 3u);
 }
 
-// Keys the window has no use for beep; on an empty result so do Enter, F10, Del and F5.
+// Keys the window has no use for beep; on an empty result so do Enter, F10, Del and F5 (F4
+// opens the summary of no cards).
 TEST_F(FindWindow, KeysThatBeep) {
   s.run(FIND);
-  for (int key : {kF3, kF7, kF8, kF9, kIns, kF4}) {
+  for (int key : {kF3, kF7, kF8, kF9, kIns}) {
     SCOPED_TRACE(key);
     const int beeps = s.backend().beeps();
     s.key(key);

@@ -5,8 +5,15 @@
 // finder's language (data/query.h) typed at the top, the cards it finds in one of six orders
 // below with their number, cost and value; each card opened in the card form, deleted, or the
 // found cards printed (reports/found_cards.h).
+//
+// COLLECTION SUMMARY (F4 in the same places and in FIND): the cards of a query in groups
+// (data/summary.h), one of nine groupings in one of four orders, each group with its cards,
+// value, gain and share, and their total; printed with their cost (reports/summary_printout.h);
+// Enter on a group finds its cards in FIND.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 // FIND over the whole collection: the query starts empty.
@@ -14,6 +21,11 @@ void FIND();
 // FIND starting with a query (a filtered list's criterion); a card list's F3.
 void find_cards_window(std::string_view query);
 
-// The summary of the found cards (F4 in FIND), with FIND's query; it beeps until the summary
-// window is there.
-void summary_of_found(std::string_view query);
+// The summary of the whole collection: F4 on the main and card files menus.
+void SUMMARY();
+// The summary of a query's cards (a filtered list's criterion; nothing for a list of the whole
+// collection); a card list's F4. Enter on a group opens FIND over it.
+void summary_window(std::string_view query);
+// The summary of the cards FIND found (F4 in FIND), with FIND's query. Enter on a group closes
+// it and gives the query FIND is to show next, `(query) term`; Esc gives none.
+std::optional<std::string> summary_of_found(std::string_view query);
