@@ -184,4 +184,18 @@ TEST_F(CardMenu, F3OpensFindAndTheMenuComesBackOnItsItem) {
   EXPECT_NE(s.dump().find("you wish to view"), std::string::npos) << s.dump();
 }
 
+// F4 opens the summary of the whole collection over the menu; Esc brings the menu back with its
+// highlight where it was.
+TEST_F(CardMenu, F4OpensTheSummaryAndTheMenuComesBackOnItsItem) {
+  s.run(CARDWORKS);
+  s.keys({kDown, kDown});
+  s.key(kF4);
+  EXPECT_EQ(s.text(5, 6, 26), "COLLECTION SUMMARY BY TEAM") << s.dump();
+  EXPECT_EQ(s.text(8, 4, 7), "YANKEES");
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(7, 10, 24), "HOBBYDEX CARD FILES MENU") << s.dump();
+  EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
+}
+
 }  // namespace

@@ -246,6 +246,12 @@ TEST(Start, MainMenuKeysMoveTheHighlight) {
   s.key(kEsc);
   EXPECT_EQ(highlighted(), 2);
   EXPECT_EQ(s.backend().beeps(), beeps + 3);
+  // F4 opens the summary likewise.
+  s.keys({kDown, kF4});
+  EXPECT_NE(s.dump().find("COLLECTION SUMMARY BY TEAM"), std::string::npos) << s.dump();
+  s.key(kEsc);
+  EXPECT_EQ(highlighted(), 3);
+  EXPECT_EQ(s.backend().beeps(), beeps + 3);
   s.key(kEsc);
   EXPECT_TRUE(s.finished());
 }

@@ -1,8 +1,8 @@
-// FIND's help window, run headless over a patterned caller's screen: its boxes, texts, shadow
-// and show-through, and its answer to each key.
-#include "tracking/find_help.h"
-
+// The help windows of FIND and of the summary, run headless over a patterned caller's screen: its
+// boxes, texts, shadow and show-through, and its answer to each key.
 #include "testing/help_check.h"
+#include "tracking/find_help.h"
+#include "tracking/summary_help.h"
 
 namespace {
 
@@ -30,11 +30,30 @@ const std::vector<HelpWindow> kWindows = {
       {19, 3, "F3 opens FIND on the main and card files menus and in the card lists."}},
      21,
      23},
+    {"SUMMARYHELP",
+     SUMMARYHELP,
+     2,
+     2,
+     23,
+     79,
+     {{{1, 1, 22, 78}, {8}, {20}}},
+     {{2, 79, 22, 79}, {23, 3, 23, 79}},
+     {},
+     {{1, 3, "Collection Summary Help"},
+      {2, 3, "The cards of the collection, a card list or FIND's query in groups, each"},
+      {5, 3, "Groups: team, year, category, company, grade, location ((blank): none),"},
+      {9, 3, "TAB, Shift-TAB: the next, the previous grouping"},
+      {10, 3, "F6: the order (name; cards, value, gain: high to low)"},
+      {12, 3, "ENTER, F-10: FIND CARDS opens on the group's cards; from FIND, FIND's"},
+      {14, 3, "F5: print the summary   ESC: leave   Ctrl-ESC: leave at once"},
+      {18, 3, "found). In a FIND opened from a summary F4 beeps."}},
+     21,
+     23},
 };
 
-class FindHelp : public ::testing::TestWithParam<HelpWindow> {};
+class TrackingHelp : public ::testing::TestWithParam<HelpWindow> {};
 
-TEST_P(FindHelp, OpensOverTheCallersScreenAndRestoresIt) {
+TEST_P(TrackingHelp, OpensOverTheCallersScreenAndRestoresIt) {
   const HelpWindow& w = GetParam();
   Call call;
   Scenario s;
@@ -46,16 +65,16 @@ TEST_P(FindHelp, OpensOverTheCallersScreenAndRestoresIt) {
   EXPECT_TRUE(s.backend().shown() == callers_screen()) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FindHelp, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, TrackingHelp, ::testing::ValuesIn(kWindows),
                          [](const auto& info) { return info.param.name; });
 
-class FindHelpKeys : public ::testing::TestWithParam<std::tuple<HelpWindow, KeyCase>> {};
+class TrackingHelpKeys : public ::testing::TestWithParam<std::tuple<HelpWindow, KeyCase>> {};
 
-TEST_P(FindHelpKeys, AnswersTheKey) {
+TEST_P(TrackingHelpKeys, AnswersTheKey) {
   check_keys(std::get<0>(GetParam()), std::get<1>(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, FindHelpKeys,
+INSTANTIATE_TEST_SUITE_P(Windows, TrackingHelpKeys,
                          ::testing::Combine(::testing::ValuesIn(kWindows),
                                             ::testing::ValuesIn(kKeyCases)),
                          [](const auto& info) {
