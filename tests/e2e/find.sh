@@ -13,19 +13,6 @@ dir="$E2E_WORK/demo"
 printer="$E2E_WORK/printer.bin"
 export HOBBYDEX_PRINTER="$printer"
 
-# Numbers as the pictures show them: with thousands separators, right-aligned in `width`.
-money_awk='
-function grouped(whole,   s, n, k, out, i) {
-  s = sprintf("%d", whole); n = length(s); k = n % 3; if (k == 0) k = 3
-  out = substr(s, 1, k)
-  for (i = k + 1; i <= n; i += 3) out = out "," substr(s, i, 3)
-  return out
-}
-function money(h, width,   sign) {
-  sign = h < 0 ? "-" : ""; if (h < 0) h = -h
-  return sprintf("%" width "s", sign grouped(int(h / 100)) "." sprintf("%02d", h % 100))
-}'
-
 box="WHERE LOCATION = 'BOX 2'"
 totals=$(sqlite3 -separator ' ' "$dir/CARDFILE.DAT" \
   "SELECT count(*), CAST(round(sum(COST) * 100) AS INTEGER), CAST(round(sum(VALUE) * 100) AS INTEGER) FROM records $box")

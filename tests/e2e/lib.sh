@@ -62,3 +62,16 @@ check_terminal_sane() {
   wait_for "sane-$$"
   [ "$(pane | grep -cF "sane-$$")" -ge 2 ] || fail "typed text was not echoed"
 }
+
+# Numbers as the pictures show them: with thousands separators, right-aligned in `width`.
+money_awk='
+function grouped(whole,   s, n, k, out, i) {
+  s = sprintf("%d", whole); n = length(s); k = n % 3; if (k == 0) k = 3
+  out = substr(s, 1, k)
+  for (i = k + 1; i <= n; i += 3) out = out "," substr(s, i, 3)
+  return out
+}
+function money(h, width,   sign) {
+  sign = h < 0 ? "-" : ""; if (h < 0) h = -h
+  return sprintf("%" width "s", sign grouped(int(h / 100)) "." sprintf("%02d", h % 100))
+}'
