@@ -1,7 +1,8 @@
 #!/bin/sh
 # COLLECTION SUMMARY on the real program and the demo collection: F3 on the main menu, the
 # query loc="BOX 2", F4 for the summary of the cards found (the query shown, the first team's
-# row and the totals row as this test computes them from the data file with sqlite3), Enter on
+# row and the totals row as this test computes them from the data file with sqlite3), Tab and
+# Shift-Tab to the years and back, Enter on
 # that team: the summary closes and FIND shows the query joined with the team's exact term, its
 # count as the test computes it.
 BIN=$1
@@ -46,6 +47,13 @@ wait_for "COLLECTION SUMMARY BY TEAM"
 wait_for 'Cards: [LOC="BOX 2"'
 wait_for "$total_row"
 pane | sed -n 8p | grep -qF -- "$first_row" || fail "the first row is not that of '$team'"
+# Tab and Shift-Tab change the grouping on the real terminal too.
+tm send-keys Tab
+wait_for "COLLECTION SUMMARY BY YEAR "
+wait_for "$total_row"
+tm send-keys BTab
+wait_for "COLLECTION SUMMARY BY TEAM"
+pane | sed -n 8p | grep -qF -- "$first_row" || fail "Shift-Tab did not bring the teams back"
 
 tm send-keys Enter
 wait_for "Find: [(LOC=\"BOX 2\") $term"
