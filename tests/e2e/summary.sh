@@ -2,9 +2,8 @@
 # COLLECTION SUMMARY on the real program and the demo collection: F3 on the main menu, the
 # query loc="BOX 2", F4 for the summary of the cards found (the query shown, the first team's
 # row and the totals row as this test computes them from the data file with sqlite3), Tab and
-# Shift-Tab to the years and back, Enter on
-# that team: the summary closes and FIND shows the query joined with the team's exact term, its
-# count as the test computes it.
+# Shift-Tab to the years and back, Enter on that team: the summary closes and FIND shows the
+# query joined with the team's exact term, its count as the test computes it.
 BIN=$1
 DEMO=$2
 . "$(dirname "$0")/lib.sh"
