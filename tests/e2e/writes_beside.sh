@@ -31,8 +31,13 @@ tm send-keys Enter
 wait_for "VIEW CARDS BY PLAYER NAME"
 tm send-keys IC
 wait_for "Record will be Added"
-pane | grep -qE "\(RIN +$((outside + 1)) \)" ||
-  fail "Ins did not offer $((outside + 1)), the number after the card the tool added"
+# The form may reach the terminal in more than one write: the number is waited for a moment.
+i=0
+until pane | grep -qE "\(RIN +$((outside + 1)) \)"; do
+  i=$((i + 1))
+  [ "$i" -gt 20 ] && fail "Ins did not offer $((outside + 1)), the number after the card the tool added"
+  sleep 0.1
+done
 # A card saved with the number offered (the values of card 2): the program's save, after the
 # tool's changes.
 for column in CATEGORY ISSUECOMPANY CARDNUMBER ISSUEYEAR CARDGRADE "'NEWMAN'" FIRSTNAME CARDTEAM; do
