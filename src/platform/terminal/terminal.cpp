@@ -1,26 +1,24 @@
+// The terminal backend itself: it takes the terminal over, draws the grid through curses, reads
+// and decodes the keys, and gives the terminal back. Its signals are in terminal_signals.cpp, what
+// it asks of the terminal type and the locale in terminal_capabilities.cpp, and what it computes
+// without a terminal in drawing.cpp.
 #include "platform/terminal/terminal.h"
 
 // Wide-character curses, and functions rather than macros (curses' clear(), erase(), move()
 // macros would capture member calls of the same names).
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
-#include <fcntl.h>
-#include <langinfo.h>
 #include <ncurses.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -28,218 +26,16 @@
 #include <string_view>
 
 #include "platform/terminal/key_decode.h"
-#include "platform/ui/cp437.h"
+#include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_signals.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/program_end.h"
 
 namespace platform {
 
-// --- pure helpers ---
-
 namespace {
 
-// ASCII stand-ins for code page 437, used only where no UTF-8 locale exists.
-constexpr char kAsciiLow[] = " oo******oo*****><|!PS_|^v><L-^v";  // 0x00-0x1F
-constexpr char kAsciiHigh[] =                                     // 0x80-0xFF
-    "CueaaaaceeeiiiAA"
-    "EaAooouuyOUcLYPf"
-    "aiounNao?--%%!<>"
-    "###|++++++|+++++"
-    "++++-++++++++=++"
-    "+++++++++++#####"
-    "aBGpSsutFTOd8fen"
-    "=+><||/~o..vn2# ";
-static_assert(sizeof(kAsciiLow) == 32 + 1 && sizeof(kAsciiHigh) == 128 + 1);
-
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// How light each PC colour looks (the luma of the colour graphics adapter's palette), so that a
-// terminal without colour can tell light text on a dark ground from dark text on a light one.
-constexpr int kLightness[16] = {0,  19,  100, 119, 51,  70,  101, 170,
-                                85, 104, 185, 198, 136, 155, 236, 255};
-
-}  // namespace
-
-char32_t cell_glyph(uint8_t ch, Glyphs glyphs) {
-  if (ch == 0x00) return U' ';
-  if (glyphs == Glyphs::kUnicode) return cp437_to_unicode(ch);
-  if (ch < 0x20) return static_cast<unsigned char>(kAsciiLow[ch]);
-  if (ch < 0x7F) return ch;
-  if (ch == 0x7F) return U'^';  // the house glyph
-  return static_cast<unsigned char>(kAsciiHigh[ch - 0x80]);
-}
-
-int pc_to_ansi(int pc_colour) {
-  return kPcToAnsi[pc_colour & 7];
-}
-
-CellStyle cell_style(uint8_t attr, int colors) {
-  CellStyle s;
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  const bool bright = fg >= 8;
-  s.blink = (attr & 0x80) != 0;
-  if (colors < 8) {
-    // Dark text on a lighter ground is reverse video; black text there (entry fields, lists)
-    // is underlined too, so that a field stays apart from the coloured panel around it. Light
-    // text keeps the terminal's own ground, bold where the colour is bright.
-    s.reverse = kLightness[bg] > kLightness[fg];
-    s.underline = s.reverse && (fg & 7) == 0;
-    s.bold = !s.reverse && bright;
-    return s;
-  }
-  s.bg = pc_to_ansi(bg);
-  s.fg = pc_to_ansi(fg) + (bright && colors >= 16 ? 8 : 0);
-  s.bold = bright && colors < 16;
-  return s;
-}
-
-std::string too_small_message(int cols, int rows) {
-  return "HOBBYDEX needs a terminal of at least " + std::to_string(kScreenCols) + " x " +
-         std::to_string(kScreenRows) + " (now " + std::to_string(cols) + " x " +
-         std::to_string(rows) + ")";
-}
-
-std::string too_small_way_out(bool started) {
-  return started ? "Ctrl-C ends HOBBYDEX." : "Esc or q leaves HOBBYDEX.";
-}
-
-std::string grow_request(int cols, int rows) {
-  if (cols >= kScreenCols && rows >= kScreenRows) return {};
-  return "\033[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" +
-         std::to_string(std::max(cols, kScreenCols)) + "t";
-}
-
-// --- signals ---
-
-namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-
-// Set by the handlers, read by the wait for a key. The wake pipe makes a poll() that is
-// already waiting return at once.
-volatile sig_atomic_t g_stop_signal = 0;
-volatile sig_atomic_t g_resized = 0;
-int g_wake_pipe[2] = {-1, -1};
-
-// What the crash handler needs to give the terminal back with async-signal-safe calls only.
-volatile sig_atomic_t g_taken_over = 0;
-int g_crash_fd_in = -1;
-int g_crash_fd_out = -1;
-struct termios g_crash_termios;
-char g_crash_reset[512];
-size_t g_crash_reset_length = 0;
-
-struct sigaction g_old_actions[NSIG];
-bool g_installed[NSIG] = {};
-
-void wake() {
-  const int saved = errno;
-  if (g_wake_pipe[1] >= 0) {
-    [[maybe_unused]] ssize_t n = write(g_wake_pipe[1], "!", 1);
-  }
-  errno = saved;
-}
-
-extern "C" void on_stop_signal(int signo) {
-  g_stop_signal = signo;
-  wake();
-}
-
-extern "C" void on_resize_signal(int) {
-  g_resized = 1;
-  wake();
-}
-
-extern "C" void on_crash_signal(int signo) {
-  if (g_taken_over) {
-    g_taken_over = 0;
-    [[maybe_unused]] ssize_t n = write(g_crash_fd_out, g_crash_reset, g_crash_reset_length);
-    tcsetattr(g_crash_fd_in, TCSANOW, &g_crash_termios);
-  }
-  // Hand the signal to whoever had it before (the default action, or a sanitizer's report).
-  struct sigaction old = g_old_actions[signo];
-  if (old.sa_handler == SIG_IGN) old.sa_handler = SIG_DFL;
-  sigaction(signo, &old, nullptr);
-  raise(signo);  // delivered when this handler returns; a fault simply happens again
-}
-
-void install(int signo, void (*handler)(int), int flags) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;  // no SA_RESTART: a blocked poll() or read() returns EINTR
-  if (sigaction(signo, &sa, &g_old_actions[signo]) == 0) g_installed[signo] = true;
-}
-
-void install_handlers() {
-  static char alternate_stack[64 * 1024];
-  stack_t current{};
-  int crash_flags = 0;
-  if (sigaltstack(nullptr, &current) == 0) {
-    if (current.ss_flags & SS_DISABLE) {
-      stack_t ss{};
-      ss.ss_sp = alternate_stack;
-      ss.ss_size = sizeof alternate_stack;
-      if (sigaltstack(&ss, nullptr) == 0) crash_flags = SA_ONSTACK;
-    } else {
-      crash_flags = SA_ONSTACK;
-    }
-  }
-  for (int s : kStopSignals) install(s, on_stop_signal, 0);
-  install(SIGWINCH, on_resize_signal, 0);
-  for (int s : kCrashSignals) install(s, on_crash_signal, crash_flags);
-}
-
-void uninstall_handlers() {
-  for (int s = 1; s < NSIG; ++s) {
-    if (g_installed[s]) sigaction(s, &g_old_actions[s], nullptr);
-    g_installed[s] = false;
-  }
-}
-
-// --- terminal capabilities ---
-
-// A terminfo string without its padding ($<5>), or "" when the terminal has none.
-std::string capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (const char* p = s; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    out += *p;
-  }
-  return out;
-}
-
-bool codeset_is_utf8() {
-  const char* cs = nl_langinfo(CODESET);
-  return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "utf8") == 0);
-}
-
-// Takes the character type from the environment; when that is not UTF-8 (LANG unset, "C"),
-// a UTF-8 one of the system's. Only LC_CTYPE changes: number formatting and collation stay
-// those of the "C" locale the program runs in.
-Glyphs choose_character_type() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr && codeset_is_utf8()) return Glyphs::kUnicode;
-  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
-    if (std::setlocale(LC_CTYPE, name) != nullptr && codeset_is_utf8()) return Glyphs::kUnicode;
-  }
-  std::setlocale(LC_CTYPE, "");
-  return Glyphs::kAscii;
-}
-
-// Keyboard protocols: xterm's modifyOtherKeys level 1 and the kitty protocol's
-// "disambiguate" level, under which Ctrl-Esc, Ctrl-Enter and Ctrl-PgUp/PgDn are reported.
-constexpr std::string_view kKeyboardProtocolsOn = "\033[>4;1m\033[>1u";
-constexpr std::string_view kKeyboardProtocolsOff = "\033[<u\033[>4;0m";
+using namespace terminal;
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -282,11 +78,20 @@ class TerminalBackend final : public Backend {
   void show_whole(const Grid& grid, const CursorState& cursor) override;
 
  private:
+  // The steps of open().
+  bool save_modes(std::string& error);
+  bool catch_signals(std::string& error);
+  bool start_curses(std::string& error);
+  void set_curses_modes();
+  void take_every_byte();
+  void learn_terminal();
+  static std::string reset_sequence(bool console);
+  void take_screen(bool console);
+
   bool fill(std::optional<SteadyClock::time_point> deadline);
   void decode_pending();
   bool read_input();
   void take_signals();
-  void drain_wake_pipe();
   [[noreturn]] void end(int signo);
   [[noreturn]] void leave(int exit_code);
   void resize();
@@ -336,62 +141,56 @@ class TerminalBackend final : public Backend {
   Date today_{};
 };
 
-// Whether the terminal type can show the screen, asked before anything is sent to it.
-bool usable_terminal_type(int output_fd, std::string& error) {
-  const char* term = std::getenv("TERM");
-  const std::string name = term ? term : "";
-  int status = 0;
-  if (setupterm(nullptr, output_fd, &status) != OK) {
-    error =
-        "unknown terminal type \"" + name + "\" (set TERM to a terminal type this system knows)";
-    return false;
-  }
-  const bool addressable = !capability("cup").empty() && tigetflag("hc") <= 0;
-  del_curterm(cur_term);
-  if (!addressable) {
-    error = "the terminal type \"" + name +
-            "\" cannot move the cursor (no cursor addressing); HOBBYDEX needs a terminal that can";
-  }
-  return addressable;
-}
-
 bool TerminalBackend::open(std::string& error) {
   if (!usable_terminal_type(out_, error)) return false;
   glyphs_ = choose_character_type();
-  if (tcgetattr(in_, &saved_termios_) != 0) {
-    error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
-    return false;
-  }
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!save_modes(error) || !catch_signals(error) || !start_curses(error)) return false;
+  set_curses_modes();
+  take_every_byte();
+  learn_terminal();
+  const bool console = linux_console();
+  arm_crash_restore(in_, out_, saved_termios_, reset_sequence(console));
+  take_screen(console);
+  return true;
+}
+
+bool TerminalBackend::save_modes(std::string& error) {
+  if (tcgetattr(in_, &saved_termios_) == 0) return true;
+  error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
+  return false;
+}
+
+bool TerminalBackend::catch_signals(std::string& error) {
+  if (!open_wake_pipe()) {
     error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    g_wake_pipe[0] = g_wake_pipe[1] = -1;
     return false;
   }
-  g_stop_signal = 0;
-  g_resized = 0;
   // Before newterm, so that curses leaves SIGINT, SIGTERM and SIGWINCH to us.
   install_handlers();
+  return true;
+}
 
+// A curses screen on the terminal; when curses does not know it, the signals are given back.
+bool TerminalBackend::start_curses(std::string& error) {
   in_file_ = in_ == STDIN_FILENO ? stdin : fdopen(dup(in_), "r");
   out_file_ = out_ == STDOUT_FILENO ? stdout : fdopen(dup(out_), "w");
   if (in_file_ != nullptr && out_file_ != nullptr) {
     screen_ = newterm(nullptr, out_file_, in_file_);
   }
-  if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("unknown terminal type \"") + (term ? term : "") +
-            "\" (set TERM to a terminal type this system knows)";
-    uninstall_handlers();
-    for (int& fd : g_wake_pipe) {
-      close(fd);
-      fd = -1;
-    }
-    if (in_file_ != nullptr && in_file_ != stdin) fclose(in_file_);
-    if (out_file_ != nullptr && out_file_ != stdout) fclose(out_file_);
-    in_file_ = out_file_ = nullptr;
-    return false;
+  if (screen_ != nullptr) {
+    set_term(screen_);
+    return true;
   }
-  set_term(screen_);
+  error = unknown_terminal_type();
+  uninstall_handlers();
+  close_wake_pipe();
+  if (in_file_ != nullptr && in_file_ != stdin) fclose(in_file_);
+  if (out_file_ != nullptr && out_file_ != stdout) fclose(out_file_);
+  in_file_ = out_file_ = nullptr;
+  return false;
+}
+
+void TerminalBackend::set_curses_modes() {
   raw();
   noecho();
   nonl();
@@ -403,20 +202,24 @@ bool TerminalBackend::open(std::string& error) {
   meta(stdscr, TRUE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+}
 
-  // Every byte as typed: CR stays CR (Enter) and LF stays LF (Ctrl-J), Ctrl-Q and Ctrl-S are
-  // keys rather than flow control, Ctrl-C is a byte rather than a signal.
+// Every byte as typed: CR stays CR (Enter) and LF stays LF (Ctrl-J), Ctrl-Q and Ctrl-S are
+// keys rather than flow control, Ctrl-C is a byte rather than a signal.
+void TerminalBackend::take_every_byte() {
   struct termios t {};
-  if (tcgetattr(in_, &t) == 0) {
-    t.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK | INPCK);
-    t.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(in_, TCSANOW, &t);
-    def_prog_mode();
-  }
+  if (tcgetattr(in_, &t) != 0) return;
+  t.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT | PARMRK | INPCK);
+  t.c_lflag &= ~(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(in_, TCSANOW, &t);
+  def_prog_mode();
+}
 
+// The terminal's colours and the sequences its keys send.
+void TerminalBackend::learn_terminal() {
   if (has_colors()) {
     start_color();
     colors_ = COLORS;
@@ -425,26 +228,20 @@ bool TerminalBackend::open(std::string& error) {
     const std::string s = capability(k.capability);
     if (!s.empty()) decoder_.add_sequence(s, k.key);
   }
+}
 
-  // Keyboard protocols are asked for everywhere but the Linux console, whose parser prints
-  // sequences it does not know.
-  const char* term = std::getenv("TERM");
-  const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-
+// What gives the terminal back after a crash. Keyboard protocols are asked for everywhere but
+// the Linux console.
+std::string TerminalBackend::reset_sequence(bool console) {
   std::string reset;
-  if (!linux_console) reset += kKeyboardProtocolsOff;
+  if (!console) reset += kKeyboardProtocolsOff;
   reset += capability("sgr0");
   reset += capability("cnorm");
   reset += capability("rmcup");
-  if (reset.size() < sizeof g_crash_reset) {
-    std::memcpy(g_crash_reset, reset.data(), reset.size());
-    g_crash_reset_length = reset.size();
-  }
-  g_crash_fd_in = in_;
-  g_crash_fd_out = out_;
-  g_crash_termios = saved_termios_;
-  g_taken_over = 1;
+  return reset;
+}
 
+void TerminalBackend::take_screen(bool console) {
   // Until a screen has once been through endwin() and back, ncurses takes it for one that a
   // low-level terminfo program drives and sends each cursor movement at once: a write() for
   // every jump of an update. Passed through endwin() before anything is drawn (the first
@@ -454,7 +251,7 @@ bool TerminalBackend::open(std::string& error) {
   set_cursor_visible(false);
   werase(stdscr);
   wrefresh(stdscr);  // enters the alternate screen; the protocols belong to that screen
-  if (!linux_console) {
+  if (!console) {
     write_all(out_, kKeyboardProtocolsOn);
     protocols_on_ = true;
   }
@@ -464,16 +261,15 @@ bool TerminalBackend::open(std::string& error) {
   if (too_small_) {
     // Once, at start: ask the terminal to grow (VTE and others do; xterm ignores it by
     // default). The Linux console's size is the video mode's.
-    if (!linux_console) write_all(out_, grow_request(COLS, LINES));
+    if (!console) write_all(out_, grow_request(COLS, LINES));
     draw(true);
   }
-  return true;
 }
 
 void TerminalBackend::restore() {
   if (!active_) return;
   active_ = false;
-  g_taken_over = 0;
+  disarm_crash_restore();
   if (protocols_on_) write_all(out_, kKeyboardProtocolsOff);
   protocols_on_ = false;
   curs_set(1);
@@ -485,11 +281,7 @@ void TerminalBackend::restore() {
   if (out_file_ != stdout) fclose(out_file_);
   in_file_ = out_file_ = nullptr;
   uninstall_handlers();
-  for (int& fd : g_wake_pipe) {
-    const int old = fd;
-    fd = -1;
-    close(old);
-  }
+  close_wake_pipe();
 }
 
 void TerminalBackend::set_cursor_visible(bool visible) {
@@ -601,25 +393,15 @@ void TerminalBackend::leave(int exit_code) {
 // pipe is written, so they are looked at first and the pipe is read only when poll() finds it
 // ready (drain_wake_pipe), after which they are looked at again.
 void TerminalBackend::take_signals() {
-  if (g_stop_signal != 0) end(g_stop_signal);
-  if (g_resized) {
-    g_resized = 0;
-    resize();
-  }
-}
-
-void TerminalBackend::drain_wake_pipe() {
-  char buf[64];
-  while (read(g_wake_pipe[0], buf, sizeof buf) > 0) {
-  }
+  if (const int signo = stop_signal(); signo != 0) end(signo);
+  if (take_resize()) resize();
 }
 
 void TerminalBackend::show(const Grid& grid, const CursorState& cursor) {
   if (!active_) return;
   grid_ = grid;
   cursor_ = cursor;
-  if (g_resized) {
-    g_resized = 0;
+  if (take_resize()) {
     resize();  // draws the new grid whole
     return;
   }
@@ -670,7 +452,7 @@ bool TerminalBackend::fill(std::optional<SteadyClock::time_point> deadline) {
     decode_pending();
     if (!ready_.empty()) return true;
 
-    struct pollfd fds[2] = {{in_, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
+    struct pollfd fds[2] = {{in_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
     const auto now = SteadyClock::now();
     auto until = [&](SteadyClock::time_point t) {
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - now).count();
@@ -733,7 +515,7 @@ int TerminalBackend::read_key() {
 int TerminalBackend::peek_key() {
   if (!active_) return kNoKey;
   const auto now = SteadyClock::now();
-  if (ready_.empty() && pending_.empty() && g_stop_signal == 0 && !g_resized && looked_ &&
+  if (ready_.empty() && pending_.empty() && stop_signal() == 0 && !resize_caught() && looked_ &&
       now - *looked_ < kLookInterval)
     return kNoKey;
   return fill(now) ? ready_.front() : kNoKey;
