@@ -112,6 +112,31 @@ bool write_cards(Output& out, const query::Result& found, Format format, query::
   return true;
 }
 
+// The found cards in `format`: the text with its totals line, the CSV with its header, the JSON
+// with the lookup tables.
+bool write_found(Output& out, const query::Result& found, Format format, query::Order order,
+                 std::string& error) {
+  switch (format) {
+    case Format::Text: {
+      const bool done = write_cards(out, found, format, order, error);
+      if (done) out.write(totals_line(found));
+      return done;
+    }
+    case Format::Csv:
+      out.write(csv_header());
+      return write_cards(out, found, format, order, error);
+    case Format::Json: {
+      out.write("{\n  \"cards\": [");
+      std::string lookups;
+      const bool done =
+          write_cards(out, found, format, order, error) && json_lookups(lookups, error);
+      out.write(lookups + "\n}\n");
+      return done;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int find_command(int argc, char** argv) {
@@ -166,24 +191,7 @@ int find_command(int argc, char** argv) {
   }
 
   Output out("", "standard output");
-  bool done = true;
-  switch (format) {
-    case Format::Text:
-      done = write_cards(out, found, format, order, error);
-      if (done) out.write(totals_line(found));
-      break;
-    case Format::Csv:
-      out.write(csv_header());
-      done = write_cards(out, found, format, order, error);
-      break;
-    case Format::Json: {
-      out.write("{\n  \"cards\": [");
-      std::string lookups;
-      done = write_cards(out, found, format, order, error) && json_lookups(lookups, error);
-      out.write(lookups + "\n}\n");
-      break;
-    }
-  }
+  const bool done = write_found(out, found, format, order, error);
   close_collection();
   if (!done) return failure(error);
   if (!out.commit()) return failure(out.error());
