@@ -69,9 +69,13 @@ int check_command(int argc, char** argv) {
   std::vector<platform::CheckFinding> findings;
   bool readable = true;
   std::string cannot_go_on;  // temporary files that cannot be written end the check
+  std::vector<platform::IndexedFile*> checked;
   for (platform::IndexedFile* f : collection_files()) {
     f->check(findings, repair);
     const int e = platform::error_code();
+    // A collection of an earlier version has no checklists; the program makes them.
+    if (is_checklist_file(*f) && e == platform::StoreError::kFileNotFound) continue;
+    checked.push_back(f);
     if (e == platform::StoreError::kOk) continue;
     if (e == platform::StoreError::kTempError) {
       cannot_go_on = store_failure(*f);
@@ -111,7 +115,7 @@ int check_command(int argc, char** argv) {
   }
   if (findings.empty() && cannot_go_on.empty()) {
     size_t files = 0;  // each data file, its key files and its note file
-    for (platform::IndexedFile* f : collection_files())
+    for (platform::IndexedFile* f : checked)
       files += 1 + f->spec().keys.size() + (f->spec().memo_size > 0 ? 1 : 0);
     std::printf("%zu files and %lld card%s checked: the collection is sound%s\n", files,
                 static_cast<long long>(cards), cards == 1 ? "" : "s",

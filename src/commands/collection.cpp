@@ -5,7 +5,7 @@
 namespace commands {
 
 std::vector<platform::IndexedFile*> collection_files() {
-  return {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY};
+  return all_files();
 }
 
 std::string store_failure(const platform::IndexedFile& file) {
@@ -19,6 +19,9 @@ bool open_for_reading(const std::string& dir, std::string& error) {
   for (platform::IndexedFile* f : collection_files()) {
     f->open_read_only();
     if (platform::error_code() == platform::StoreError::kOk) continue;
+    // A collection of an earlier version has no checklists: they are read as empty.
+    if (is_checklist_file(*f) && platform::error_code() == platform::StoreError::kFileNotFound)
+      continue;
     error = f == &CARDFILE && platform::error_code() == platform::StoreError::kFileNotFound
                 ? "no collection in " + dir
                 : store_failure(*f);

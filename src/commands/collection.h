@@ -9,7 +9,7 @@
 
 namespace commands {
 
-// The five files, in the order the program opens them.
+// The seven files, in the order the program opens them.
 std::vector<platform::IndexedFile*> collection_files();
 
 // What the user is told of the store error an operation of `file` just set: "NAME: TEXT", or,
@@ -20,6 +20,8 @@ std::string store_failure(const platform::IndexedFile& file);
 
 // Opens every file for reading only (no lock; the program may be running). False with the
 // reason in `error` ("no collection in DIR" when there is none); every file is closed then.
+// The checklists' files are left closed when they are not there (an earlier version's
+// collection): is_open() tells.
 bool open_for_reading(const std::string& dir, std::string& error);
 void close_collection();
 

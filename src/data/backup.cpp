@@ -93,14 +93,20 @@ bool is_backup_name(const std::string& name) {
 bool backup_collection(const std::string& dest, std::string& error) {
   // Every file is opened first, so that nothing is made for a directory without a collection.
   std::vector<std::unique_ptr<Source>> sources;
-  for (const platform::FileSpec* spec :
-       {&cardfile_spec(), &grades_spec(), &cardcomp_spec(), &teams_spec(), &category_spec()}) {
+  for (const platform::IndexedFile* program_file : all_files()) {
+    const platform::FileSpec* spec = &program_file->spec();
     sources.push_back(std::make_unique<Source>(*spec));
     platform::IndexedFile& file = sources.back()->file;
     file.open_read_only();
+    // A collection of an earlier version has no checklists: its backup has none either.
+    if (is_checklist_file(*program_file) &&
+        platform::error_code() == platform::StoreError::kFileNotFound) {
+      sources.pop_back();
+      continue;
+    }
     if (platform::error_code() != platform::StoreError::kOk) {
-      const bool none =
-          spec == &cardfile_spec() && platform::error_code() == platform::StoreError::kFileNotFound;
+      const bool none = program_file == &CARDFILE &&
+                        platform::error_code() == platform::StoreError::kFileNotFound;
       error = none ? "no collection here" : file.name() + ": " + platform::error_text();
       return false;
     }

@@ -1,10 +1,10 @@
-// Backups of the collection in the current directory: a consistent copy of the five data files
-// and the note file (not the key files: they are rebuilt when the copy is opened), made with
+// Backups of the collection in the current directory: a consistent copy of the seven data files
+// and the two note files (not the key files: they are rebuilt when the copy is opened), made with
 // SQLite's online backup, so also while the program runs on the collection.
 //
 // A backup is written into a temporary directory beside its destination and renamed to it
 // when complete, so a backup that was killed never looks like one. Restoring is copying the
-// six files into an empty directory and starting the program there.
+// nine files into an empty directory and starting the program there.
 #pragma once
 
 #include <ctime>

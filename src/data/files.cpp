@@ -86,8 +86,42 @@ const FileSpec& category_spec() {
   return spec;
 }
 
+const FileSpec& wantlist_spec() {
+  using R = WNL::Record;
+  static const FileSpec spec{"WANTLIST",
+                             sizeof(R),
+                             {DECIMAL_FIELD(R, CHECKLISTNUMBER, 5, 0), TEXT_FIELD(R, CHECKLISTNAME),
+                              TEXT_FIELD(R, CATEGORY), TEXT_FIELD(R, COMPANY),
+                              DECIMAL_FIELD(R, YEAR, 5, 0), TEXT_FIELD(R, TARGETGRADE)},
+                             {{"NUMBERKEY", {0}, false}, {"NAMEKEY", {1}, false}},
+                             sizeof(NUMBERLIST)};
+  return spec;
+}
+
+const FileSpec& wants_spec() {
+  using R = WNT::Record;
+  static const FileSpec spec{"WANTS",
+                             sizeof(R),
+                             {DECIMAL_FIELD(R, CHECKLISTNUMBER, 5, 0), TEXT_FIELD(R, CARDNUMBER),
+                              TEXT_FIELD(R, PLAYER), DECIMAL_FIELD(R, PRICE, 7, 2)},
+                             {{"WANTKEY", {0, 1}, false}}};
+  return spec;
+}
+
 platform::IndexedFile CARDFILE(cardfile_spec(), &SCF::RECORD, &NOTES);
 platform::IndexedFile GRADES(grades_spec(), &GRA::RECORD);
 platform::IndexedFile CARDCOMP(cardcomp_spec(), &COS::RECORD);
 platform::IndexedFile TEAMS(teams_spec(), &TMS::RECORD);
 platform::IndexedFile CATEGORY(category_spec(), &CAT::RECORD);
+platform::IndexedFile WANTLIST(wantlist_spec(), &WNL::RECORD, &NUMBERLIST);
+platform::IndexedFile WANTS(wants_spec(), &WNT::RECORD);
+
+const std::vector<platform::IndexedFile*>& all_files() {
+  static const std::vector<platform::IndexedFile*> files{&CARDFILE, &GRADES,   &CARDCOMP, &TEAMS,
+                                                         &CATEGORY, &WANTLIST, &WANTS};
+  return files;
+}
+
+bool is_checklist_file(const platform::IndexedFile& file) {
+  return &file == &WANTLIST || &file == &WANTS;
+}

@@ -1,4 +1,5 @@
-// The five collection files: record layouts, keys, the card note and the file objects.
+// The collection files: record layouts, keys, the notes and the file objects: the five of the
+// cards and their lookup tables, and the two of the checklists.
 //
 // Each file has one record buffer (PRE::RECORD, its fields reachable as PRE::FIELD) global to
 // the whole program, one current position and one current key order, kept by its IndexedFile.
@@ -10,9 +11,12 @@
 //   CARDCOMP  COS   15 bytes   1 field   1 key
 //   TEAMS     TMS   30 bytes   1 field   1 key
 //   CATEGORY  CAT   16 bytes   2 fields  1 key
+//   WANTLIST  WNL   54 bytes   6 fields  2 keys  note NUMBERLIST (150 characters)
+//   WANTS     WNT   42 bytes   4 fields  1 key
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/store/store.h"
 #include "platform/ui/types.h"
@@ -123,12 +127,63 @@ inline auto& CATCODE = RECORD.CATCODE;
 inline constexpr int SPORTCAT = 0;  // CATCODE
 }  // namespace CAT
 
+// A checklist: a set (category, company, year) and the card numbers it has, kept as the list
+// the collector typed (data/number_list.h) in its note. The record numbered 0 is no checklist:
+// its note holds the collection's grade order (data/checklists.h).
+namespace WNL {
+struct Record {
+  platform::Decimal<5, 0> CHECKLISTNUMBER;  // unique
+  platform::String<30> CHECKLISTNAME;       // unique
+  platform::String<1> CATEGORY;             // a CAT::CATCODE
+  platform::String<15> COMPANY;             // a COS::CARDCOMPANY
+  platform::Decimal<5, 0> YEAR;
+  platform::String<2> TARGETGRADE;  // a GRA::GRADECODE, or blank: no target
+};
+static_assert(sizeof(Record) == 54);
+static_assert(offsetof(Record, CHECKLISTNAME) == 3 && offsetof(Record, CATEGORY) == 33 &&
+              offsetof(Record, COMPANY) == 34 && offsetof(Record, YEAR) == 49 &&
+              offsetof(Record, TARGETGRADE) == 52);
+inline Record RECORD;
+inline auto& CHECKLISTNUMBER = RECORD.CHECKLISTNUMBER;
+inline auto& CHECKLISTNAME = RECORD.CHECKLISTNAME;
+inline auto& CATEGORY = RECORD.CATEGORY;
+inline auto& COMPANY = RECORD.COMPANY;
+inline auto& YEAR = RECORD.YEAR;
+inline auto& TARGETGRADE = RECORD.TARGETGRADE;
+inline constexpr int NUMBERKEY = 0;  // CHECKLISTNUMBER; no duplicates
+inline constexpr int NAMEKEY = 1;    // CHECKLISTNAME; no duplicates
+}  // namespace WNL
+
+// The checklist's number list, as typed: 150 characters, three lines of 50 in its form.
+inline platform::String<150> NUMBERLIST;
+
+// A want: a number of a checklist, with the player on it and the price one would pay.
+namespace WNT {
+struct Record {
+  platform::Decimal<5, 0> CHECKLISTNUMBER;  // a WNL::CHECKLISTNUMBER
+  platform::String<4> CARDNUMBER;           // as card_number_key() makes it
+  platform::String<30> PLAYER;
+  platform::Decimal<7, 2> PRICE;  // 0: no price
+};
+static_assert(sizeof(Record) == 42);
+static_assert(offsetof(Record, CARDNUMBER) == 3 && offsetof(Record, PLAYER) == 7 &&
+              offsetof(Record, PRICE) == 37);
+inline Record RECORD;
+inline auto& CHECKLISTNUMBER = RECORD.CHECKLISTNUMBER;
+inline auto& CARDNUMBER = RECORD.CARDNUMBER;
+inline auto& PLAYER = RECORD.PLAYER;
+inline auto& PRICE = RECORD.PRICE;
+inline constexpr int WANTKEY = 0;  // CHECKLISTNUMBER, CARDNUMBER; no duplicates
+}  // namespace WNT
+
 // The layouts as the record store sees them.
 const platform::FileSpec& cardfile_spec();
 const platform::FileSpec& grades_spec();
 const platform::FileSpec& cardcomp_spec();
 const platform::FileSpec& teams_spec();
 const platform::FileSpec& category_spec();
+const platform::FileSpec& wantlist_spec();
+const platform::FileSpec& wants_spec();
 
 // The files, opened once at start (G_OPENFILES) and never closed by the program.
 extern platform::IndexedFile CARDFILE;
@@ -136,3 +191,11 @@ extern platform::IndexedFile GRADES;
 extern platform::IndexedFile CARDCOMP;
 extern platform::IndexedFile TEAMS;
 extern platform::IndexedFile CATEGORY;
+extern platform::IndexedFile WANTLIST;
+extern platform::IndexedFile WANTS;
+
+// Every file in the order the program opens them: the five, then WANTLIST and WANTS.
+const std::vector<platform::IndexedFile*>& all_files();
+// Whether a file is one of the checklists' two, which a collection made by an earlier version
+// lacks: they are made when missing, and a command that reads treats them as empty.
+bool is_checklist_file(const platform::IndexedFile& file);

@@ -8,7 +8,9 @@
 
 #include "platform/store/store.h"
 
-// Opens CARDFILE, GRADES, CARDCOMP, TEAMS and CATEGORY in this order, then clears the screen.
+// Opens CARDFILE, GRADES, CARDCOMP, TEAMS, CATEGORY, WANTLIST and WANTS in this order (the last
+// two are made when missing, as in a collection made by an earlier version), then clears the
+// screen.
 void G_OPENFILES();
 
 // Opens, creates or repairs one file; returns only when it is open and usable.

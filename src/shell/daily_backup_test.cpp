@@ -23,8 +23,9 @@ using namespace platform;
 using testing_support::Scenario;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kSixFiles{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
-                                         "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT"};
+const std::vector<std::string> kCopiedFiles{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
+                                            "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT",
+                                            "WANTLIST.DAT", "WANTLIST.MEM", "WANTS.DAT"};
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -90,7 +91,7 @@ TEST_F(DailyBackup, TheBackupJustMadeStaysAndThoseDatedLaterThanNowGoFirst) {
     ASSERT_EQ(s.text(3, 30, 20), "HOBBYDEX Version 1.0") << s.dump();
     EXPECT_EQ(names_in(s.dir() / "BACKUP"), c.kept);
     if (fs::exists(s.dir() / "BACKUP" / "2026-12-20-093000")) {
-      EXPECT_EQ(names_in(s.dir() / "BACKUP" / "2026-12-20-093000"), kSixFiles)
+      EXPECT_EQ(names_in(s.dir() / "BACKUP" / "2026-12-20-093000"), kCopiedFiles)
           << "nothing but the copied files in a backup";
     }
     s.key(kEsc);

@@ -22,8 +22,8 @@ using testing_support::add_card;
 using testing_support::Scenario;
 namespace fs = std::filesystem;
 
-const char* const kDataFiles[] = {"CARDFILE.DAT", "GRADES.DAT", "CARDCOMP.DAT", "TEAMS.DAT",
-                                  "CATEGORY.DAT"};
+const char* const kDataFiles[] = {"CARDFILE.DAT", "GRADES.DAT",   "CARDCOMP.DAT", "TEAMS.DAT",
+                                  "CATEGORY.DAT", "WANTLIST.DAT", "WANTS.DAT"};
 
 std::string centred(const std::string& text) {
   std::string line = std::string((80 - text.size()) / 2, ' ') + text;
@@ -41,7 +41,7 @@ void make_collection() {
   G_OPENFILES();
   for (int n = 1; n <= 3; ++n)
     add_card({.rn = n, .last = "PLAYER " + std::to_string(n), .note = "NOTE " + std::to_string(n)});
-  for (IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY}) f->close();
+  for (IndexedFile* f : all_files()) f->close();
 }
 
 TEST(Start, FirstStartInAnEmptyDirectoryCreatesTheFilesAndShowsTheMainMenu) {
@@ -60,9 +60,11 @@ TEST(Start, FirstStartInAnEmptyDirectoryCreatesTheFilesAndShowsTheMainMenu) {
 
   for (const char* name : kDataFiles) EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
   EXPECT_TRUE(fs::exists(s.dir() / "CARDFILE.MEM"));
+  EXPECT_TRUE(fs::exists(s.dir() / "WANTLIST.MEM"));
   for (int k = 1; k <= 8; ++k)
     EXPECT_TRUE(fs::exists(s.dir() / ("CARDFILE.K0" + std::to_string(k))));
-  for (const char* name : {"GRADES.K01", "CARDCOMP.K01", "TEAMS.K01", "CATEGORY.K01"})
+  for (const char* name : {"GRADES.K01", "CARDCOMP.K01", "TEAMS.K01", "CATEGORY.K01",
+                           "WANTLIST.K01", "WANTLIST.K02", "WANTS.K01"})
     EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
 
   // The main menu, as drawn.

@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using cli::CommandTest;
 
-const std::vector<std::string> kSixFiles{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
-                                         "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT"};
+const std::vector<std::string> kCopiedFiles{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
+                                            "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT",
+                                            "WANTLIST.DAT", "WANTLIST.MEM", "WANTS.DAT"};
 
 TEST_F(CommandTest, BackupCopiesTheDataAndNoteFilesAndARestoredCopyHoldsEveryCard) {
   fs::create_directory(base_ / "coll");
@@ -29,12 +30,13 @@ TEST_F(CommandTest, BackupCopiesTheDataAndNoteFilesAndARestoredCopyHoldsEveryCar
 
   const cli::Result r = hobbydex({"backup", "--output=copy", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(names_in(base_ / "copy"), kSixFiles);
+  EXPECT_EQ(names_in(base_ / "copy"), kCopiedFiles);
   EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "copy"})) << "no temporary left";
 
   // Restoring: the six files copied into an empty directory.
   fs::create_directory(base_ / "restored");
-  for (const std::string& f : kSixFiles) fs::copy_file(base_ / "copy" / f, base_ / "restored" / f);
+  for (const std::string& f : kCopiedFiles)
+    fs::copy_file(base_ / "copy" / f, base_ / "restored" / f);
   EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=restored"}).out, exported);
   EXPECT_EQ(cli::read_cards(base_ / "restored"), cli::read_cards(base_ / "coll"))
       << "the keys are rebuilt when the copy is opened";
@@ -47,7 +49,7 @@ TEST_F(CommandTest, BackupGoesIntoADatedDirectoryInsideTheCollectionByDefault) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex("BACKUP/\\d{4}-\\d\\d-\\d\\d-\\d{6}\n"))) << r.out;
   const fs::path made = base_ / "coll" / r.out.substr(0, r.out.size() - 1);
-  EXPECT_EQ(names_in(made), kSixFiles);
+  EXPECT_EQ(names_in(made), kCopiedFiles);
   EXPECT_EQ(names_in(base_ / "coll" / "BACKUP").size(), 1u);
 }
 
@@ -135,9 +137,10 @@ TEST_F(CommandTest, ABackupKilledHalfwayNeverLooksLikeABackup) {
     waitpid(pid, nullptr, 0);
     if (!fs::exists(base_ / dest)) continue;
     ++whole_copies;
-    EXPECT_EQ(names_in(base_ / dest), kSixFiles) << dest;
+    EXPECT_EQ(names_in(base_ / dest), kCopiedFiles) << dest;
     fs::create_directory(base_ / "restored");
-    for (const std::string& f : kSixFiles) fs::copy_file(base_ / dest / f, base_ / "restored" / f);
+    for (const std::string& f : kCopiedFiles)
+      fs::copy_file(base_ / dest / f, base_ / "restored" / f);
     EXPECT_EQ(hobbydex({"export", "--directory=restored"}).out, whole) << dest;
     fs::remove_all(base_ / "restored");
   }

@@ -1,4 +1,4 @@
-// Crash safety of the collection: a child process works on the five files of a collection and
+// Crash safety of the collection: a child process works on the seven files of a collection and
 // is killed with SIGKILL at random moments. After every kill the collection must open without
 // an error, hold every operation that completed and none that had not begun, hold the one in
 // flight wholly or not at all, and have key files that agree with its records.
@@ -99,12 +99,12 @@ void say(int fd, const std::string& line) {
   _exit(2);
 }
 
-// Opens the five files as the program does (open; create when missing), and works on them:
+// Opens the seven files as the program does (open; create when missing), and works on them:
 // adds, changes and deletes of cards and teams, and writes the RIN key must refuse. `model` is
 // what the files hold now (the parent's model, inherited by fork).
 [[noreturn]] void work_until_killed(int fd, Model model, uint64_t seed) {
   std::mt19937_64 rng(seed);
-  const std::vector<FileRef> files = five_files();
+  const std::vector<FileRef> files = all_file_refs();
   for (const FileRef& f : files) {
     f.file->open();
     if (platform::error_code() == 2) f.file->create();
@@ -136,6 +136,15 @@ void say(int fd, const std::string& line) {
         step.op = roll < 6 ? Op::kChange : Op::kDelete;
         step.rid = any_rid(teams);
       }
+    } else if (roll < 14) {
+      // Checklists (two unique keys and a note) and wants (a unique key of two fields).
+      FileStep c = checklist_step(rng, model);
+      step.file = c.file;
+      step.op = c.kind == StepKind::Add      ? Op::kAdd
+                : c.kind == StepKind::Change ? Op::kChange
+                                             : Op::kDelete;
+      step.rid = c.rid;
+      step.after = std::move(c.after);
     } else if (cards.empty() || roll < (crowded ? 25 : 45)) {
       step.file = kCards;
       step.op = Op::kAdd;
@@ -290,10 +299,10 @@ void apply_step(Model& model, const Step& s) {
   }
 }
 
-// After a kill: the five files open without an error, and hold `model` with the step in
+// After a kill: the seven files open without an error, and hold `model` with the step in
 // flight either wholly done or not at all. Returns the model of what they hold.
 Model check_collection(const Model& model, const std::optional<Step>& in_flight, Stats& stats) {
-  const std::vector<FileRef> files = five_files();
+  const std::vector<FileRef> files = all_file_refs();
   for (const FileRef& f : files) {
     f.file->open();
     EXPECT_EQ(platform::error_code(), 0)
@@ -478,12 +487,12 @@ class Crash : public ::testing::Test {
 
   // Kills a child working on the collection `kills` times, checking the files after each.
   void kill_repeatedly(int kills, int test_number) {
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
     close_all();
-    Model model(five_files().size());
+    Model model(all_file_refs().size());
     std::mt19937_64 rng(run_seed() * 4 + test_number);
     Stats stats;
     for (int round = 0; round < kills; ++round) {
@@ -515,12 +524,12 @@ class Crash : public ::testing::Test {
   // the start after it, with nothing to create or repair.
   void expect_next_start_makes_an_empty_collection() {
     ASSERT_EQ(start_stops(screen_), "") << listing();
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       EXPECT_TRUE(f.file->is_open()) << f.file->name();
       EXPECT_EQ(f.file->record_count(), 0) << f.file->name();
     }
     close_all();
-    Model empty(five_files().size());
+    Model empty(all_file_refs().size());
     Stats stats;
     check_collection(empty, std::nullopt, stats);
   }
@@ -541,7 +550,7 @@ TEST_F(Crash, KilledWhileWorkingOnTheCollection3) {
   kill_repeatedly(kills_per_test(kKillsPerTest), 3);
 }
 
-// The first start in an empty directory creates the five files; a kill while it does so must
+// The first start in an empty directory creates the seven files; a kill while it does so must
 // leave a directory the next start opens (creating what is missing) without a stop box.
 TEST_F(Crash, KilledDuringTheFirstStart) {
   std::mt19937_64 rng(run_seed() * 4);

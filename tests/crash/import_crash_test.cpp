@@ -102,7 +102,7 @@ class ImportCrash : public ::testing::Test {
 
   // A collection of a few cards and the lookup entries they use, kept aside in `pristine`.
   void make_collection() {
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << f.file->name() << platform::error_text();
     }
@@ -150,7 +150,7 @@ class ImportCrash : public ::testing::Test {
   Model start_and_check() {
     EXPECT_EQ(start_stops(screen_), "") << listing();
     const Model m = read_collection();
-    const std::vector<FileRef> files = five_files();
+    const std::vector<FileRef> files = all_file_refs();
     for (size_t i = 0; i < files.size(); ++i) expect_keys_agree(files[i], m[i]);
     close_all();
     EXPECT_EQ(wait_for(start_program({"check", "--directory=."})), 0) << listing();

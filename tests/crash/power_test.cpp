@@ -47,7 +47,8 @@ int64_t any_rid(std::mt19937_64& rng, const Table& t) {
 }
 
 // A random step on the collection `model` holds: cards (with notes, eight keys and changes
-// that touch only the data file), teams (one key), and now and then a rebuild of the card keys.
+// that touch only the data file), teams (one key), checklists and wants, and now and then a
+// rebuild of the card keys.
 Step choose(std::mt19937_64& rng, const Model& model) {
   const Table& cards = model[kCards];
   const Table& teams = model[kTeams];
@@ -64,6 +65,15 @@ Step choose(std::mt19937_64& rng, const Model& model) {
       s.op = roll < 16 ? Op::kChange : Op::kDelete;
       s.rid = any_rid(rng, teams);
     }
+  } else if (roll < 28) {
+    // Checklists (two unique keys and a note) and wants (a unique key of two fields).
+    FileStep c = checklist_step(rng, model);
+    s.file = c.file;
+    s.op = c.kind == StepKind::Add      ? Op::kAdd
+           : c.kind == StepKind::Change ? Op::kChange
+                                        : Op::kDelete;
+    s.rid = c.rid;
+    s.after = std::move(c.after);
   } else if (cards.empty() || roll < (cards.size() > 40 ? 35 : 55)) {
     const SCF::Record r = new_card(rng, highest_record_number(cards) + 1);
     s.after = {bytes_of(&r, sizeof r), card_note(random_note(rng))};
@@ -90,7 +100,7 @@ Step choose(std::mt19937_64& rng, const Model& model) {
 
 // Does a step; false when it failed (as it must once the power is gone).
 bool run_step(Step& s) {
-  const FileRef f = five_files()[s.file];
+  const FileRef f = all_file_refs()[s.file];
   if (s.op == Op::kRebuild) {
     f.file->rebuild_keys();
     return platform::error_code() == 0;
@@ -111,10 +121,10 @@ bool run_step(Step& s) {
   return true;
 }
 
-// Opens the five files as the start does: open, create when missing, rebuild the keys when
+// Opens the seven files as the start does: open, create when missing, rebuild the keys when
 // asked to.
 bool open_all() {
-  for (const FileRef& f : five_files()) {
+  for (const FileRef& f : all_file_refs()) {
     f.file->open();
     if (platform::error_code() == platform::StoreError::kFileNotFound) f.file->create();
     if (platform::error_code() == platform::StoreError::kRebuildKeys) f.file->rebuild_keys();
@@ -131,7 +141,7 @@ struct Stats {
 // The next start after a cut: every file opens, holds `model` with the step in flight wholly
 // or not at all, and its keys agree. The model of what the files hold.
 Model check_next_start(const Model& model, std::optional<Step> in_flight, Stats& stats) {
-  for (const FileRef& f : five_files()) {
+  for (const FileRef& f : all_file_refs()) {
     f.file->open();
     if (platform::error_code() == platform::StoreError::kRebuildKeys) f.file->rebuild_keys();
     EXPECT_EQ(platform::error_code(), 0)
@@ -139,7 +149,7 @@ Model check_next_start(const Model& model, std::optional<Step> in_flight, Stats&
   }
   if (::testing::Test::HasFailure()) return model;
   Model found;
-  for (const FileRef& f : five_files()) found.push_back(read_all(f));
+  for (const FileRef& f : all_file_refs()) found.push_back(read_all(f));
   Model done = model;
   if (in_flight && in_flight->op == Op::kAdd) {
     for (const auto& [rid, stored] : found[in_flight->file])
@@ -148,9 +158,9 @@ Model check_next_start(const Model& model, std::optional<Step> in_flight, Stats&
   if (in_flight && (in_flight->op != Op::kAdd || in_flight->rid != 0)) apply_step(done, *in_flight);
   for (size_t i = 0; i < found.size(); ++i) {
     EXPECT_TRUE(found[i] == model[i] || found[i] == done[i])
-        << five_files()[i].file->name() << " holds " << describe(found[i]) << ", acknowledged "
+        << all_file_refs()[i].file->name() << " holds " << describe(found[i]) << ", acknowledged "
         << describe(model[i]);
-    expect_keys_agree(five_files()[i], found[i]);
+    expect_keys_agree(all_file_refs()[i], found[i]);
   }
   EXPECT_TRUE(found == model || found == done) << "the write in flight is there only in part";
   if (in_flight) ++(found == model ? stats.undone : stats.done);
@@ -183,13 +193,13 @@ class PowerLoss : public ::testing::Test {
   }
 
   void cut_repeatedly(int cuts, int test_number) {
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
     close_all();
     power_vfs::settle();
-    Model model(five_files().size());
+    Model model(all_file_refs().size());
     std::mt19937_64 rng(run_seed() * 4 + test_number);
     Stats stats;
     for (int round = 0; round < cuts; ++round) {
@@ -246,7 +256,7 @@ TEST_F(PowerLoss, AChangeOfTheDataFileAloneSurvivesACutRightAfterIt) {
   close_all();
   power_vfs::settle();  // the files are made for good
   ASSERT_TRUE(open_all()) << platform::error_text();
-  Model model(five_files().size());
+  Model model(all_file_refs().size());
   Step add{Op::kAdd, kCards, 0, {}};
   const SCF::Record card = new_card(rng, 1);
   add.after = {bytes_of(&card, sizeof card), card_note("KEPT")};

@@ -40,7 +40,7 @@ Cards by_number(const Table& t) {
 // deletes a card. Errors are allowed (the files are damaged); `cards` follows the writes that
 // worked.
 void work_on(Cards& cards) {
-  for (const FileRef& f : five_files()) {
+  for (const FileRef& f : all_file_refs()) {
     if (!f.file->is_open()) continue;
     f.file->set_record_order();
     for (int i = 0; i <= kCardsInFixture + 5 && platform::error_code() == 0; ++i)
@@ -64,7 +64,7 @@ void work_on(Cards& cards) {
   SCF::RECORD = new_card(rng, kCardsInFixture + 1);
   NOTES = "ADDED";
   CARDFILE.add();
-  if (platform::error_code() == 0) cards[kCardsInFixture + 1] = current(five_files()[kCards]);
+  if (platform::error_code() == 0) cards[kCardsInFixture + 1] = current(all_file_refs()[kCards]);
   for (const int number : {5, 6}) {
     SCF::RECORD = SCF::Record();
     set(SCF::RECORDNUMBER, number);
@@ -74,7 +74,7 @@ void work_on(Cards& cards) {
       SCF::LASTNAME = "CHANGED";
       NOTES = "CHANGED";
       CARDFILE.change();
-      if (platform::error_code() == 0) cards[number] = current(five_files()[kCards]);
+      if (platform::error_code() == 0) cards[number] = current(all_file_refs()[kCards]);
     } else {
       CARDFILE.remove();
       if (platform::error_code() == 0) cards.erase(number);
@@ -89,7 +89,7 @@ class Damage : public ::testing::TestWithParam<Kind> {
   void SetUp() override {
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
@@ -104,7 +104,7 @@ class Damage : public ::testing::TestWithParam<Kind> {
       TMS::TEAMS = random_team_name(rng) + " " + std::to_string(i);
       TEAMS.add();
     }
-    cards_ = by_number(read_all(five_files()[kCards]));
+    cards_ = by_number(read_all(all_file_refs()[kCards]));
     close_all();
     for (const auto& e : fs::directory_iterator("."))
       files_[e.path().filename()] = read_file(e.path().filename());
@@ -161,10 +161,10 @@ TEST_P(Damage, NoCrashAndTheNextStartRepairsKeysOrRefusesWithAMessage) {
     if (kind == Kind::kKey) {
       EXPECT_EQ(first, "") << "a damaged key file is rebuilt, not refused";
       ASSERT_EQ(later, "");
-      const Table found = read_all(five_files()[kCards]);
+      const Table found = read_all(all_file_refs()[kCards]);
       EXPECT_TRUE(by_number(found) == cards) << "the cards are not all there";
-      for (size_t i = 0; i < five_files().size(); ++i)
-        expect_keys_agree(five_files()[i], i == kCards ? found : read_all(five_files()[i]));
+      for (size_t i = 0; i < all_file_refs().size(); ++i)
+        expect_keys_agree(all_file_refs()[i], i == kCards ? found : read_all(all_file_refs()[i]));
       outcomes["opened with every card and keys that agree"]++;
     } else {
       // The file cannot be opened, or its keys cannot be rebuilt from it (a read found them

@@ -67,7 +67,7 @@ class DamagedRoot : public ::testing::Test {
   void SetUp() override {
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
@@ -85,8 +85,8 @@ class DamagedRoot : public ::testing::Test {
       TMS::TEAMS = random_team_name(rng) + " " + std::to_string(i);
       TEAMS.add();
     }
-    cards_ = read_all(five_files()[kCards]);
-    teams_ = read_all(five_files()[kTeams]);
+    cards_ = read_all(all_file_refs()[kCards]);
+    teams_ = read_all(all_file_refs()[kTeams]);
     close_all();
     for (const auto& e : fs::directory_iterator("."))
       files_[e.path().filename()] = read_file(e.path().filename());
@@ -146,8 +146,8 @@ TEST_F(DamagedRoot, AKeyFileIsRebuiltAtTheStartAndEveryOrderReadsWhole) {
     zero_root_page(c.file, c.table);
     ASSERT_EQ(start_stops(screen_), "");
     EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
-    expect_keys_agree(five_files()[kCards], cards_);
-    expect_keys_agree(five_files()[kTeams], teams_);
+    expect_keys_agree(all_file_refs()[kCards], cards_);
+    expect_keys_agree(all_file_refs()[kTeams], teams_);
     close_all();
   }
 }

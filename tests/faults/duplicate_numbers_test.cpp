@@ -38,7 +38,7 @@ TEST(DuplicateNumbers, TheStartStopsWithAMessageAndChangesNothingUntilTheyAreMen
   platform::HeadlessBackend screen;
   platform::set_backend(&screen);
   screen.close();  // a stop box ends the start instead of waiting for a key
-  for (const FileRef& f : five_files()) {
+  for (const FileRef& f : all_file_refs()) {
     f.file->create();
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
   }
@@ -48,7 +48,7 @@ TEST(DuplicateNumbers, TheStartStopsWithAMessageAndChangesNothingUntilTheyAreMen
     CARDFILE.add();
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
   }
-  const Table cards = read_all(five_files()[kCards]);
+  const Table cards = read_all(all_file_refs()[kCards]);
   close_all();
 
   sql_on("CARDFILE.DAT", "UPDATE records SET RECORDNUMBER = 2 WHERE RECORDNUMBER = 4");
@@ -61,8 +61,8 @@ TEST(DuplicateNumbers, TheStartStopsWithAMessageAndChangesNothingUntilTheyAreMen
 
   sql_on("CARDFILE.DAT", "UPDATE records SET RECORDNUMBER = 4 WHERE rid = 4");
   EXPECT_EQ(start_stops(screen), "");
-  EXPECT_TRUE(read_all(five_files()[kCards]) == cards);
-  expect_keys_agree(five_files()[kCards], cards);
+  EXPECT_TRUE(read_all(all_file_refs()[kCards]) == cards);
+  expect_keys_agree(all_file_refs()[kCards], cards);
   close_all();
   platform::set_backend(nullptr);
 }

@@ -39,7 +39,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
   platform::HeadlessBackend screen;
   platform::set_backend(&screen);
   screen.close();  // a stop box ends the start instead of waiting for a key
-  for (const FileRef& f : five_files()) {
+  for (const FileRef& f : all_file_refs()) {
     f.file->create();
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
   }
@@ -49,7 +49,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
     CARDFILE.add();
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
   }
-  const Table cards = read_all(five_files()[kCards]);
+  const Table cards = read_all(all_file_refs()[kCards]);
   close_all();
   fs::remove("CARDFILE.K06");
   const auto before = files();
@@ -70,7 +70,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
   EXPECT_TRUE(files() == before) << "the files changed: " << listing();
 
   EXPECT_EQ(start_stops(screen), "");
-  expect_keys_agree(five_files()[kCards], cards);
+  expect_keys_agree(all_file_refs()[kCards], cards);
   close_all();
   platform::set_backend(nullptr);
 }

@@ -40,7 +40,7 @@ class LostFiles : public ::testing::Test {
 
   // Five cards with notes, the files left open.
   static void make_collection() {
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
@@ -56,7 +56,7 @@ class LostFiles : public ::testing::Test {
   // An add, a change and a delete of a card that touch every card file, each expected to be
   // refused with `error`; the cards stay as they were.
   static void expect_writes_refused(int error, const std::string& text) {
-    const Table before = read_all(five_files()[kCards]);
+    const Table before = read_all(all_file_refs()[kCards]);
     std::mt19937_64 rng(5);
     const std::function<void()> writes[] = {
         [&] {
@@ -86,7 +86,7 @@ class LostFiles : public ::testing::Test {
       EXPECT_EQ(platform::error_code(), error);
       EXPECT_EQ(platform::error_text(), text);
     }
-    EXPECT_TRUE(read_all(five_files()[kCards]) == before) << "the cards changed";
+    EXPECT_TRUE(read_all(all_file_refs()[kCards]) == before) << "the cards changed";
   }
 
   // Runs `body` in a child process without the rights of root (as nobody, when the tests run as
@@ -127,15 +127,15 @@ TEST_F(LostFiles, AFileRemovedWhileOpenRefusesEveryWriteAndTheNextStartSaysWhatI
     SCOPED_TRACE(c.file);
     for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
     make_collection();
-    const Table cards = read_all(five_files()[kCards]);
+    const Table cards = read_all(all_file_refs()[kCards]);
     fs::remove(c.file);
     expect_writes_refused(2, "FILE NOT FOUND");
     close_all();
 
     EXPECT_EQ(start_stops(screen_), c.next_start) << listing();
     if (c.next_start[0] == '\0') {
-      EXPECT_TRUE(read_all(five_files()[kCards]) == cards);
-      expect_keys_agree(five_files()[kCards], cards);
+      EXPECT_TRUE(read_all(all_file_refs()[kCards]) == cards);
+      expect_keys_agree(all_file_refs()[kCards], cards);
     }
     close_all();
   }

@@ -30,7 +30,7 @@ class WriteFaults : public ::testing::Test {
 
   void SetUp() override {
     fault_vfs::install();
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->create();
       ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     }
@@ -61,7 +61,7 @@ class WriteFaults : public ::testing::Test {
     close_all();
     for (const auto& e : fs::directory_iterator(".")) fs::remove(e.path());
     for (const auto& [name, bytes] : files_) write_file(name, bytes);
-    for (const FileRef& f : five_files()) {
+    for (const FileRef& f : all_file_refs()) {
       f.file->open();
       ASSERT_EQ(platform::error_code(), 0) << f.file->name() << ": " << platform::error_text();
     }
@@ -103,14 +103,14 @@ class WriteFaults : public ::testing::Test {
         EXPECT_TRUE(now == after) << "a write reported as done is not there";
       }
       close_all();
-      for (const FileRef& f : five_files()) {
+      for (const FileRef& f : all_file_refs()) {
         f.file->open();
         EXPECT_EQ(platform::error_code(), 0) << f.file->name() << ": " << platform::error_text();
       }
       const Model reopened = read_collection();
       EXPECT_TRUE(reopened == after) << "cards: " << describe(reopened[kCards]);
-      for (size_t i = 0; i < five_files().size(); ++i)
-        expect_keys_agree(five_files()[i], reopened[i]);
+      for (size_t i = 0; i < all_file_refs().size(); ++i)
+        expect_keys_agree(all_file_refs()[i], reopened[i]);
       if (HasFailure()) return;
     }
     EXPECT_GT(refused, calls / 2) << "most failing calls must fail the operation";
@@ -173,7 +173,7 @@ TEST_F(WriteFaults, RebuildingTheKeys) {
     ASSERT_EQ(platform::error_code(), 46) << platform::error_text();
   };
   restore_and_open();
-  const Table cards = read_all(five_files()[kCards]);
+  const Table cards = read_all(all_file_refs()[kCards]);
   lose_a_key_file();
   fault_vfs::count();
   CARDFILE.rebuild_keys();
@@ -197,8 +197,8 @@ TEST_F(WriteFaults, RebuildingTheKeys) {
     CARDFILE.open();  // the next start
     if (platform::error_code() == 46) CARDFILE.rebuild_keys();
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    EXPECT_TRUE(read_all(five_files()[kCards]) == cards);
-    expect_keys_agree(five_files()[kCards], cards);
+    EXPECT_TRUE(read_all(all_file_refs()[kCards]) == cards);
+    expect_keys_agree(all_file_refs()[kCards], cards);
     if (HasFailure()) return;
   }
   EXPECT_GT(refused, calls / 2);

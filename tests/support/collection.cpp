@@ -112,18 +112,20 @@ TestDirectory::~TestDirectory() {
   if (!::testing::Test::HasFailure()) fs::remove_all(dir_);
 }
 
-std::vector<FileRef> five_files() {
+std::vector<FileRef> all_file_refs() {
   return {
       {&CARDFILE, &SCF::RECORD, sizeof SCF::RECORD, &NOTES, sizeof NOTES},
       {&GRADES, &GRA::RECORD, sizeof GRA::RECORD, nullptr, 0},
       {&CARDCOMP, &COS::RECORD, sizeof COS::RECORD, nullptr, 0},
       {&TEAMS, &TMS::RECORD, sizeof TMS::RECORD, nullptr, 0},
       {&CATEGORY, &CAT::RECORD, sizeof CAT::RECORD, nullptr, 0},
+      {&WANTLIST, &WNL::RECORD, sizeof WNL::RECORD, &NUMBERLIST, sizeof NUMBERLIST},
+      {&WANTS, &WNT::RECORD, sizeof WNT::RECORD, nullptr, 0},
   };
 }
 
 void close_all() {
-  for (const FileRef& f : five_files()) f.file->close();
+  for (const FileRef& f : all_file_refs()) f.file->close();
 }
 
 std::string bytes_of(const void* p, size_t n) {
@@ -181,7 +183,7 @@ void expect_keys_agree(const FileRef& f, const Table& records) {
 
 Model read_collection() {
   Model out;
-  for (const FileRef& f : five_files()) out.push_back(read_all(f));
+  for (const FileRef& f : all_file_refs()) out.push_back(read_all(f));
   return out;
 }
 
@@ -301,6 +303,81 @@ int64_t highest_record_number(const Table& cards) {
   int64_t highest = 0;
   for (const auto& [rid, card] : cards) highest = std::max(highest, record_number_of(card));
   return highest;
+}
+
+namespace {
+
+template <class R>
+R record_of(const Stored& s) {
+  R r;
+  std::memcpy(&r, s.record.data(), sizeof r);
+  return r;
+}
+
+int64_t any_of(std::mt19937_64& rng, const Table& t) {
+  auto it = t.begin();
+  std::advance(it, between(rng, 0, static_cast<int64_t>(t.size()) - 1));
+  return it->first;
+}
+
+void random_set(std::mt19937_64& rng, WNL::Record& r, std::string& note) {
+  r.CATEGORY = std::string(1, "BFHK"[between(rng, 0, 3)]);
+  r.COMPANY = between(rng, 0, 1) ? "STARLINE" : "PRIMEGRADE";
+  set(r.YEAR, between(rng, 1950, 2026));
+  r.TARGETGRADE = between(rng, 0, 2) ? "NM" : "";
+  const int64_t high = between(rng, 1, 792);
+  platform::String<150> list(between(rng, 0, 1) ? "1-" + std::to_string(high)
+                                                : "1-660, 661T-792T, U1-U132");
+  note.assign(list.bytes, sizeof list.bytes);
+}
+
+}  // namespace
+
+FileStep checklist_step(std::mt19937_64& rng, const Model& model) {
+  const Table& lists = model[kChecklists];
+  const Table& wants = model[kWants];
+  const int64_t roll = between(rng, 0, 99);
+  if (lists.empty() || roll < 40) {
+    if (!lists.empty() && roll < 25) {
+      const int64_t rid = any_of(rng, lists);
+      if (roll < 8) return {kChecklists, StepKind::Delete, rid, {}};
+      WNL::Record r = record_of<WNL::Record>(lists.at(rid));
+      std::string note;
+      random_set(rng, r, note);
+      return {kChecklists, StepKind::Change, rid, {bytes_of(&r, sizeof r), note}};
+    }
+    int64_t highest = 0;
+    for (const auto& [rid, s] : lists)
+      highest = std::max(highest, record_of<WNL::Record>(s).CHECKLISTNUMBER.value());
+    WNL::Record r;
+    set(r.CHECKLISTNUMBER, highest + 1);
+    r.CHECKLISTNAME = "SET " + std::to_string(highest + 1);
+    std::string note;
+    random_set(rng, r, note);
+    return {kChecklists, StepKind::Add, 0, {bytes_of(&r, sizeof r), note}};
+  }
+  if (!wants.empty() && roll < 70) {
+    const int64_t rid = any_of(rng, wants);
+    if (roll < 55) return {kWants, StepKind::Delete, rid, {}};
+    WNT::Record r = record_of<WNT::Record>(wants.at(rid));
+    r.PLAYER = random_team_name(rng);
+    set(r.PRICE, between(rng, 0, 9999999));
+    return {kWants, StepKind::Change, rid, {bytes_of(&r, sizeof r), {}}};
+  }
+  // A card number its checklist has no want for: one past the highest of that checklist.
+  const WNL::Record list = record_of<WNL::Record>(lists.at(any_of(rng, lists)));
+  int64_t highest = 0;
+  for (const auto& [rid, s] : wants) {
+    const WNT::Record w = record_of<WNT::Record>(s);
+    if (w.CHECKLISTNUMBER.value() == list.CHECKLISTNUMBER.value())
+      highest = std::max<int64_t>(highest, std::stoll(std::string(w.CARDNUMBER.trimmed())));
+  }
+  WNT::Record r;
+  set(r.CHECKLISTNUMBER, list.CHECKLISTNUMBER.value());
+  r.CARDNUMBER = std::to_string(highest + 1);
+  r.PLAYER = random_team_name(rng);
+  set(r.PRICE, between(rng, 0, 9999999));
+  return {kWants, StepKind::Add, 0, {bytes_of(&r, sizeof r), {}}};
 }
 
 }  // namespace collection

@@ -1,4 +1,4 @@
-// Test support: the five files of a collection as tables of their records, the checks that a
+// Test support: the seven files of a collection as tables of their records, the checks that a
 // collection is whole (its keys agree with its records), and random cards to fill one with.
 // Shared by the crash and fault tests; every function works in the current directory.
 #pragma once
@@ -41,10 +41,12 @@ struct FileRef {
   size_t note_size;
 };
 
-// The five files in the order the program opens them.
-std::vector<FileRef> five_files();
+// The seven files in the order the program opens them.
+std::vector<FileRef> all_file_refs();
 constexpr int kCards = 0;
 constexpr int kTeams = 3;
+constexpr int kChecklists = 5;
+constexpr int kWants = 6;
 void close_all();
 
 // A stored record: its bytes and its note's bytes (empty for a file without a note).
@@ -54,7 +56,7 @@ struct Stored {
   friend bool operator==(const Stored&, const Stored&) = default;
 };
 using Table = std::map<int64_t, Stored>;  // record pointer -> record
-using Model = std::vector<Table>;         // one table per file, in five_files() order
+using Model = std::vector<Table>;         // one table per file, in all_file_refs() order
 
 std::string bytes_of(const void* p, size_t n);
 // The record and note buffers of a file as they are now.
@@ -100,5 +102,21 @@ SCF::Record new_card(std::mt19937_64& rng, int64_t record_number);
 std::string card_note(const std::string& text);
 int64_t record_number_of(const Stored& card);
 int64_t highest_record_number(const Table& cards);
+
+// ---- random checklists and wants --------------------------------------------------------------
+
+// A write to the checklists' files, chosen at random for what `model` holds: a checklist added
+// (its number one more than the highest, its name made from that number, so that its two
+// unique keys never clash), changed (its set, target or number list; its keys kept) or
+// deleted; a want added for a card number its checklist has no want for yet, its player or
+// price changed, or deleted.
+enum class StepKind : uint8_t { Add, Change, Delete };
+struct FileStep {
+  int file;  // kChecklists or kWants
+  StepKind kind;
+  int64_t rid;  // the record changed or deleted
+  Stored after;
+};
+FileStep checklist_step(std::mt19937_64& rng, const Model& model);
 
 }  // namespace collection
