@@ -1,0 +1,196 @@
+#include "data/checklists.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "data/files.h"
+#include "data/query.h"
+#include "platform/entry_field.h"
+
+namespace checklist {
+
+namespace {
+
+// The places of the set's fields and the card's in CARDFILE's layout.
+int card_field(std::string_view name) {
+  const auto& fields = cardfile_spec().fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (name == fields[i].name) return static_cast<int>(i);
+  return -1;
+}
+
+platform::Predicate equal_text(int field, std::string text) {
+  platform::Predicate p;
+  p.kind = platform::Predicate::Kind::Compare;
+  p.operand.field = field;
+  p.comparison = platform::Comparison::Equal;
+  p.text = std::move(text);
+  return p;
+}
+
+platform::Predicate equal_number(int field, int64_t number) {
+  platform::Predicate p;
+  p.kind = platform::Predicate::Kind::Compare;
+  p.operand.field = field;
+  p.comparison = platform::Comparison::Equal;
+  p.number = number;
+  return p;
+}
+
+using Set = std::tuple<std::string, std::string, int64_t>;  // category, company, year
+
+}  // namespace
+
+Checklist checklist_in_buffers() {
+  Checklist c;
+  c.number = WNL::CHECKLISTNUMBER.value();
+  c.name = WNL::CHECKLISTNAME.trimmed();
+  c.category = WNL::CATEGORY.trimmed();
+  c.company = WNL::COMPANY.trimmed();
+  c.year = WNL::YEAR.value();
+  c.target = WNL::TARGETGRADE.trimmed();
+  c.list_text = NUMBERLIST.trimmed();
+  c.list = parse_number_list(c.list_text);
+  return c;
+}
+
+std::vector<Checklist> read_checklists() {
+  std::vector<Checklist> out;
+  if (!WANTLIST.is_open()) {
+    platform::set_store_error(platform::StoreError::kOk);
+    return out;
+  }
+  WANTLIST.scan(WNL::NAMEKEY, [&] {
+    if (WNL::CHECKLISTNUMBER.value() != kGradeOrderRecord) out.push_back(checklist_in_buffers());
+    return true;
+  });
+  return out;
+}
+
+std::string grade_order_note(const std::vector<std::string>& codes) {
+  std::string note;
+  for (const std::string& code : grade_order_of_note([&] {
+         std::string all;
+         for (const std::string& c : codes) all += c + " ";
+         return all;
+       }())) {
+    if (!note.empty()) note += ' ';
+    note += code;
+  }
+  return note;
+}
+
+std::vector<std::string> grade_order_of_note(std::string_view cp437) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  std::string code;
+  auto flush = [&] {
+    if (!code.empty() && seen.insert(code).second) out.push_back(code);
+    code.clear();
+  };
+  for (const char c : cp437) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',')
+      flush();
+    else
+      code += static_cast<char>(platform::to_upper_cp437(static_cast<uint8_t>(c)));
+  }
+  flush();
+  return out;
+}
+
+bool has_grade_order() {
+  bool found = false;
+  if (!WANTLIST.is_open()) return false;
+  WANTLIST.scan(WNL::NUMBERKEY, [&] {
+    found = WNL::CHECKLISTNUMBER.value() == kGradeOrderRecord;
+    return false;
+  });
+  return found;
+}
+
+std::vector<std::string> read_grade_order() {
+  if (has_grade_order()) return grade_order_of_note(NUMBERLIST.trimmed());
+  if (platform::error_code() != platform::StoreError::kOk) return {};
+  std::vector<std::string> out;
+  GRADES.scan(GRA::CODES, [&] {
+    out.emplace_back(GRA::GRADECODE.trimmed());
+    return true;
+  });
+  return out;
+}
+
+Progress progress(const Checklist& list, const std::vector<Copy>& copies,
+                  const std::vector<std::string>& grade_order) {
+  Progress p;
+  p.numbers.reserve(list.list.numbers.size());
+  std::unordered_map<std::string, size_t> at;
+  for (const std::string& n : list.list.numbers) {
+    at.emplace(n, p.numbers.size());
+    p.numbers.push_back({n, {}, false});
+  }
+  for (const Copy& c : copies)
+    if (auto it = at.find(c.number); it != at.end()) p.numbers[it->second].copies.push_back(c);
+
+  // A grade's place in the order; one not in it comes after all of them.
+  auto rank = [&](const std::string& grade) {
+    return static_cast<size_t>(std::find(grade_order.begin(), grade_order.end(), grade) -
+                               grade_order.begin());
+  };
+  const size_t target = rank(list.target);
+  for (NumberState& n : p.numbers) {
+    if (n.copies.empty()) continue;
+    std::sort(n.copies.begin(), n.copies.end(), [&](const Copy& a, const Copy& b) {
+      const size_t ra = rank(a.grade), rb = rank(b.grade);
+      return ra != rb ? ra < rb : a.card < b.card;
+    });
+    const size_t best = rank(n.copies.front().grade);
+    n.below_target = !list.target.empty() && (best == grade_order.size() || best > target);
+    ++p.owned;
+    p.spares += n.spares();
+  }
+  return p;
+}
+
+std::map<int64_t, std::vector<Copy>> read_copies(const std::vector<Checklist>& lists) {
+  std::map<int64_t, std::vector<Copy>> out;
+  std::map<Set, std::vector<int64_t>> lists_of_set;
+  for (const Checklist& c : lists) {
+    out[c.number];
+    lists_of_set[{c.category, c.company, c.year}].push_back(c.number);
+  }
+  platform::set_store_error(platform::StoreError::kOk);
+  if (lists_of_set.empty()) return out;
+
+  static const int category = card_field("CATEGORY"), company = card_field("ISSUECOMPANY"),
+                   year = card_field("ISSUEYEAR");
+  platform::Predicate where;
+  where.kind = platform::Predicate::Kind::Or;
+  for (const auto& [set, numbers] : lists_of_set) {
+    platform::Predicate one;
+    one.kind = platform::Predicate::Kind::And;
+    one.parts = {equal_text(category, std::get<0>(set)), equal_text(company, std::get<1>(set)),
+                 equal_number(year, std::get<2>(set))};
+    where.parts.push_back(std::move(one));
+  }
+  platform::Found found;
+  CARDFILE.find(where, {}, {}, found);
+  if (platform::error_code() != platform::StoreError::kOk) return out;
+  for (const platform::RecordPointer p : found.pointers) {
+    CARDFILE.read_by_pointer(p);
+    if (platform::error_code() == platform::StoreError::kRecordNotFound) continue;
+    if (platform::error_code() != platform::StoreError::kOk) return out;
+    const Set set{std::string(SCF::CATEGORY.trimmed()), std::string(SCF::ISSUECOMPANY.trimmed()),
+                  SCF::ISSUEYEAR.value()};
+    const auto it = lists_of_set.find(set);
+    if (it == lists_of_set.end()) continue;
+    const Copy copy{query::card_number_key(SCF::CARDNUMBER.trimmed()),
+                    std::string(SCF::CARDGRADE.trimmed()), p};
+    for (const int64_t number : it->second) out[number].push_back(copy);
+  }
+  platform::set_store_error(platform::StoreError::kOk);
+  return out;
+}
+
+}  // namespace checklist
