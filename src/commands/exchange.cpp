@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "data/checklists.h"
+#include "data/files.h"
 #include "platform/store/store.h"
+#include "platform/ui/cp437.h"
 
 namespace commands {
 
@@ -94,6 +97,44 @@ bool json_lookups(std::string& out, std::string& error) {
     }
     out += first ? "]" : "\n  ]";
   }
+  return true;
+}
+
+bool json_checklists(std::string& out, std::string& error) {
+  for (const columns::FileColumns& t : columns::checklist_tables()) {
+    out += ",\n  " + json_string(std::string(t.json_name)) + ": [";
+    bool first = true;
+    if (t.file->is_open()) {
+      t.file->scan(t.key, [&] {
+        if (t.file == &WANTLIST && WNL::CHECKLISTNUMBER.value() == checklist::kGradeOrderRecord)
+          return true;
+        out += first ? "\n    " : ",\n    ";
+        out += json_object(t.fields);
+        first = false;
+        return true;
+      });
+      if (platform::error_code() != platform::StoreError::kOk) {
+        error = t.file->name() + ": " + platform::error_text();
+        return false;
+      }
+    }
+    out += first ? "]" : "\n  ]";
+  }
+  out += ",\n  " + json_string(std::string(columns::kGradeOrderMember)) + ": [";
+  const bool kept = checklist::has_grade_order();
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = WANTLIST.name() + ": " + platform::error_text();
+    return false;
+  }
+  bool first = true;
+  if (kept) {
+    for (const std::string& code : checklist::grade_order_of_note(NUMBERLIST.trimmed())) {
+      out += first ? "\n    " : ",\n    ";
+      out += "{\"GRADECODE\": " + json_string(platform::cp437_to_utf8(code)) + "}";
+      first = false;
+    }
+  }
+  out += first ? "]" : "\n  ]";
   return true;
 }
 

@@ -27,5 +27,9 @@ std::string json_object(const std::vector<columns::Column>& cols);
 // The members of the four lookup tables, each `,\n  "name": [...]`, every entry read from its
 // file (which must be open; read-only is enough). False with `error` set when a read failed.
 bool json_lookups(std::string& out, std::string& error);
+// The members of the checklists, their wants and the grade order, each `,\n  "name": [...]`
+// (empty arrays for a collection whose checklists' files are not there). False with `error`
+// set when a read failed.
+bool json_checklists(std::string& out, std::string& error);
 
 }  // namespace commands

@@ -14,6 +14,10 @@
 #include "commands/output.h"
 #include "data/columns.h"
 #include "data/files.h"
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/exchange.h"
+#include "commands/output.h"
 
 namespace commands {
 
@@ -215,6 +219,9 @@ int export_command(int argc, char** argv) {
   } else {
     out.write("{\n  \"cards\": [");
     done = write_cards(out, *format, error) && write_lookups(out, error);
+    std::string checklists;
+    done = done && json_checklists(checklists, error);
+    out.write(checklists);
     out.write("\n}\n");
   }
   close_collection();

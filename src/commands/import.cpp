@@ -34,6 +34,13 @@
 #include "commands/import_reader.h"
 #include "data/columns.h"
 #include "data/files.h"
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/import_checklists.h"
+#include "commands/import_columns.h"
+#include "commands/import_preview.h"
+#include "commands/import_problems.h"
+#include "commands/import_reader.h"
 #include "platform/store/record_queue.h"
 #include "platform/ui/entry_field.h"
 
@@ -215,9 +222,14 @@ class ImportCheck {
     std::optional<ImportReader> again;
     ImportReader* reader = &first;
     if (!csv) {
+      std::string error;
+      if (!checklists_.read_collection(error)) problem(1, "", error);
       while (first.next(table, r)) {
         take_read_problems();
-        if (table != "cards") check_lookups(table, r);
+        if (ChecklistImport::holds(table))
+          checklists_.check(table, r);
+        else if (table != "cards")
+          check_lookups(table, r);
       }
       take_read_problems();
       if (const std::string why = text.rewind(); why.empty()) {
@@ -227,6 +239,7 @@ class ImportCheck {
         problem(1, "", why);
       }
     }
+    if (!csv) checklists_.finish();
     ImportReader& cards = *reader;
     take_read_problems();
     if (csv) check_header(cards.header());
@@ -276,6 +289,9 @@ class ImportCheck {
     preview_.print(highest_);
     return preview_.cards();
   }
+  // The checklists, wants and grade order of the file, once the cards are written.
+  bool write_checklists(std::string& error) { return checklists_.write(error); }
+  const ChecklistImport& checklists() const { return checklists_; }
 
  private:
   // The record numbers the collection holds, from a pass under a snapshot of CARDFILE's files,
@@ -527,6 +543,7 @@ class ImportCheck {
   CardColumns columns_;
   CardColumns::Line line_;  // the card being checked, as the card's columns
   ImportProblems problems_;
+  ChecklistImport checklists_{problems_};
   std::vector<ReadProblem> read_problems_;  // found by the reader, not yet taken
   bool unknown_told_ = false;               // a column was told as unknown
   // For each card column, the values given as a category's or grade's code or name that were
@@ -725,9 +742,18 @@ if (!good || !why.empty()) {
 }
 const bool written = writer.finish(cards, error);
 if (!written) import.remove_made();
+// The checklists go in a transaction of their own: a failure there leaves the cards in.
+const bool lists_written = written && import.write_checklists(error);
 close_collection();
 if (!written) return failure(kNothing + error);
+if (!lists_written)
+  return failure(std::to_string(import.cards()) + (import.cards() == 1 ? " card" : " cards") +
+                 " imported, but not the checklists: " + error);
 std::printf("%zu %s imported\n", import.cards(), import.cards() == 1 ? "card" : "cards");
+if (import.checklists().checklists() + import.checklists().wants() > 0)
+  std::printf("%zu checklist%s and %zu want%s imported\n", import.checklists().checklists(),
+              import.checklists().checklists() == 1 ? "" : "s", import.checklists().wants(),
+              import.checklists().wants() == 1 ? "" : "s");
 return kSuccess;
 }  // namespace commands
 

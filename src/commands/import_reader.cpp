@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "data/columns.h"
+#include "commands/import_checklists.h"
 #include "platform/store/temp_file.h"
 #include "platform/ui/cp437.h"
 
@@ -264,7 +265,7 @@ class ImportReader::Json {
           space();
           if (!take('[')) return fail("'[' expected"), false;
           known_ = table_ == "cards" || table_ == "categories" || table_ == "companies" ||
-                   table_ == "teams" || table_ == "grades";
+                   table_ == "teams" || table_ == "grades" || ChecklistImport::holds(table_);
           if (!known_) problems_.push_back({line, shown_value(table_), "unknown table"});
           space();
           state_ = take(']') ? State::kAfterArray : State::kRecord;

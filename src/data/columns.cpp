@@ -277,6 +277,30 @@ const std::vector<LookupTable>& lookup_tables() {
   return table;
 }
 
+const std::vector<FileColumns>& checklist_tables() {
+  static constexpr std::string_view kPrice = "#,###,##0.00";
+  static const std::vector<FileColumns> table = [] {
+    std::vector<FileColumns> t{
+        {"checklists",
+         &WANTLIST,
+         WNL::NUMBERKEY,
+         {number("CHECKLISTNUMBER", WNL::CHECKLISTNUMBER, pictures::kRecordNumber, Required::Yes),
+          text("CHECKLISTNAME", WNL::CHECKLISTNAME, Required::Yes), text("CATEGORY", WNL::CATEGORY),
+          text("COMPANY", WNL::COMPANY), number("YEAR", WNL::YEAR, pictures::kYear, Required::Yes),
+          text("TARGETGRADE", WNL::TARGETGRADE), text("NUMBERLIST", NUMBERLIST, Required::Yes)}},
+        {"wants",
+         &WANTS,
+         WNT::WANTKEY,
+         {number("CHECKLISTNUMBER", WNT::CHECKLISTNUMBER, pictures::kRecordNumber, Required::Yes),
+          text("CARDNUMBER", WNT::CARDNUMBER, Required::Yes), text("PLAYER", WNT::PLAYER),
+          number("PRICE", WNT::PRICE, kPrice)}},
+    };
+    t[0].fields.back().kind = Kind::Note;
+    return t;
+  }();
+  return table;
+}
+
 bool LookupAnswers::holds(const std::string& key, bool on_failure) {
   if (held_.count(key)) return true;
   if (missing_.count(key)) return false;

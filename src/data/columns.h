@@ -69,6 +69,20 @@ struct LookupTable {
 
 const std::vector<LookupTable>& lookup_tables();
 
+// One of the checklists' files as a member of the JSON file (after the lookup tables):
+// "checklists" (WANTLIST, in checklist-number order, its note NUMBERLIST as a Note column) and
+// "wants" (WANTS, in its key's order). The grade order, WANTLIST's record 0, is not among the
+// checklists: it is the member "gradeorder", one {"GRADECODE": code} per grade, best first
+// (none: the GRADES key order).
+struct FileColumns {
+  std::string_view json_name;
+  platform::IndexedFile* file;
+  int key;
+  std::vector<Column> fields;
+};
+const std::vector<FileColumns>& checklist_tables();
+inline constexpr std::string_view kGradeOrderMember = "gradeorder";
+
 // What a lookup table answered when asked whether it holds a value: cards share few values,
 // so each is read from the table once while it is among the last few thousand asked (a table of
 // many entries is asked of its key file again, so that memory does not grow with the table).

@@ -163,7 +163,10 @@ TEST_F(FindTest, JsonIsTheExportsFormWithTheFourLookupTablesWhole) {
     objects[object.substr(17, object.find(',') - 17)] = object;
   }
   ASSERT_EQ(objects.size(), 4u);
-  const std::string tail = all.substr(tables + 4);  // ",\n  \"categories\": ..."
+  // ",\n  \"categories\": ..." up to the checklists, which a found set does not carry.
+  const size_t checklists = all.find(",\n  \"checklists\": ");
+  ASSERT_NE(checklists, std::string::npos);
+  const std::string tail = all.substr(tables + 4, checklists - tables - 4) + "\n}\n";
 
   cli::Result r = find({"--format=json", "team:BIG"});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -132,4 +132,47 @@ std::vector<Card> read_cards(const fs::path& dir) {
   return out;
 }
 
+void add_checklists(const fs::path& dir, const std::string& grade_order,
+                    const std::vector<Checklist>& lists, const std::vector<Want>& wants) {
+  InDirectory in(dir);
+  for (platform::IndexedFile* f : {&WANTLIST, &WANTS}) {
+    f->open();
+    if (platform::error_code() == platform::StoreError::kFileNotFound) f->create();
+    ASSERT_EQ(platform::error_code(), 0) << f->name() << ": " << platform::error_text();
+  }
+  if (!grade_order.empty()) {
+    WANTLIST.clear();
+    NUMBERLIST = grade_order;
+    add(WANTLIST);
+  }
+  for (const Checklist& l : lists) {
+    WANTLIST.clear();
+    ASSERT_TRUE(WNL::CHECKLISTNUMBER.set_scaled(l.number));
+    WNL::CHECKLISTNAME = l.name;
+    WNL::CATEGORY = l.category;
+    WNL::COMPANY = l.company;
+    ASSERT_TRUE(WNL::YEAR.set_scaled(l.year));
+    WNL::TARGETGRADE = l.target;
+    NUMBERLIST = l.numbers;
+    add(WANTLIST);
+  }
+  for (const Want& w : wants) {
+    WANTS.clear();
+    ASSERT_TRUE(WNT::CHECKLISTNUMBER.set_scaled(w.checklist));
+    WNT::CARDNUMBER = w.card_number;
+    WNT::PLAYER = w.player;
+    ASSERT_TRUE(WNT::PRICE.set_scaled(w.price));
+    add(WANTS);
+  }
+  WANTLIST.close();
+  WANTS.close();
+}
+
+void add_standard_checklists(const fs::path& dir) {
+  add_checklists(dir, "MT EX",
+                 {{1, "1987 TOPPERS", "B", "TOPPERS", 1987, "EX", "1-20, 5T-8T"},
+                  {2, "THE \"BIG\" M\x9ANZE SET", "F", "FLEERCO", 1989, "", "1-10"}},
+                 {{1, "7", "RYAN, NOLAN", 1250}, {1, "6T", "", 0}, {2, "3", "O'BRIEN", 99}});
+}
+
 }  // namespace cli

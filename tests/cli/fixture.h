@@ -37,6 +37,27 @@ std::vector<Card> varied_cards();
 void make_collection(const std::filesystem::path& dir, const Lookups& lookups,
                      const std::vector<Card>& cards);
 
+// Adds the checklists' two files to the collection in `dir` (made by make_collection, as an
+// earlier version made collections) with a grade order, these checklists (number, name,
+// category, company, year, target, number list) and wants (checklist, card number, player,
+// price in hundredths); the files are closed afterwards.
+struct Checklist {
+  int64_t number;
+  std::string name, category, company;
+  int64_t year;
+  std::string target, numbers;
+};
+struct Want {
+  int64_t checklist;
+  std::string card_number, player;
+  int64_t price;
+};
+void add_checklists(const std::filesystem::path& dir, const std::string& grade_order,
+                    const std::vector<Checklist>& lists, const std::vector<Want>& wants);
+// Two checklists (one of whose names holds a quote and a letter beyond ASCII), three wants
+// and a grade order.
+void add_standard_checklists(const std::filesystem::path& dir);
+
 // Every card of the collection in `dir` in record-number order, read through the store.
 std::vector<Card> read_cards(const std::filesystem::path& dir);
 

@@ -1,0 +1,178 @@
+// The checklists' files in the commands that carry the whole collection: backup copies them,
+// check checks and repairs them, export writes them into the JSON file and import takes them
+// back (refusing a checklist whose number or name is taken); a collection made by an earlier
+// version, without them, works with every command.
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli::CommandTest;
+
+const std::vector<std::string> kFiveFilesAndNote{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
+                                                 "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT"};
+
+class ChecklistFilesTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    coll_ = base_ / "coll";
+    fs::create_directory(coll_);
+    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
+  }
+  fs::path coll_;
+};
+
+TEST_F(ChecklistFilesTest, ExportWritesTheChecklistsTheirWantsAndTheGradeOrder) {
+  cli::add_standard_checklists(coll_);
+  const cli::Result r = hobbydex({"export", "--format=json", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const size_t at = r.out.find(",\n  \"checklists\": ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(at),
+            ",\n  \"checklists\": [\n"
+            "    {\"CHECKLISTNUMBER\": 1, \"CHECKLISTNAME\": \"1987 TOPPERS\", \"CATEGORY\": "
+            "\"B\", \"COMPANY\": \"TOPPERS\", \"YEAR\": 1987, \"TARGETGRADE\": \"EX\", "
+            "\"NUMBERLIST\": \"1-20, 5T-8T\"},\n"
+            "    {\"CHECKLISTNUMBER\": 2, \"CHECKLISTNAME\": \"THE \\\"BIG\\\" MÜNZE SET\", "
+            "\"CATEGORY\": \"F\", \"COMPANY\": \"FLEERCO\", \"YEAR\": 1989, \"TARGETGRADE\": "
+            "\"\", \"NUMBERLIST\": \"1-10\"}\n"
+            "  ],\n"
+            "  \"wants\": [\n"
+            "    {\"CHECKLISTNUMBER\": 1, \"CARDNUMBER\": \"6T\", \"PLAYER\": \"\", \"PRICE\": "
+            "0.00},\n"
+            "    {\"CHECKLISTNUMBER\": 1, \"CARDNUMBER\": \"7\", \"PLAYER\": \"RYAN, NOLAN\", "
+            "\"PRICE\": 12.50},\n"
+            "    {\"CHECKLISTNUMBER\": 2, \"CARDNUMBER\": \"3\", \"PLAYER\": \"O'BRIEN\", "
+            "\"PRICE\": 0.99}\n"
+            "  ],\n"
+            "  \"gradeorder\": [\n"
+            "    {\"GRADECODE\": \"MT\"},\n"
+            "    {\"GRADECODE\": \"EX\"}\n"
+            "  ]\n"
+            "}\n");
+}
+
+TEST_F(ChecklistFilesTest, AJsonRoundTripKeepsTheChecklistsWantsAndGradeOrder) {
+  cli::add_standard_checklists(coll_);
+  const std::string exported = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  cli::write_file(base_ / "all.json", exported);
+  fs::create_directory(base_ / "other");
+  const cli::Result r = hobbydex({"import", "--directory=other", "all.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "4 cards imported\n2 checklists and 3 wants imported\n");
+  EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=other"}).out, exported);
+}
+
+TEST_F(ChecklistFilesTest, ImportRefusesTakenChecklistsAndWantsWithoutOne) {
+  cli::add_standard_checklists(coll_);
+  const std::string before = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  const struct {
+    std::string members;
+    std::string err;
+  } cases[] = {
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 1, "CHECKLISTNAME": "NEW", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:4: CHECKLISTNUMBER: 1 is taken\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "1987 toppers", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:4: CHECKLISTNAME: \"1987 TOPPERS\" is taken\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"},
+ {"CHECKLISTNUMBER": 6, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:5: CHECKLISTNAME: \"A\" is taken\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-10T"}])",
+       "in.json:4: NUMBERLIST: 1-10T: both ends of a range need the same letters before and "
+       "after the number\n"},
+      {R"("wants": [
+ {"CHECKLISTNUMBER": 9, "CARDNUMBER": "1", "PLAYER": "X", "PRICE": 1.00}])",
+       "in.json:4: CHECKLISTNUMBER: no checklist 9 (nor in the file)\n"},
+      {R"("wants": [
+ {"CHECKLISTNUMBER": 1, "CARDNUMBER": "07", "PLAYER": "X", "PRICE": 1.00}])",
+       "in.json:4: CARDNUMBER: checklist 1 has a want for 7 already\n"},
+      {R"("gradeorder": [
+ {"GRADECODE": "EX"}, {"GRADECODE": "MT"}])",
+       "in.json:4: gradeorder: the collection keeps another grade order\n"},
+  };
+  for (const auto& c : cases) {
+    cli::write_file(base_ / "in.json", "{\n  \"cards\": [],\n  " + c.members + "\n}\n");
+    const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
+    EXPECT_EQ(r.status, 1) << c.members;
+    EXPECT_EQ(r.err, c.err) << c.members;
+    EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out, before);
+  }
+  // The same grade order is no conflict, and a new checklist with its wants goes in.
+  cli::write_file(base_ / "in.json",
+                  R"({"cards": [], "gradeorder": [{"GRADECODE": "MT"}, {"GRADECODE": "EX"}],
+"wants": [{"CHECKLISTNUMBER": 5, "CARDNUMBER": "U007", "PLAYER": "NEW", "PRICE": 2}],
+"checklists": [{"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "New", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "U1-U9"}]}
+)");
+  const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 cards imported\n1 checklist and 1 want imported\n");
+  const std::string after = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  EXPECT_NE(after.find("\"CHECKLISTNAME\": \"NEW\""), std::string::npos) << after;
+  EXPECT_NE(after.find("{\"CHECKLISTNUMBER\": 5, \"CARDNUMBER\": \"U7\""), std::string::npos)
+      << after;
+}
+
+TEST_F(ChecklistFilesTest, BackupCopiesTheChecklistsAndARestoredCopyHoldsThem) {
+  cli::add_standard_checklists(coll_);
+  const std::string exported = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  const cli::Result r = hobbydex({"backup", "--output=copy", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> copied = kFiveFilesAndNote;
+  copied.insert(copied.end(), {"WANTLIST.DAT", "WANTLIST.MEM", "WANTS.DAT"});
+  EXPECT_EQ(names_in(base_ / "copy"), copied);
+  fs::create_directory(base_ / "restored");
+  for (const std::string& f : copied) fs::copy_file(base_ / "copy" / f, base_ / "restored" / f);
+  EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=restored"}).out, exported);
+}
+
+TEST_F(ChecklistFilesTest, ACollectionOfAnEarlierVersionWorksWithEveryCommand) {
+  EXPECT_EQ(hobbydex({"backup", "--output=copy", "--directory=coll"}).status, 0);
+  EXPECT_EQ(names_in(base_ / "copy"), kFiveFilesAndNote);
+  const cli::Result checked = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "18 files and 4 cards checked: the collection is sound\n");
+  const cli::Result r = hobbydex({"export", "--format=json", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": []\n}\n"),
+            std::string::npos)
+      << r.out;
+  // An import makes the checklists' files.
+  cli::write_file(base_ / "in.json", R"({"cards": [], "gradeorder": [{"GRADECODE": "EX"}],
+"checklists": [{"CHECKLISTNUMBER": 1, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1"}]}
+)");
+  const cli::Result imported = hobbydex({"import", "--directory=coll", "in.json"});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_TRUE(fs::exists(coll_ / "WANTLIST.MEM"));
+  EXPECT_TRUE(fs::exists(coll_ / "WANTS.DAT"));
+  EXPECT_NE(hobbydex({"export", "--format=json", "--directory=coll"})
+                .out.find("\"gradeorder\": [\n    {\"GRADECODE\": \"EX\"}\n  ]"),
+            std::string::npos);
+}
+
+TEST_F(ChecklistFilesTest, CheckChecksTheChecklistsFilesAndRepairsTheirKeys) {
+  cli::add_standard_checklists(coll_);
+  cli::Result r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The five files' 18, and WANTLIST's data, two key and note files and WANTS' data and key.
+  EXPECT_EQ(r.out, "24 files and 4 cards checked: the collection is sound\n");
+  fs::remove(coll_ / "WANTLIST.K02");
+  r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("WANTLIST.K02"), std::string::npos) << r.out;
+  r = hobbydex({"check", "--repair", "--directory=coll"});
+  EXPECT_NE(r.out.find("(repaired)"), std::string::npos) << r.out;
+  r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "24 files and 4 cards checked: the collection is sound\n");
+}
+
+}  // namespace
