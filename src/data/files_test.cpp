@@ -30,6 +30,9 @@ TEST(Files, KeysHaveTheirDeclaredComponentsAndLengths) {
       {cardcomp_spec(), COS::COMPANIES, "COMPANIES", 15, true},
       {teams_spec(), TMS::TEAMKEY, "TEAMKEY", 30, true},
       {category_spec(), CAT::SPORTCAT, "SPORTCAT", 1, true},
+      {wantlist_spec(), WNL::NUMBERKEY, "NUMBERKEY", 3, false},
+      {wantlist_spec(), WNL::NAMEKEY, "NAMEKEY", 30, false},
+      {wants_spec(), WNT::WANTKEY, "WANTKEY", 7, false},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(c.spec.keys[c.key].name, c.name);
@@ -39,6 +42,10 @@ TEST(Files, KeysHaveTheirDeclaredComponentsAndLengths) {
   EXPECT_EQ(cardfile_spec().record_size, 129u);
   EXPECT_EQ(cardfile_spec().memo_size, 150u);
   EXPECT_EQ(grades_spec().memo_size, 0u);
+  EXPECT_EQ(wantlist_spec().record_size, 54u);
+  EXPECT_EQ(wantlist_spec().memo_size, 150u);
+  EXPECT_EQ(wants_spec().record_size, 42u);
+  EXPECT_EQ(wants_spec().memo_size, 0u);
 }
 
 TEST(Files, NameKeyComponentsAreLastFirstYearNumber) {
@@ -55,6 +62,8 @@ TEST(Files, DataFileNames) {
   EXPECT_EQ(CARDCOMP.name(), "CARDCOMP.DAT");
   EXPECT_EQ(TEAMS.name(), "TEAMS.DAT");
   EXPECT_EQ(CATEGORY.name(), "CATEGORY.DAT");
+  EXPECT_EQ(WANTLIST.name(), "WANTLIST.DAT");
+  EXPECT_EQ(WANTS.name(), "WANTS.DAT");
 }
 
 }  // namespace

@@ -152,6 +152,28 @@ TEST(Start, DeletedKeyFileIsRebuiltOnABlackOnWhiteStatusLineAndTheCardsStay) {
   EXPECT_EQ(s.exit_code(), 0);
 }
 
+// A collection made before the checklists: the start makes their files, and the cards stay.
+TEST(Start, ACollectionOfAnEarlierVersionGetsTheChecklistsFiles) {
+  Scenario s;
+  make_collection();
+  for (const char* name :
+       {"WANTLIST.DAT", "WANTLIST.K01", "WANTLIST.K02", "WANTLIST.MEM", "WANTS.DAT", "WANTS.K01"})
+    ASSERT_TRUE(fs::remove(s.dir() / name)) << name;
+  s.run(HOBBYDEX);
+  ASSERT_FALSE(s.finished()) << s.dump();
+  std::vector<std::string> opening;
+  for (const auto& l : s.backend().status_lines())
+    if (l.find("OPENING FILE") != std::string::npos) opening.push_back(l);
+  ASSERT_EQ(opening.size(), 7u);
+  EXPECT_EQ(opening[5], centred("OPENING FILE: WANTLIST.DAT"));
+  EXPECT_EQ(opening[6], centred("OPENING FILE: WANTS.DAT"));
+  for (const char* name :
+       {"WANTLIST.DAT", "WANTLIST.K01", "WANTLIST.K02", "WANTLIST.MEM", "WANTS.DAT", "WANTS.K01"})
+    EXPECT_TRUE(fs::exists(s.dir() / name)) << name;
+  EXPECT_TRUE(WANTLIST.is_open() && WANTS.is_open());
+  EXPECT_EQ(CARDFILE.record_count(), 3);
+}
+
 TEST(Start, MissingMemoFileStopsTheProgramAndTouchesNothing) {
   Scenario s;
   make_collection();

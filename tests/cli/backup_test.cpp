@@ -26,6 +26,7 @@ const std::vector<std::string> kCopiedFiles{"CARDCOMP.DAT", "CARDFILE.DAT", "CAR
 TEST_F(CommandTest, BackupCopiesTheDataAndNoteFilesAndARestoredCopyHoldsEveryCard) {
   fs::create_directory(base_ / "coll");
   cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  cli::add_standard_checklists(base_ / "coll");
   const std::string exported = hobbydex({"export", "--format=json", "--directory=coll"}).out;
 
   const cli::Result r = hobbydex({"backup", "--output=copy", "--directory=coll"});
@@ -33,7 +34,7 @@ TEST_F(CommandTest, BackupCopiesTheDataAndNoteFilesAndARestoredCopyHoldsEveryCar
   EXPECT_EQ(names_in(base_ / "copy"), kCopiedFiles);
   EXPECT_EQ(names_in(base_), (std::vector<std::string>{"coll", "copy"})) << "no temporary left";
 
-  // Restoring: the six files copied into an empty directory.
+  // Restoring: the nine files copied into an empty directory.
   fs::create_directory(base_ / "restored");
   for (const std::string& f : kCopiedFiles)
     fs::copy_file(base_ / "copy" / f, base_ / "restored" / f);
@@ -45,6 +46,7 @@ TEST_F(CommandTest, BackupCopiesTheDataAndNoteFilesAndARestoredCopyHoldsEveryCar
 TEST_F(CommandTest, BackupGoesIntoADatedDirectoryInsideTheCollectionByDefault) {
   fs::create_directory(base_ / "coll");
   cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  cli::add_standard_checklists(base_ / "coll");
   const cli::Result r = hobbydex({"backup", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::regex_match(r.out, std::regex("BACKUP/\\d{4}-\\d\\d-\\d\\d-\\d{6}\n"))) << r.out;
