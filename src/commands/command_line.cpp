@@ -21,7 +21,8 @@ namespace commands {
 namespace {
 
 constexpr const char* kUsageLine =
-    "usage: hobbydex [DIR] | --help | --version | help|export|import|backup|check|find|summary "
+    "usage: hobbydex [DIR] | --help | --version | "
+    "help|export|import|backup|check|find|summary|wants|checklist "
     "[OPTION]...";
 
 struct Subcommand {
@@ -29,13 +30,15 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 6> kSubcommands{{
+constexpr std::array<Subcommand, 8> kSubcommands{{
     {"export", export_command},
     {"import", import_command},
     {"backup", backup_command},
     {"check", check_command},
     {"find", find_command},
     {"summary", summary_command},
+    {"wants", wants_command},
+    {"checklist", checklist_command},
 }};
 
 std::string& start_directory() {

@@ -58,5 +58,7 @@ int backup_command(int argc, char** argv);
 int check_command(int argc, char** argv);
 int find_command(int argc, char** argv);
 int summary_command(int argc, char** argv);
+int wants_command(int argc, char** argv);
+int checklist_command(int argc, char** argv);
 
 }  // namespace commands

@@ -176,3 +176,71 @@ TEST_F(ChecklistFilesTest, CheckChecksTheChecklistsFilesAndRepairsTheirKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line of the checklists: the want list as text, CSV and JSON, and the list of
+// checklists. Of the fixture's cards only card 2 (B TOPPERS 2001, number 100) is of a set here.
+class WantsTest : public ChecklistFilesTest {
+ protected:
+  void SetUp() override {
+    ChecklistFilesTest::SetUp();
+    cli::add_checklists(coll_, "",
+                        {{1, "SMALL", "B", "TOPPERS", 2001, "EX", "99-101, 12A"},
+                         {2, "EMPTY SET", "H", "NOBODY", 1990, "", "1-3"}},
+                        {{1, "99", "JONES, AL", 1250}, {1, "101", "", 99}, {2, "2", "O'BRIEN", 0}});
+  }
+};
+
+TEST_F(WantsTest, TheWantListAsTextCsvAndJson) {
+  cli::Result r = hobbydex({"wants", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Card 2 is B TOPPERS 2001 number 100: owned; 99 and 101 are missing.
+  EXPECT_EQ(r.out,
+            "EMPTY SET: 0 of 3 owned (0%)\n"
+            "  1\n"
+            "  2     O'BRIEN\n"
+            "  3\n"
+            "SMALL: 1 of 4 owned (25%)\n"
+            "  12A\n"
+            "  99    JONES, AL  12.50\n"
+            "  101   0.99\n");
+  r = hobbydex({"wants", "--format=csv", "--checklist=small", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "CHECKLIST,CARDNUMBER,PLAYER,PRICE\r\n"
+            "SMALL,12A,,\r\n"
+            "SMALL,99,\"JONES, AL\",12.50\r\n"
+            "SMALL,101,,0.99\r\n");
+  r = hobbydex({"wants", "--format=json", "--checklist=EMPTY SET", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"checklists\": [\n"
+            "  {\"name\": \"EMPTY SET\", \"category\": \"H\", \"company\": \"NOBODY\", \"year\": "
+            "1990, \"owned\": 0, \"size\": 3, \"missing\": [{\"number\": \"1\", \"player\": "
+            "\"\", \"price\": null}, {\"number\": \"2\", \"player\": \"O'BRIEN\", \"price\": "
+            "null}, {\"number\": \"3\", \"player\": \"\", \"price\": null}]}\n"
+            "]}\n");
+  r = hobbydex({"wants", "--checklist=NONE", "--directory=coll"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: no checklist NONE\n");
+  r = hobbydex({"wants", "--format=xml", "--directory=coll"});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(WantsTest, TheChecklistsListed) {
+  const cli::Result r = hobbydex({"checklist", "list", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "EMPTY SET  H NOBODY 1990  0 of 3 owned (0%)\n"
+            "SMALL  B TOPPERS 2001  1 of 4 owned (25%)\n");
+  EXPECT_EQ(hobbydex({"checklist", "frobnicate", "--directory=coll"}).status, 2);
+}
+
+TEST_F(ChecklistFilesTest, AnEarlierVersionsCollectionHasNoWants) {
+  const cli::Result r = hobbydex({"wants", "--format=json", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"checklists\": []}\n");
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ tm send-keys "HOBBYDEX_BACKUPS=2 $BIN daily; echo EXIT=\$?" Enter
 wait_for "HOBBYDEX Version 1.0"
 made=$(ls "$dir/BACKUP" | grep "^$today-" || true)
 [ -n "$made" ] || fail "no backup of today: $(ls "$dir/BACKUP")"
-[ "$(ls "$dir/BACKUP/$made" | tr '\n' ' ')" = "CARDCOMP.DAT CARDFILE.DAT CARDFILE.MEM CATEGORY.DAT GRADES.DAT TEAMS.DAT " ] ||
+[ "$(ls "$dir/BACKUP/$made" | tr '\n' ' ')" = "CARDCOMP.DAT CARDFILE.DAT CARDFILE.MEM CATEGORY.DAT GRADES.DAT TEAMS.DAT WANTLIST.DAT WANTLIST.MEM WANTS.DAT " ] ||
   fail "the backup holds $(ls "$dir/BACKUP/$made")"
 [ "$(ls "$dir/BACKUP" | tr '\n' ' ')" = "2000-01-02-000000 2000-01-04-000000.partial-NEWONE $made notes " ] ||
   fail "kept: $(ls "$dir/BACKUP")"
