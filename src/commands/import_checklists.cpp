@@ -125,7 +125,9 @@ void ChecklistImport::check(const std::string& table, const ImportRecord& r) {
       good = false;
     }
     if (!name.empty() && !names_.insert(name).second) {
-      problem(r.line, "CHECKLISTNAME", "\"" + platform::cp437_to_utf8(name) + "\" is taken");
+      std::string why = "\"";
+      why.append(platform::cp437_to_utf8(name)).append("\" is taken");
+      problem(r.line, "CHECKLISTNAME", why);
       good = false;
     }
     const checklist::NumberList list = checklist::parse_number_list(NUMBERLIST.trimmed());

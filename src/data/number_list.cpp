@@ -128,3 +128,37 @@ bool number_order(std::string_view a, std::string_view b) {
 }
 
 }  // namespace checklist
+
+namespace checklist {
+
+std::string number_list_note(std::string_view cp437) {
+  constexpr size_t kLine = 50, kLines = 3;
+  std::vector<std::string> lines(1);
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = cp437.find(',', start);
+    const size_t end = comma == std::string_view::npos ? cp437.size() : comma;
+    std::string_view part = cp437.substr(start, end - start);
+    while (!part.empty() && is_blank(part.front())) part.remove_prefix(1);
+    while (!part.empty() && is_blank(part.back())) part.remove_suffix(1);
+    if (!part.empty()) {
+      std::string& line = lines.back();
+      // The comma ends the line before; a part that fits goes on after ", ".
+      if (!line.empty() && line.size() + 2 + part.size() + 1 <= kLine) {
+        line += ", ";
+      } else if (!line.empty()) {
+        line += ',';
+        lines.emplace_back();
+      }
+      if (part.size() + 1 > kLine || lines.size() > kLines) return "";
+      lines.back() += part;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  std::string note;
+  for (std::string& l : lines) note += l + std::string(kLine - l.size(), ' ');
+  return note;
+}
+
+}  // namespace checklist

@@ -46,3 +46,12 @@ NumberList parse_number_list(std::string_view cp437);
 bool number_order(std::string_view a, std::string_view b);
 
 }  // namespace checklist
+
+namespace checklist {
+
+// A list as the three 50-character lines of its note: its parts (blanks around them dropped)
+// joined by ", ", a line broken only after a comma, so that no part is cut. Empty when the
+// parts do not fit in the three lines.
+std::string number_list_note(std::string_view cp437);
+
+}  // namespace checklist

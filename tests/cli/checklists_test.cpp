@@ -2,9 +2,11 @@
 // check checks and repairs them, export writes them into the JSON file and import takes them
 // back (refusing a checklist whose number or name is taken); a collection made by an earlier
 // version, without them, works with every command.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "data/files.h"
 #include "fixture.h"
 #include "run.h"
 
@@ -241,6 +243,85 @@ TEST_F(ChecklistFilesTest, AnEarlierVersionsCollectionHasNoWants) {
   const cli::Result r = hobbydex({"wants", "--format=json", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\"checklists\": []}\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChecklistFilesTest, ChecklistAddWritesOneNumberedAfterTheHighest) {
+  cli::Result r = hobbydex({"checklist", "add", "1987 Toppers", "--category=B", "--company=toppers",
+                            "--year=1987",
+                            "--numbers=1-660, 661T-792T, U1-U132, 900-950, 960-990, 1000-1010, "
+                            "A1-A9, B1-B9, C1-C9, D1-D9",
+                            "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "checklist 1 added: 1053 numbers\n");
+  r = hobbydex({"checklist", "add", "SECOND", "--category=B", "--company=TOPPERS", "--year=2001",
+                "--numbers=99-101", "--grade=ex", "--directory=coll"});
+  EXPECT_EQ(r.out, "checklist 2 added: 3 numbers\n");
+  const std::string listed = hobbydex({"checklist", "list", "--directory=coll"}).out;
+  EXPECT_EQ(listed,
+            "1987 TOPPERS  B TOPPERS 1987  0 of 1053 owned (0%)\n"
+            "SECOND  B TOPPERS 2001  1 of 3 owned (33%)\n");
+  // The list kept in its note's lines, broken after a comma; export shows them.
+  EXPECT_NE(hobbydex({"export", "--format=json", "--directory=coll"})
+                .out.find("\"NUMBERLIST\": \"1-660, 661T-792T, U1-U132, 900-950, 960-990,\\n"
+                          "1000-1010, A1-A9, B1-B9, C1-C9, D1-D9\"}"),
+            std::string::npos);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } refused[] = {
+      {{"second", "--category=F", "--company=X", "--year=1990", "--numbers=1"},
+       1,
+       "hobbydex: CHECKLISTNAME: \"SECOND\" is taken\n"},
+      {{"X", "--category=F", "--company=X", "--year=1990", "--numbers=1-5T"},
+       1,
+       "hobbydex: NUMBERLIST: 1-5T: both ends of a range need the same letters before and after "
+       "the number\n"},
+      {{"X", "--category=FF", "--company=X", "--year=1990", "--numbers=1"},
+       1,
+       "hobbydex: CATEGORY: longer than 1 character\n"},
+      {{"X", "--category=F", "--company=X", "--year=19x", "--numbers=1"},
+       1,
+       "hobbydex: YEAR: not a number of the form ###0\n"},
+      {{"X", "--category=F", "--company=X", "--numbers=1"}, 2, ""},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"checklist", "add"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--directory=coll");
+    r = hobbydex(args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    if (c.status == 1) {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  EXPECT_EQ(hobbydex({"checklist", "list", "--directory=coll"}).out, listed)
+      << "nothing added by a refusal";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChecklistFilesTest, ChecklistAddIsRefusedWhileTheProgramHasTheCollectionOpen) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(coll_);
+  CARDFILE.open();  // takes the collection as the running program does
+  ASSERT_EQ(platform::error_code(), 0);
+  fs::current_path(previous);
+  const cli::Result r = hobbydex({"checklist", "add", "X", "--category=B", "--company=TOPPERS",
+                                  "--year=1990", "--numbers=1-5", "--directory=coll"});
+  const cli::Result read = hobbydex({"wants", "--directory=coll"});  // reading is allowed
+  CARDFILE.close();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_FALSE(fs::exists(coll_ / "WANTLIST.DAT"));
 }
 
 }  // namespace
