@@ -33,7 +33,8 @@ Lookups standard_lookups();
 std::vector<Card> varied_cards();
 
 // Creates a collection in `dir` (which must exist) with these records; the files are closed
-// afterwards.
+// afterwards. It has the five files only, as an earlier version made collections:
+// add_checklists() adds the checklists' two.
 void make_collection(const std::filesystem::path& dir, const Lookups& lookups,
                      const std::vector<Card>& cards);
 
