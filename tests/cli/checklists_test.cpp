@@ -105,7 +105,7 @@ TEST_F(ChecklistFilesTest, ImportRefusesTakenChecklistsAndWantsWithoutOne) {
     cli::write_file(base_ / "in.json", "{\n  \"cards\": [],\n  " + c.members + "\n}\n");
     const cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
     EXPECT_EQ(r.status, 1) << c.members;
-    EXPECT_EQ(r.err, c.err) << c.members;
+    EXPECT_EQ(r.err, c.err + "hobbydex: nothing imported: 1 problem in 1 line\n") << c.members;
     EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out, before);
   }
   // The same grade order is no conflict, and a new checklist with its wants goes in.
