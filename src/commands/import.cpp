@@ -1,14 +1,14 @@
 // hobbydex import: cards (and, from a JSON file, lookup entries) added to a collection, every
 // value checked as the card form checks it. Nothing is written unless every record is good, and
-// then all of it at once: the cards, their notes and the new lookup entries commit in one
-// transaction across their data files. Every problem is told as FILE:LINE: COLUMN: reason on
-// standard error.
+// then all of it at once: the cards, their notes, the new lookup entries and the checklists (with
+// their notes) and wants commit in one transaction across their data files. Every problem is told
+// as FILE:LINE: COLUMN: reason on standard error.
 //
 // The cards are written while the file is checked: the check puts each card as it is found good
 // into a queue, which the writer's bulk add reads as it grows (its inserter and the fills of the
-// key files alike), in a transaction that takes the new lookup entries last, once the whole file
-// has proved good, and commits only then; a problem anywhere rolls it back. A collection made for
-// the import is removed again when the import is refused or its write fails.
+// key files alike), in a transaction that takes the new lookup entries and checklists last, once
+// the whole file has proved good, and commits only then; a problem anywhere rolls it back. A
+// collection made for the import is removed again when the import is refused or its write fails.
 #include <getopt.h>
 
 #include <algorithm>
@@ -289,9 +289,8 @@ class ImportCheck {
     preview_.print(highest_);
     return preview_.cards();
   }
-  // The checklists, wants and grade order of the file, once the cards are written.
-  bool write_checklists(std::string& error) { return checklists_.write(error); }
-  const ChecklistImport& checklists() const { return checklists_; }
+  // The checklists, wants and grade order of the file: the writer's once the queue is finished.
+  ChecklistImport& checklists() { return checklists_; }
 
  private:
   // The record numbers the collection holds, from a pass under a snapshot of CARDFILE's files,
@@ -562,13 +561,15 @@ class ImportCheck {
 // The cards' writer: a file of its own on CARDFILE's files, with buffers of its own, so that it
 // adds the checked cards while the check goes on in CARDFILE's buffers. Its thread's bulk add
 // takes the cards of the queue as they come, then, once the check has ended (the queue is
-// finished), the new entries of the lookup tables, in one transaction; a queue abandoned adds
-// nothing. It touches nothing of the check but the lookup tables and the highest record number,
-// and those only once the queue is finished.
+// finished), the new entries of the lookup tables and the checklists and wants, in one
+// transaction; a queue abandoned adds nothing. It touches nothing of the check but the lookup
+// tables, the checklists and the highest record number, and those only once the queue is
+// finished.
 class ImportWriter {
  public:
-  ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables, const int64_t& highest)
-      : queue_(queue), tables_(tables), highest_(highest) {}
+  ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables,
+               ChecklistImport& checklists, const int64_t& highest)
+      : queue_(queue), tables_(tables), checklists_(checklists), highest_(highest) {}
   ~ImportWriter() {
     if (thread_.joinable()) abandon();
   }
@@ -618,18 +619,18 @@ class ImportWriter {
  private:
   void write_cards() {
     if (!error_.empty()) return;  // the writer could not be opened
-    std::vector<platform::IndexedFile::BulkAdd> lookups;
+    std::vector<platform::IndexedFile::BulkAdd> with;
     for (Table& t : tables_) {
-      lookups.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
-                           if (entry == t.added.size()) return false;
-                           const std::string_view record = t.added.record(entry++);
-                           std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-                           return true;
-                         }});
+      with.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
+                        if (entry == t.added.size()) return false;
+                        const std::string_view record = t.added.record(entry++);
+                        std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
+                        return true;
+                      }});
     }
+    for (platform::IndexedFile::BulkAdd& a : checklists_.additions()) with.push_back(std::move(a));
     writer_.add_all(
-        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); },
-        lookups);
+        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); }, with);
     if (platform::error_code() != platform::StoreError::kOk) error_ = store_failure(writer_);
   }
 
@@ -646,6 +647,7 @@ class ImportWriter {
 
   platform::RecordQueue& queue_;
   std::vector<Table>& tables_;
+  ChecklistImport& checklists_;
   const int64_t& highest_;
   std::vector<uint8_t> record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
   std::vector<uint8_t> note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
@@ -721,7 +723,7 @@ int import_command(int argc, char** argv) {
     close_collection();
     return failure(kNothing + error);
   }
-  ImportWriter writer(cards.queue(), import.tables(), import.highest());
+  ImportWriter writer(cards.queue(), import.tables(), import.checklists(), import.highest());
   import.check(text, [&] { writer.start();
 });
 const size_t would_add = dry_run ? import.show_preview() : 0;
@@ -742,13 +744,8 @@ if (!good || !why.empty()) {
 }
 const bool written = writer.finish(cards, error);
 if (!written) import.remove_made();
-// The checklists go in a transaction of their own: a failure there leaves the cards in.
-const bool lists_written = written && import.write_checklists(error);
 close_collection();
 if (!written) return failure(kNothing + error);
-if (!lists_written)
-  return failure(std::to_string(import.cards()) + (import.cards() == 1 ? " card" : " cards") +
-                 " imported, but not the checklists: " + error);
 std::printf("%zu %s imported\n", import.cards(), import.cards() == 1 ? "card" : "cards");
 if (import.checklists().checklists() + import.checklists().wants() > 0)
   std::printf("%zu checklist%s and %zu want%s imported\n", import.checklists().checklists(),

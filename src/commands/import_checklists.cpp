@@ -161,9 +161,6 @@ void ChecklistImport::finish() {
   if (grade_order_line_ != 0 && collection_order_ && grade_order_ != collection_grade_order_)
     problem(grade_order_line_, std::string(columns::kGradeOrderMember),
             "the collection keeps another grade order");
-}
-
-bool ChecklistImport::write(std::string& error) {
   checklists_ = lists_.size();
   if (!collection_order_ && !grade_order_.empty()) {
     WANTLIST.clear();
@@ -171,27 +168,22 @@ bool ChecklistImport::write(std::string& error) {
     NUMBERLIST = checklist::grade_order_note(grade_order_);
     lists_.push_back({bytes(&WNL::RECORD, sizeof WNL::RECORD), bytes(&NUMBERLIST, 150)});
   }
-  if (lists_.empty() && wants_.empty()) return true;
-  size_t next_list = 0, next_want = 0;
-  WANTLIST.add_all(
-      [&] {
-        if (next_list == lists_.size()) return false;
-        std::memcpy(&WNL::RECORD, lists_[next_list].first.data(), sizeof WNL::RECORD);
-        std::memcpy(NUMBERLIST.bytes, lists_[next_list].second.data(), sizeof NUMBERLIST.bytes);
-        ++next_list;
-        return true;
-      },
-      {{&WANTS, [&] {
-          if (next_want == wants_.size()) return false;
-          std::memcpy(&WNT::RECORD, wants_[next_want++].second.data(), sizeof WNT::RECORD);
-          return true;
-        }}});
-  if (platform::error_code() != platform::StoreError::kOk) {
-    error = WANTLIST.name() + ": " + platform::error_text();
-    checklists_ = 0;
-    return false;
-  }
-  return true;
+}
+
+std::vector<platform::IndexedFile::BulkAdd> ChecklistImport::additions() {
+  return {{&WANTLIST,
+           [this, next = size_t{0}]() mutable {
+             if (next == lists_.size()) return false;
+             std::memcpy(&WNL::RECORD, lists_[next].first.data(), sizeof WNL::RECORD);
+             std::memcpy(NUMBERLIST.bytes, lists_[next].second.data(), sizeof NUMBERLIST.bytes);
+             ++next;
+             return true;
+           }},
+          {&WANTS, [this, next = size_t{0}]() mutable {
+             if (next == wants_.size()) return false;
+             std::memcpy(&WNT::RECORD, wants_[next++].second.data(), sizeof WNT::RECORD);
+             return true;
+           }}};
 }
 
 }  // namespace commands

@@ -4,8 +4,8 @@
 // A checklist is refused when its number or its name is taken (by the collection or by an
 // earlier checklist of the file) or its number list is not one; a want when no checklist of
 // the collection or the file has its number, or that checklist has a want for its card number
-// already; the file's grade order when the collection keeps another one. The checklists and
-// wants are added in one transaction of their own, after the cards' (see write()).
+// already; the file's grade order when the collection keeps another one. The checklists (with
+// their notes) and wants are added by the cards' bulk add, in its transaction (see additions()).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "commands/import_problems.h"
 #include "commands/import_reader.h"
+#include "platform/store/store.h"
 
 namespace commands {
 
@@ -29,12 +30,14 @@ class ChecklistImport {
   bool read_collection(std::string& error);
   // One record of one of the three members.
   void check(const std::string& table, const ImportRecord& r);
-  // After the last record: the wants' checklists, now that every checklist is known.
+  // After the last record: the wants' checklists, now that every checklist is known, and the
+  // grade order's record among the checklists' when the collection keeps none yet.
   void finish();
-  // Adds the checked checklists (with their notes), wants and grade order in one transaction;
-  // false with `error` when the write failed (nothing of them is written then).
-  bool write(std::string& error);
-  // What write() added.
+  // The checked checklists (with their notes), wants and grade order, as files of a bulk add
+  // (WANTLIST, then WANTS), whose records are taken from this one: read only once the check has
+  // ended, on the bulk add's thread, while this lives.
+  std::vector<platform::IndexedFile::BulkAdd> additions();
+  // What additions() adds.
   size_t checklists() const { return checklists_; }
   size_t wants() const { return wants_.size(); }
 

@@ -1,8 +1,9 @@
 // Crash safety of an import: the built program imports a file of cards that need new lookup
-// entries (a new team, grade and company) and is killed with SIGKILL at a random moment of it.
-// After every kill the next start opens the collection without a stop box, `check` finds nothing
-// wrong, and the collection holds all of the file (every card and every new lookup entry) or
-// nothing of it.
+// entries (a new team, grade and company), also a JSON file with checklists and wants beside
+// them, and is killed with SIGKILL at a random moment of it. After every kill the next start
+// opens the collection without a stop box, `check` finds nothing wrong, and the collection holds
+// all of the file (every card, every new lookup entry, every checklist with its number list and
+// every want) or nothing of it.
 //
 // HOBBYDEX_CRASH_KILLS sets the number of kills (default 30); HOBBYDEX_CRASH_SEED=n makes a run
 // the same choices of moments again (where a kill falls is still up to the clock).
@@ -87,6 +88,33 @@ std::string import_file(int cards) {
   return csv;
 }
 
+// The same cards as a JSON file, with `lists` checklists of their sets (each with its number
+// list in its note) and a few wants of each.
+std::string import_json(int cards, int lists) {
+  std::string json = "{\"cards\": [\n";
+  for (int i = 0; i < cards; ++i) {
+    json += std::string(i ? ",\n" : "") + R"( {"CATEGORY": "B", "ISSUEYEAR": 19)" +
+            std::to_string(50 + i % 50) + R"(, "ISSUECOMPANY": ")" + (i % 7 ? "OLDCO" : "NEWCO") +
+            R"(", "CARDNUMBER": ")" + std::to_string(i % 1000) + R"(", "LASTNAME": "PLAYER)" +
+            std::to_string(i) + R"(", "FIRSTNAME": "ANN", "CARDTEAM": ")" +
+            (i % 3 ? "OLD TEAM" : "NEW TEAM") + R"(", "CARDGRADE": ")" + (i % 5 ? "EX" : "ZZ") +
+            R"(", "NOTES": "NOTE )" + std::to_string(i) + "\"}";
+  }
+  json += "],\n\"checklists\": [\n";
+  for (int n = 1; n <= lists; ++n)
+    json += std::string(n > 1 ? ",\n" : "") + R"( {"CHECKLISTNUMBER": )" + std::to_string(n) +
+            R"(, "CHECKLISTNAME": "SET )" + std::to_string(n) +
+            R"(", "CATEGORY": "B", "COMPANY": "OLDCO", "YEAR": )" + std::to_string(1950 + n) +
+            R"(, "NUMBERLIST": "1-660, 661T-792T, U1-U)" + std::to_string(n) + "\"}";
+  json += "],\n\"wants\": [\n";
+  for (int n = 1; n <= lists; ++n)
+    for (int w = 1; w <= 5; ++w)
+      json += std::string(n > 1 || w > 1 ? ",\n" : "") + R"( {"CHECKLISTNUMBER": )" +
+              std::to_string(n) + R"(, "CARDNUMBER": ")" + std::to_string(w * 100) +
+              R"(", "PLAYER": "WANTED", "PRICE": 1.25})";
+  return json + "]}\n";
+}
+
 class ImportCrash : public ::testing::Test {
  protected:
   TestDirectory dir_{"hobbydex-import-crash"};  // first: made before, removed after the rest
@@ -140,7 +168,7 @@ class ImportCrash : public ::testing::Test {
   // The collection put back as it was before any import.
   void restore() {
     for (const auto& e : fs::directory_iterator("."))
-      if (e.is_regular_file() && e.path().filename() != "in.csv") fs::remove(e.path());
+      if (e.is_regular_file() && e.path().filename() != input_) fs::remove(e.path());
     for (const auto& e : fs::directory_iterator("pristine"))
       fs::copy_file(e.path(), e.path().filename());
   }
@@ -157,22 +185,29 @@ class ImportCrash : public ::testing::Test {
     return m;
   }
 
-  // Imports the file again and again from the pristine state, killed at a random moment of it
-  // each time (`rounds` times); every start after a kill must find all of the file or nothing.
-  void kill_imports(int rounds) {
-    write_file("in.csv", import_file(3000));
+  // Imports the file `name` (holding `contents`: 3000 cards and `lists` checklists with 5 wants
+  // each) again and again from the pristine state, killed at a random moment of it each time
+  // (`rounds` times); every start after a kill must find all of the file or nothing.
+  void kill_imports(int rounds, const std::string& name = "in.csv",
+                    const std::string& contents = import_file(3000), size_t lists = 0) {
+    input_ = name;
+    write_file(name, contents);
     restore();
     const Model before = start_and_check();
 
     // The import left alone: what all of the file looks like, and how long it takes.
     restore();
     const auto started = Clock::now();
-    ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", "in.csv"})), 0);
+    ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", name})), 0);
     const auto takes =
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     const Model after = start_and_check();
     ASSERT_EQ(after[kCards].size(), before[kCards].size() + 3000);
     ASSERT_EQ(after[kTeams].size(), before[kTeams].size() + (before[kTeams].empty() ? 2 : 1));
+    ASSERT_EQ(after[kChecklists].size(), before[kChecklists].size() + lists);
+    ASSERT_EQ(after[kWants].size(), before[kWants].size() + 5 * lists);
+    for (const auto& [rid, list] : after[kChecklists])
+      ASSERT_NE(list.note.find("661T-792T"), std::string::npos) << rid;
 
     std::mt19937_64 rng(run_seed());
     int all = 0, none = 0;
@@ -181,7 +216,7 @@ class ImportCrash : public ::testing::Test {
       restore();
       const auto delay = std::chrono::microseconds(
           std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
-      const pid_t pid = start_program({"import", "--add-lookups", "--directory=.", "in.csv"});
+      const pid_t pid = start_program({"import", "--add-lookups", "--directory=.", name});
       ASSERT_GT(pid, 0);
       std::this_thread::sleep_for(delay);
       kill(pid, SIGKILL);
@@ -193,9 +228,12 @@ class ImportCrash : public ::testing::Test {
         ++none;
       } else {
         ADD_FAILURE() << "part of the file is there: " << m[kCards].size() << " cards, "
-                      << m[kTeams].size() << " teams (before " << before[kCards].size() << " and "
-                      << before[kTeams].size() << ", after " << after[kCards].size() << " and "
-                      << after[kTeams].size() << ")";
+                      << m[kTeams].size() << " teams, " << m[kChecklists].size() << " checklists, "
+                      << m[kWants].size() << " wants (before " << before[kCards].size() << ", "
+                      << before[kTeams].size() << ", " << before[kChecklists].size() << ", "
+                      << before[kWants].size() << "; after " << after[kCards].size() << ", "
+                      << after[kTeams].size() << ", " << after[kChecklists].size() << ", "
+                      << after[kWants].size() << ")";
       }
       ASSERT_FALSE(HasFailure());
     }
@@ -204,12 +242,21 @@ class ImportCrash : public ::testing::Test {
   }
 
   platform::HeadlessBackend screen_;
+  std::string input_ = "in.csv";  // the file imported, kept by restore()
 };
 
 TEST_F(ImportCrash, AKilledImportLeavesAllOfTheFileOrNothingOfIt) {
   make_collection();
   ASSERT_FALSE(HasFailure());
   kill_imports(kills());
+}
+
+// A JSON file's checklists (their number lists in their notes) and wants go in with its cards,
+// in the same transaction.
+TEST_F(ImportCrash, AKilledImportOfCardsAndChecklistsLeavesAllOfTheFileOrNothingOfIt) {
+  make_collection();
+  ASSERT_FALSE(HasFailure());
+  kill_imports(std::max(1, kills() / 2), "in.json", import_json(3000, 20), 20);
 }
 
 // Into an empty directory: the import makes the collection first; a kill leaves at most an

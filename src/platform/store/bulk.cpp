@@ -3,7 +3,7 @@
 // Adding them one by one would insert every key entry where its key falls, each with the
 // trigger that counts it and the one that renews the file's change stamp. Instead those triggers
 // are set aside and each record is given its rid here (the next one, as a single add takes it).
-// The data files (and the note file) are written on one connection of the bulk add's own, which
+// The data files (and their note files) are written on one connection of the bulk add's own, which
 // has them attached and nothing else, so that one commit writes them all: SQLite's commit across
 // attached files in rollback-journal mode is one, whatever happens during it. The records of the
 // first file come through a queue (the caller's, or one the records of `next` are put into):
@@ -161,9 +161,12 @@ IndexedFile::Impl::KeyFill::~KeyFill() {
 
 IndexedFile::Impl::BulkWrite::BulkWrite(Impl& file, const std::vector<BulkPart>& parts)
     : file_(file), threads_(fill_threads()) {
-  targets_.push_back({&file, "main", nullptr});
-  for (size_t i = 0; i < parts.size(); ++i)
-    targets_.push_back({parts[i].file, "part" + std::to_string(i + 1), parts[i].next});
+  targets_.push_back({&file, "main", file.has_memo ? "memo" : "", nullptr});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string schema = "part" + std::to_string(i + 1);
+    const bool noted = parts[i].file && parts[i].file->has_memo;
+    targets_.push_back({parts[i].file, schema, noted ? schema + "memo" : "", parts[i].next});
+  }
 }
 
 IndexedFile::Impl::BulkWrite::~BulkWrite() {
@@ -182,7 +185,7 @@ Error IndexedFile::Impl::BulkWrite::begin() {
   if (!file_.open) return kFileNotOpen;
   for (size_t i = 1; i < targets_.size(); ++i) {
     const Impl* f = targets_[i].file;
-    if (!f || f == &file_ || !f->open || f->has_memo) return kFileNotOpen;
+    if (!f || f == &file_ || !f->open) return kFileNotOpen;
   }
   file_.end_read();
   file_.finalize_statements();
@@ -193,16 +196,26 @@ Error IndexedFile::Impl::BulkWrite::begin() {
   return kOk;
 }
 
-// The bulk add's connection: every data file and the note file, no key file, in one deferred
-// transaction (each file is locked as the transaction first reads or writes it).
+// The bulk add's connection: every data file and note file, no key file, in one deferred
+// transaction (each file is locked as the transaction first reads or writes it). SQLite attaches
+// only so many files to a connection (10 unless built otherwise): more are refused before any
+// is written.
 Error IndexedFile::Impl::BulkWrite::connect() {
   int rc = store::connect(file_.data_path(), "rw", &conn_.db);
-  if (rc == SQLITE_OK && file_.has_memo) rc = attach_on(conn_.db, file_.memo_path(), "memo");
-  for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i)
-    rc = attach_on(conn_.db, targets_[i].file->data_path(), targets_[i].schema);
-  for (const BulkTarget& t : targets_)
+  int attached = 0;
+  for (const BulkTarget& t : targets_) attached += (t.schema != "main") + !t.note_schema.empty();
+  if (rc == SQLITE_OK && attached > sqlite3_limit(conn_.db, SQLITE_LIMIT_ATTACHED, -1))
+    return kWriteError;
+  for (const BulkTarget& t : targets_) {
+    if (rc == SQLITE_OK && t.schema != "main")
+      rc = attach_on(conn_.db, t.file->data_path(), t.schema);
+    if (rc == SQLITE_OK && !t.note_schema.empty())
+      rc = attach_on(conn_.db, t.file->memo_path(), t.note_schema);
+  }
+  for (const BulkTarget& t : targets_) {
     if (rc == SQLITE_OK) rc = configure_on(conn_.db, t.schema);
-  if (rc == SQLITE_OK && file_.has_memo) rc = configure_on(conn_.db, "memo");
+    if (rc == SQLITE_OK && !t.note_schema.empty()) rc = configure_on(conn_.db, t.note_schema);
+  }
   if (rc == SQLITE_OK) rc = exec_on(conn_.db, "BEGIN DEFERRED");
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
@@ -405,7 +418,7 @@ Error IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
   if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(on);
   sqlite3_db_release_memory(on);
   if (rc == SQLITE_OK) rc = write_through(on, t.schema.c_str());
-  if (rc == SQLITE_OK && t.schema == "main" && file_.has_memo) rc = write_through(on, "memo");
+  if (rc == SQLITE_OK && !t.note_schema.empty()) rc = write_through(on, t.note_schema.c_str());
   return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
@@ -527,7 +540,7 @@ Error IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
   Impl& f = *t.file;
   f.end_read();
   f.finalize_statements();
-  std::optional<RowBatch> rows;
+  std::optional<RowBatch> rows, notes;
   while ((*t.next)()) {
     if (!rows) {
       if (const auto e = begin_target(t); e != kOk) return e;
@@ -536,25 +549,35 @@ Error IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
                    [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
                      return f.bind_fields(s, rec, first, Binding::Lasting);
                    });
+      if (f.has_memo)
+        notes.emplace(conn_.db, t.note_schema + ".notes(note, rid)", 1, f.spec.memo_size,
+                      [&f](sqlite3_stmt* s, int first, const uint8_t* note) {
+                        return bind_text(s, first, note, f.spec.memo_size, Binding::Lasting);
+                      });
     }
-    if (const auto e = add_part_record(t, *rows); e != kOk) return e;
+    if (const auto e = add_part_record(t, *rows, notes ? &*notes : nullptr); e != kOk) return e;
   }
   if (!rows) return kOk;
-  if (const int rc = rows->run(); rc != SQLITE_OK) return write_error(rc);
-  return finish_target(t);
+  int rc = rows->run();
+  if (rc == SQLITE_OK && notes) rc = notes->run();
+  return rc == SQLITE_OK ? finish_target(t) : write_error(rc);
 }
 
-Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows) {
+Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows,
+                                                    RowBatch* notes) {
   Impl& f = *t.file;
   int64_t rid = 0;
   int rc = SQLITE_OK;
   if (t.highest < kHighestRid) {
     rid = ++t.highest;
   } else {
-    if ((rc = rows.run()) != SQLITE_OK) return write_error(rc);
+    if ((rc = rows.run()) != SQLITE_OK || (notes && (rc = notes->run()) != SQLITE_OK))
+      return write_error(rc);
     if (const auto e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
   }
   if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
+  if (notes && !f.note_blank(f.memo) && (rc = notes->add(rid, f.memo)) != SQLITE_OK)
+    return write_error(rc);
   std::vector<uint8_t> key;
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
     if (const auto e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)

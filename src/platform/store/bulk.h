@@ -59,6 +59,7 @@ struct IndexedFile::Impl::KeyFill {
 struct IndexedFile::Impl::BulkTarget {
   Impl* file;
   std::string schema;
+  std::string note_schema;            // its note file's, when it has one
   const std::function<bool()>* next;  // the other files' (the first file's come otherwise)
   int64_t highest = 0;   // the largest rid there is or was; the next record gets the one after
   bool outside = false;  // another program changed the data file since its keys agreed
@@ -68,7 +69,7 @@ struct IndexedFile::Impl::BulkTarget {
   std::vector<KeyFill> fills;  // per key: key k's fill's
 };
 
-// The connection of a bulk add: every data file and the note file, no key file; closing it
+// The connection of a bulk add: every data file and note file, no key file; closing it
 // rolls back whatever it has not committed.
 struct IndexedFile::Impl::BulkConnection {
   sqlite3* db = nullptr;
@@ -113,7 +114,7 @@ class IndexedFile::Impl::BulkWrite {
   Error finish();
   Error take_parts();
   Error take_part(BulkTarget& t);
-  Error add_part_record(BulkTarget& t, store::RowBatch& rows);
+  Error add_part_record(BulkTarget& t, store::RowBatch& rows, store::RowBatch* notes);
   void fill_parts();
   Error fills_error() const;
   Error commit();

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,6 +214,13 @@ const FileSpec kCards{
     sizeof(CardNote)};
 const FileSpec kTeams{
     "TEAMS", sizeof(Team), {{"NAME", 0, 10, FieldKind::Text}}, {{"BYNAME", {0}, false}}};
+// A file with a note of its own, added beside the cards.
+using ListNote = String<30>;
+const FileSpec kLists{"LISTS",
+                      sizeof(Team),
+                      {{"NAME", 0, 10, FieldKind::Text}},
+                      {{"BYNAME", {0}, false}},
+                      sizeof(ListNote)};
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -226,11 +235,20 @@ std::map<std::string, std::string> every_file() {
   return files;
 }
 
+// A check of the file finds nothing (no note without its record, keys that agree).
+void expect_sound(IndexedFile& f) {
+  std::vector<CheckFinding> findings;
+  f.close();
+  f.check(findings, Repair::No);
+  EXPECT_EQ(error_code(), 0) << error_text();
+  for (const CheckFinding& c : findings) ADD_FAILURE() << c.text;
+}
+
 class TwoFiles : public store_test::InFreshDirectory {
  protected:
   void SetUp() override {
     InFreshDirectory::SetUp();
-    for (IndexedFile* f : {&cards, &teams}) {
+    for (IndexedFile* f : {&cards, &teams, &lists}) {
       f->create();
       ASSERT_EQ(error_code(), 0) << error_text();
     }
@@ -239,14 +257,18 @@ class TwoFiles : public store_test::InFreshDirectory {
     ASSERT_EQ(error_code(), 0) << error_text();
   }
   void TearDown() override {
-    cards.close();
-    teams.close();
+    close_all();
     InFreshDirectory::TearDown();
   }
-  // Adds cards 1..n of team NEW and the teams named, in one transaction.
-  void add_with_teams(int n, std::vector<std::string> names) {
+  void close_all() {
+    for (IndexedFile* f : {&cards, &teams, &lists}) f->close();
+  }
+  // Adds cards 1..n of team NEW, the lists named (name, note), then the teams named, in one
+  // transaction.
+  using Lists = std::vector<std::pair<std::string, std::string>>;
+  void add_with_teams(int n, std::vector<std::string> names, const Lists& new_lists = {}) {
     int i = 0;
-    size_t t = 0;
+    size_t t = 0, l = 0;
     cards.add_all(
         [&] {
           card = Card{};
@@ -255,7 +277,14 @@ class TwoFiles : public store_test::InFreshDirectory {
           note = "NOTE";
           return i <= n;
         },
-        {{&teams, [&] {
+        {{&lists,
+          [&] {
+            if (l == new_lists.size()) return false;
+            list.name = new_lists[l].first;
+            list_note = new_lists[l++].second;
+            return true;
+          }},
+         {&teams, [&] {
             if (t == names.size()) return false;
             team.name = names[t++];
             return true;
@@ -264,9 +293,11 @@ class TwoFiles : public store_test::InFreshDirectory {
 
   Card card;
   CardNote note;
-  Team team;
+  Team team, list;
+  ListNote list_note;
   IndexedFile cards{kCards, &card, &note};
   IndexedFile teams{kTeams, &team};
+  IndexedFile lists{kLists, &list, &list_note};
 };
 
 TEST_F(TwoFiles, TheRecordsOfBothFilesAreAddedTogether) {
@@ -277,26 +308,99 @@ TEST_F(TwoFiles, TheRecordsOfBothFilesAreAddedTogether) {
   team.name = "OTHER";
   teams.read_by_key(0);
   EXPECT_EQ(error_code(), 0);
-  cards.close();
-  teams.close();
+  close_all();
   for (IndexedFile* f : {&cards, &teams}) {
     f->open();  // the keys of both agree with their records
     EXPECT_EQ(error_code(), 0) << f->name() << ": " << error_text();
   }
 }
 
+// Another file's records go in with their notes (a blank one stores none), and each file
+// reads back as added.
+TEST_F(TwoFiles, AFileWithANoteIsAddedWithItsNotes) {
+  add_with_teams(50, {"NEW"}, {{"A", "1-792"}, {"B", ""}, {"C", "U1-U132, 7"}});
+  ASSERT_EQ(error_code(), 0) << error_text();
+  close_all();
+  for (IndexedFile* f : {&cards, &teams, &lists}) {
+    f->open();  // the keys of every file agree with its records
+    ASSERT_EQ(error_code(), 0) << f->name() << ": " << error_text();
+  }
+  EXPECT_EQ(cards.record_count(), 50);
+  EXPECT_EQ(teams.record_count(), 2);
+  EXPECT_EQ(lists.record_count(), 3);
+  for (const auto& [name, text] : Lists{{"A", "1-792"}, {"B", ""}, {"C", "U1-U132, 7"}}) {
+    list.name = name;
+    lists.read_by_key(0);
+    ASSERT_EQ(error_code(), 0) << name;
+    EXPECT_EQ(std::string(list_note.trimmed()), text) << name;
+  }
+  expect_sound(lists);
+}
+
+// A duplicate refused in any file, also in one after a file with a note, leaves every file
+// (the note files among them) as it was.
 TEST_F(TwoFiles, ADuplicateInEitherFileWritesNothingInEither) {
-  cards.close();
-  teams.close();
+  close_all();
   const auto before = every_file();
-  for (IndexedFile* f : {&cards, &teams}) f->open();
+  for (IndexedFile* f : {&cards, &teams, &lists}) f->open();
   add_with_teams(50, {"NEW", "OLD"});  // OLD is there
   EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
   add_with_teams(50, {"NEW", "NEW"});
   EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
-  cards.close();
-  teams.close();
+  add_with_teams(50, {"NEW", "OLD"}, {{"A", "1-792"}});
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  add_with_teams(50, {"NEW"}, {{"A", "1-792"}, {"A", "1-5"}});
+  EXPECT_EQ(error_code(), StoreError::kDuplicateKey);
+  close_all();
   EXPECT_EQ(every_file(), before);
+}
+
+// More files than SQLite attaches to one connection are refused before anything is written.
+TEST_F(TwoFiles, MoreFilesThanOneTransactionTakesAreRefused) {
+  static const char* const names[] = {"T1", "T2", "T3", "T4", "T5", "T6", "T7"};
+  std::vector<FileSpec> specs;
+  for (const char* name : names)
+    specs.push_back({name, kTeams.record_size, kTeams.fields, kTeams.keys});
+  std::vector<std::unique_ptr<IndexedFile>> more;
+  for (const FileSpec& spec : specs) {
+    more.push_back(std::make_unique<IndexedFile>(spec, &team));
+    more.back()->create();
+    ASSERT_EQ(error_code(), 0) << error_text();
+    more.back()->close();
+  }
+  close_all();
+  const auto before = every_file();
+  for (IndexedFile* f : {&cards, &teams, &lists}) f->open();
+  // The cards' note, LISTS with its note, TEAMS and six more: ten, as many as are attached.
+  std::vector<IndexedFile::BulkAdd> with = {{&lists, [] { return false; }},
+                                            {&teams, [] { return false; }}};
+  for (size_t i = 0; i + 1 < more.size(); ++i) {
+    more[i]->open();
+    with.push_back({more[i].get(), [] { return false; }});
+  }
+  int n = 0;
+  const std::function<bool()> one_card = [&] {
+    card = Card{};
+    EXPECT_TRUE(card.number.set_scaled(1));
+    return n++ == 0;
+  };
+  cards.add_all(one_card, with);
+  EXPECT_EQ(error_code(), 0) << error_text();
+  EXPECT_EQ(cards.record_count(), 1);
+  close_all();
+  for (auto& f : more) f->close();
+  const auto after_one = every_file();
+  EXPECT_NE(after_one, before);
+  // One more: refused, and nothing written.
+  for (IndexedFile* f : {&cards, &teams, &lists}) f->open();
+  for (auto& f : more) f->open();
+  with.push_back({more.back().get(), [] { return false; }});
+  n = 0;
+  cards.add_all(one_card, with);
+  EXPECT_EQ(error_code(), StoreError::kWriteError);
+  close_all();
+  for (auto& f : more) f->close();
+  EXPECT_EQ(every_file(), after_one);
 }
 
 // A copy killed once every key file has committed, before the data files: both data files are
@@ -308,15 +412,14 @@ TEST_F(TwoFiles, AKillBetweenTheKeyFilesAndTheRecordsLeavesNothingOfEitherFile) 
     set_store_step_hook([](const char* step) {
       if (std::string(step) == "key files committed") _exit(0);
     });
-    add_with_teams(50, {"NEW"});
+    add_with_teams(50, {"NEW"}, {{"A", "1-792"}});
     _exit(1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  cards.close();
-  teams.close();
-  for (IndexedFile* f : {&cards, &teams}) {
+  close_all();
+  for (IndexedFile* f : {&cards, &teams, &lists}) {
     f->open();
     EXPECT_EQ(error_code(), StoreError::kRebuildKeys) << f->name();
     f->rebuild_keys();
@@ -324,6 +427,8 @@ TEST_F(TwoFiles, AKillBetweenTheKeyFilesAndTheRecordsLeavesNothingOfEitherFile) 
   }
   EXPECT_EQ(cards.record_count(), 0);
   EXPECT_EQ(teams.record_count(), 1);
+  EXPECT_EQ(lists.record_count(), 0);
+  expect_sound(lists);  // no note without its list
 }
 
 // ---- the error state ------------------------------------------------------------------------

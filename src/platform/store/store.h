@@ -362,13 +362,15 @@ class IndexedFile {
   void add();
   // Adds many records in one transaction: `next` puts each into the buffers and returns true,
   // or returns false when there are no more; then the same for each file of `with` (other files
-  // of the directory, open, without a note), whose records go into the same transaction: one
-  // commit writes every data file. Either every record of every file is added or none (40 when
-  // one would give a no-duplicates key a second entry). Afterwards no file has a current record.
-  // The key files are filled on threads of their own and commit before the records: a failure
-  // after one of them committed closes its file, whose next open rebuilds the keys. Where
-  // another program changed a data file since its keys agreed, its no-duplicates keys are
-  // checked against its records and its next open rebuilds the keys.
+  // of the directory, open; a file with a note takes each record's note from its note buffer),
+  // whose records go into the same transaction: one commit writes every data file and note file.
+  // SQLite attaches at most 10 files besides the first file's data file (its note file and
+  // every file of `with` with its note file count); more are refused (error 90). Either every
+  // record of every file is added or none (40 when one would give a no-duplicates key a second
+  // entry). Afterwards no file has a current record. The key files are filled on threads of their
+  // own and commit before the records: a failure after one of them committed closes its file, whose
+  // next open rebuilds the keys. Where another program changed a data file since its keys agreed,
+  // its no-duplicates keys are checked against its records and its next open rebuilds the keys.
   struct BulkAdd {
     IndexedFile* file;
     std::function<bool()> next;
