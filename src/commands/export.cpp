@@ -11,13 +11,10 @@
 
 #include "commands/collection.h"
 #include "commands/command_line.h"
+#include "commands/exchange.h"
 #include "commands/output.h"
 #include "data/columns.h"
 #include "data/files.h"
-#include "commands/collection.h"
-#include "commands/command_line.h"
-#include "commands/exchange.h"
-#include "commands/output.h"
 
 namespace commands {
 

@@ -27,6 +27,7 @@
 
 #include "commands/collection.h"
 #include "commands/command_line.h"
+#include "commands/import_checklists.h"
 #include "commands/import_columns.h"
 #include "commands/import_entries.h"
 #include "commands/import_preview.h"
@@ -34,13 +35,6 @@
 #include "commands/import_reader.h"
 #include "data/columns.h"
 #include "data/files.h"
-#include "commands/collection.h"
-#include "commands/command_line.h"
-#include "commands/import_checklists.h"
-#include "commands/import_columns.h"
-#include "commands/import_preview.h"
-#include "commands/import_problems.h"
-#include "commands/import_reader.h"
 #include "platform/store/record_queue.h"
 #include "platform/ui/entry_field.h"
 

@@ -6,8 +6,8 @@
 #include "data/columns.h"
 #include "data/files.h"
 #include "data/query.h"
-#include "platform/ui/cp437.h"
 #include "platform/store/store.h"
+#include "platform/ui/cp437.h"
 
 namespace commands {
 

@@ -13,8 +13,8 @@
 #include <numeric>
 #include <string_view>
 
-#include "data/columns.h"
 #include "commands/import_checklists.h"
+#include "data/columns.h"
 #include "platform/store/temp_file.h"
 #include "platform/ui/cp437.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <utility>
 
+#include "commands/collection.h"
+#include "commands/command_line.h"
+#include "commands/exchange.h"
 #include "data/checklists.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "platform/ui/cp437.h"
 #include "platform/ui/entry_field.h"
-#include "commands/collection.h"
-#include "commands/command_line.h"
-#include "commands/exchange.h"
 
 namespace commands {
 

@@ -7,7 +7,7 @@
 
 #include "data/files.h"
 #include "data/query.h"
-#include "platform/entry_field.h"
+#include "platform/ui/entry_field.h"
 
 namespace checklist {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "data/number_list.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 namespace checklist {
 

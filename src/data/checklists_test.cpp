@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/files.h"
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 
