@@ -21,6 +21,10 @@ constexpr const char* kProgramHelp =
     "[TERM...]\n"
     "       hobbydex summary [--by=GROUPING] [--sort=name|cards|value|gain] "
     "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
+    "       hobbydex wants [--checklist=NAME] [--format=text|csv|json] [--directory=DIR]\n"
+    "       hobbydex checklist list [--directory=DIR]\n"
+    "       hobbydex checklist add NAME --category=C --company=COMPANY --year=Y "
+    "--numbers=SPEC [--grade=G] [--directory=DIR]\n"
     "\n"
     "Keeps the catalogue of a sports trading card collection.\n"
     "\n"
@@ -35,6 +39,9 @@ constexpr const char* kProgramHelp =
     "  find            lists the cards a query finds, e.g. hobbydex find 'value>50'\n"
     "  summary         the found cards' number, cost, value and gain per team, year,\n"
     "                  category, company, grade, location, player, year bought or set\n"
+    "  wants           the numbers of each set checklist that no card of the\n"
+    "                  collection has, with the wants' players and prices\n"
+    "  checklist       lists the set checklists, or adds one (its card numbers)\n"
     "  --version       the program's version and SQLite's\n"
     "\n"
     "Environment:\n"
@@ -50,7 +57,7 @@ struct SubcommandHelp {
   const char* text;
 };
 
-constexpr std::array<SubcommandHelp, 6> kSubcommandHelp{{
+constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
     {"export",
      "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
      "\n"
@@ -164,6 +171,36 @@ constexpr std::array<SubcommandHelp, 6> kSubcommandHelp{{
      "                   {\"by\", \"groups\", \"total\"}\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"
      "  --               the end of the options: a term may then begin with -\n"},
+    {"wants",
+     "usage: hobbydex wants [--checklist=NAME] [--format=text|csv|json] [--directory=DIR]\n"
+     "\n"
+     "The want list: for each set checklist (or the one named), the card numbers that\n"
+     "no card of its category, company and year has, in number order, with the\n"
+     "player and price of a want recorded for the number. It only reads, so it works\n"
+     "while the program runs.\n"
+     "\n"
+     "  --checklist=NAME the checklist of that name only\n"
+     "  --format=text|csv|json\n"
+     "                   text: a heading per checklist and its missing numbers (the\n"
+     "                   default); csv: CHECKLIST,CARDNUMBER,PLAYER,PRICE; json:\n"
+     "                   {\"checklists\": [{... \"missing\": [...]}]}\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+    {"checklist",
+     "usage: hobbydex checklist list [--directory=DIR]\n"
+     "       hobbydex checklist add NAME --category=C --company=COMPANY --year=Y "
+     "--numbers=SPEC [--grade=G] [--directory=DIR]\n"
+     "\n"
+     "list prints each set checklist with how many of its numbers are owned. add\n"
+     "records a new checklist; it is refused while the program runs on the collection.\n"
+     "\n"
+     "  --category=C     the set's category code\n"
+     "  --company=COMPANY\n"
+     "                   the set's card company\n"
+     "  --year=Y         the set's year of issue\n"
+     "  --numbers=SPEC   the set's card numbers: numbers and ranges separated by\n"
+     "                   commas, e.g. '1-660, 661T-792T, U1-U132'\n"
+     "  --grade=G        the target grade (a copy below it is marked)\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
 }};
 
 }  // namespace
