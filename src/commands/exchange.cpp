@@ -81,7 +81,8 @@ std::string json_object(const std::vector<columns::Column>& cols) {
   return out + "}";
 }
 
-bool json_lookups(std::string& out, std::string& error) {
+bool json_lookups(std::string& out, std::string& error, const Flush& flush) {
+  constexpr size_t kFlushBytes = 1 << 16;
   for (const columns::LookupTable& t : columns::lookup_tables()) {
     out += ",\n  " + json_string(std::string(t.json_name)) + ": [";
     bool first = true;
@@ -89,7 +90,7 @@ bool json_lookups(std::string& out, std::string& error) {
       out += first ? "\n    " : ",\n    ";
       out += json_object(t.fields);
       first = false;
-      return true;
+      return !flush || out.size() < kFlushBytes || flush(out);
     });
     if (platform::error_code() != platform::StoreError::kOk) {
       error = t.file->name() + ": " + platform::error_text();

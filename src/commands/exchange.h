@@ -6,6 +6,7 @@
 // a CSV row ends with CRLF, a JSON object is written on one line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ std::string json_string(const std::string& value);
 std::string json_object(const std::vector<columns::Column>& cols);
 // The members of the four lookup tables, each `,\n  "name": [...]`, every entry read from its
 // file (which must be open; read-only is enough). False with `error` set when a read failed.
-bool json_lookups(std::string& out, std::string& error);
+// With `flush`, it is called with `out` whenever `out` has grown past 64 KiB (it writes and
+// clears it; false stops), so that the memory taken does not grow with a table.
+using Flush = std::function<bool(std::string& out)>;
+bool json_lookups(std::string& out, std::string& error, const Flush& flush = {});
 // The members of the checklists, their wants and the grade order, each `,\n  "name": [...]`
 // (empty arrays for a collection whose checklists' files are not there). False with `error`
 // set when a read failed.

@@ -48,60 +48,6 @@ Format format_of(const std::string& path) {
   return Format::Json;
 }
 
-std::string csv_field(const std::string& value) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-  std::string out = "\"";
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string json_string(const std::string& value) {
-  std::string out = "\"";
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char u[8];
-          std::snprintf(u, sizeof u, "\\u%04x", c);
-          out += u;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-// One record's columns as a JSON object on one line.
-std::string json_object(const std::vector<columns::Column>& cols) {
-  std::string out = "{";
-  for (size_t i = 0; i < cols.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += json_string(std::string(cols[i].name)) + ": ";
-    const std::string v = columns::value_text(cols[i]);
-    out += cols[i].kind == columns::Kind::Number ? v : json_string(v);
-  }
-  return out + "}";
-}
-
 constexpr size_t kFlushBytes = 1 << 16;
 
 // The cards, in the order of SCF::RIN.
@@ -137,31 +83,6 @@ bool write_cards(Output& out, Format format, std::string& error) {
   }
   if (format == Format::Json) buf += first ? "]" : "\n  ]";
   out.write(buf);
-  return true;
-}
-
-bool write_lookups(Output& out, std::string& error) {
-  for (const columns::LookupTable& t : columns::lookup_tables()) {
-    std::string buf = ",\n  " + json_string(std::string(t.json_name)) + ": [";
-    bool first = true;
-    t.file->scan(t.key, [&] {
-      buf += first ? "\n    " : ",\n    ";
-      buf += json_object(t.fields);
-      first = false;
-      // Written as it grows, like the cards, so that memory does not grow with the table.
-      if (buf.size() >= kFlushBytes) {
-        out.write(buf);
-        buf.clear();
-      }
-      return out.ok();
-    });
-    if (platform::error_code() != platform::StoreError::kOk) {
-      error = store_failure(*t.file);
-      return false;
-    }
-    buf += first ? "]" : "\n  ]";
-    out.write(buf);
-  }
   return true;
 }
 
@@ -205,17 +126,17 @@ int export_command(int argc, char** argv) {
   }
   bool done = false;
   if (*format != Format::Json) {
-    std::string header = *format == Format::Spreadsheet ? kByteOrderMark : "";
-    const size_t mark = header.size();
-    for (const columns::Column& c : columns::card_columns()) {
-      if (header.size() != mark) header += ',';
-      header += c.name;
-    }
-    out.write(header + "\r\n");
+    out.write((*format == Format::Spreadsheet ? kByteOrderMark : "") + csv_header());
     done = write_cards(out, *format, error);
   } else {
     out.write("{\n  \"cards\": [");
-    done = write_cards(out, *format, error) && write_lookups(out, error);
+    std::string lookups;
+    done = write_cards(out, *format, error) && json_lookups(lookups, error, [&](std::string& buf) {
+             out.write(buf);
+             buf.clear();
+             return out.ok();
+           });
+    out.write(lookups);
     std::string checklists;
     done = done && json_checklists(checklists, error);
     out.write(checklists);
