@@ -61,6 +61,13 @@ int usage_error(const std::string& message, const char* usage_line) {
   return kUsageError;
 }
 
+std::optional<ListFormat> list_format_named(std::string_view value) {
+  if (value == "text") return ListFormat::Text;
+  if (value == "csv") return ListFormat::Csv;
+  if (value == "json") return ListFormat::Json;
+  return std::nullopt;
+}
+
 int failure(const std::string& message) {
   std::fprintf(stderr, "hobbydex: %s\n", message.c_str());
   return kFailure;

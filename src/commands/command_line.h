@@ -12,7 +12,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct option;
 
@@ -30,6 +32,11 @@ int run_command_line(int argc, char** argv, int (*interactive)());
 int usage_error(const std::string& message, const char* usage_line);
 // Tells a failure on standard error ("hobbydex: message") and returns kFailure.
 int failure(const std::string& message);
+
+// The forms of a listing command's output (find, summary, wants): --format=text|csv|json.
+enum class ListFormat { Text, Csv, Json };
+// The form `value` names, or none.
+std::optional<ListFormat> list_format_named(std::string_view value);
 // An absolute form of `path`, taken from the directory the command was started in.
 std::string from_start_directory(const std::string& path);
 // Makes `dir` the current directory (the collection's); false with a message told when it

@@ -31,7 +31,7 @@ constexpr const char* kUsageLine =
     "usage: hobbydex find [--sort=name|value|gain|year|company|location] "
     "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]";
 
-enum class Format { Text, Csv, Json };
+using Format = ListFormat;
 
 constexpr size_t kFlushBytes = 1 << 16;
 
@@ -160,12 +160,8 @@ int find_command(int argc, char** argv) {
       const auto named = query::order_named(value);
       if (!named) return usage_error("unknown order '" + value + "'", kUsageLine);
       order = *named;
-    } else if (value == "text") {
-      format = Format::Text;
-    } else if (value == "csv") {
-      format = Format::Csv;
-    } else if (value == "json") {
-      format = Format::Json;
+    } else if (const auto named = list_format_named(value)) {
+      format = *named;
     } else {
       return usage_error("unknown format '" + value + "'", kUsageLine);
     }

@@ -27,7 +27,7 @@ constexpr const char* kUsageLine =
     "usage: hobbydex summary [--by=team|year|category|company|grade|location|player|bought|set] "
     "[--sort=name|cards|value|gain] [--format=text|csv|json] [--directory=DIR] [--] [TERM...]";
 
-enum class Format { Text, Csv, Json };
+using Format = ListFormat;
 
 // Money as export writes it: two decimals, no separator ("116.90", "-5.00").
 std::string money(int64_t hundredths) {
@@ -126,12 +126,8 @@ int summary_command(int argc, char** argv) {
       const auto named = summary::sort_named(value);
       if (!named) return usage_error("unknown order '" + value + "'", kUsageLine);
       sort = *named;
-    } else if (value == "text") {
-      format = Format::Text;
-    } else if (value == "csv") {
-      format = Format::Csv;
-    } else if (value == "json") {
-      format = Format::Json;
+    } else if (const auto named = list_format_named(value)) {
+      format = *named;
     } else {
       return usage_error("unknown format '" + value + "'", kUsageLine);
     }

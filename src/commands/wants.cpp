@@ -30,7 +30,7 @@ constexpr const char* kChecklistUsage =
     "       hobbydex checklist add NAME --category=C --company=COMPANY --year=Y --numbers=SPEC "
     "[--grade=G] [--directory=DIR]";
 
-enum class Format { Text, Csv, Json };
+using Format = ListFormat;
 
 std::string utf8(std::string_view cp437) {
   return platform::cp437_to_utf8(cp437);
@@ -116,12 +116,8 @@ int wants_command(int argc, char** argv) {
     const std::string value = optarg;
     if (option == 'c') {
       only = as_stored(value);
-    } else if (value == "text") {
-      format = Format::Text;
-    } else if (value == "csv") {
-      format = Format::Csv;
-    } else if (value == "json") {
-      format = Format::Json;
+    } else if (const auto named = list_format_named(value)) {
+      format = *named;
     } else {
       return usage_error("unknown format '" + value + "'", kWantsUsage);
     }
