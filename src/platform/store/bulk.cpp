@@ -38,30 +38,17 @@
 
 #include "platform/store/codec.h"
 #include "platform/store/parallel.h"
+#include "platform/ui/types.h"
 
 namespace platform {
 
 using namespace store;
 
 namespace {
-
 constexpr int kBulkCacheKiB = 1024;  // page cache of the data and note files while adding
-constexpr int kFillCacheKiB = 256;   // of a key file while it is filled (in order)
-constexpr size_t kFillThreads = 8;   // key files filled at once, at most
-constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
-std::atomic<size_t> fill_threads_set{0};
+}  // namespace
 
-size_t fill_threads() {
-  const size_t set = fill_threads_set.load();
-  return set ? set : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kFillThreads);
-}
-
-// The triggers that fire on every insert: the one that counts the row and the one that renews
-// the file's change stamp (both named "..._added").
-bool is_counting_trigger(const SchemaObject& o) {
-  return o.type == "trigger" && o.name.size() > 6 &&
-         o.name.compare(o.name.size() - 6, 6, "_added") == 0;
-}
+namespace store {
 
 int attach_on(sqlite3* db, const std::string& file, const std::string& schema) {
   const std::string name = uri(file, "rw");
@@ -77,6 +64,27 @@ int configure_on(sqlite3* db, const std::string& schema) {
   if (rc == SQLITE_OK)
     rc = exec_on(db, "PRAGMA " + schema + ".cache_size=-" + std::to_string(kBulkCacheKiB));
   return rc;
+}
+
+}  // namespace store
+
+namespace {
+
+constexpr int kFillCacheKiB = 256;  // of a key file while it is filled (in order)
+constexpr size_t kFillThreads = 8;  // key files filled at once, at most
+constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
+std::atomic<size_t> fill_threads_set{0};
+
+size_t fill_threads() {
+  const size_t set = fill_threads_set.load();
+  return set ? set : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kFillThreads);
+}
+
+// The triggers that fire on every insert: the one that counts the row and the one that renews
+// the file's change stamp (both named "..._added").
+bool is_counting_trigger(const SchemaObject& o) {
+  return o.type == "trigger" && o.name.size() > 6 &&
+         o.name.compare(o.name.size() - 6, 6, "_added") == 0;
 }
 
 // The largest rid the data file in `schema` has or had (SQLite gives a single add the next).
@@ -159,8 +167,9 @@ IndexedFile::Impl::KeyFill::~KeyFill() {
 
 // ---- the calling thread: the beginning ---------------------------------------------------------
 
-IndexedFile::Impl::BulkWrite::BulkWrite(Impl& file, const std::vector<BulkPart>& parts)
-    : file_(file), threads_(fill_threads()) {
+IndexedFile::Impl::BulkWrite::BulkWrite(Impl& file, const std::vector<BulkPart>& parts,
+                                        const BatchLog* log)
+    : file_(file), threads_(fill_threads()), log_(log) {
   targets_.push_back({&file, "main", file.has_memo ? "memo" : "", nullptr});
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string schema = "part" + std::to_string(i + 1);
@@ -193,7 +202,56 @@ Error IndexedFile::Impl::BulkWrite::begin() {
   if (const auto e = begin_target(targets_[0]); e != kOk) return e;
   base_rid_ = targets_[0].highest;
   make_batches();
+  return log_ ? begin_batch() : kOk;
+}
+
+// The batch's own row, numbered after the last one, and the batch of its records' rows.
+Error IndexedFile::Impl::BulkWrite::begin_batch() {
+  const BatchTables& b = file_.spec.batches;
+  if (!file_.keeps_batches()) return kWriteError;
+  int rc = query_int_on(
+      conn_.db, "SELECT coalesce(max(batch), 0) + 1 FROM main." + std::string(b.batches), &batch_);
+  if (rc == SQLITE_OK)
+    rc = each_row_on(
+        conn_.db,
+        "INSERT INTO main." + std::string(b.batches) + "(batch, made, source) VALUES (?1, ?2, ?3)",
+        [](sqlite3_stmt*) { return false; },
+        [this](sqlite3_stmt* s) {
+          sqlite3_bind_int64(s, 1, batch_);
+          sqlite3_bind_text(s, 2, log_->made.c_str(), -1, SQLITE_STATIC);
+          sqlite3_bind_text(s, 3, log_->source.c_str(), -1, SQLITE_STATIC);
+        });
+  if (rc != SQLITE_OK) return write_error(rc);
+  // Per record: the batch, its name and its digest, as three numbers.
+  logged_.emplace(conn_.db, "main." + std::string(b.records) + "(batch, name, digest, rid)", 3,
+                  3 * sizeof(int64_t), [](sqlite3_stmt* s, int first, const uint8_t* bytes) {
+                    for (int i = 0; i < 3; ++i) {
+                      int64_t v = 0;
+                      std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+                      if (const int rc = sqlite3_bind_int64(s, first + i, v); rc != SQLITE_OK)
+                        return rc;
+                    }
+                    return SQLITE_OK;
+                  });
   return kOk;
+}
+
+// The records of the other files, each by its data file's name.
+Error IndexedFile::Impl::BulkWrite::log_others() {
+  const std::string sql = "INSERT INTO main." + std::string(file_.spec.batches.others) +
+                          "(batch, file, rid) VALUES (?1, ?2, ?3)";
+  Stmt s;
+  int rc = prepare_once(conn_.db, sql, &s);
+  for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i) {
+    for (int64_t rid : targets_[i].logged) {
+      sqlite3_bind_int64(s.get(), 1, batch_);
+      sqlite3_bind_text(s.get(), 2, targets_[i].file->data_name.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(s.get(), 3, rid);
+      rc = Connection::run(s.get());
+      if (rc != SQLITE_OK) break;
+    }
+  }
+  return rc == SQLITE_OK ? kOk : write_error(rc);
 }
 
 // The bulk add's connection: every data file and note file, no key file, in one deferred
@@ -367,6 +425,12 @@ Error IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* n
 int IndexedFile::Impl::BulkWrite::insert(int64_t rid, const uint8_t* rec, const uint8_t* note) {
   int rc = records_->add(rid, rec);
   if (rc == SQLITE_OK && file_.has_memo && !file_.note_blank(note)) rc = notes_->add(rid, note);
+  if (rc == SQLITE_OK && logged_) {
+    const FieldSpec& named = file_.spec.fields[static_cast<size_t>(file_.spec.batches.name_field)];
+    const int64_t row[3] = {batch_, packed_decode(rec + named.offset, named.width),
+                            static_cast<int64_t>(file_.digest_of(rec, note))};
+    rc = logged_->add(rid, reinterpret_cast<const uint8_t*>(row));
+  }
   return rc;
 }
 
@@ -398,6 +462,7 @@ void IndexedFile::Impl::BulkWrite::run_inserter() {
 Error IndexedFile::Impl::BulkWrite::finish_data() {
   int rc = records_->run();
   if (rc == SQLITE_OK) rc = notes_->run();
+  if (rc == SQLITE_OK && logged_) rc = logged_->run();
   return rc == SQLITE_OK ? finish_target(targets_[0]) : write_error(rc);
 }
 
@@ -525,6 +590,9 @@ Error IndexedFile::Impl::BulkWrite::finish() {
   for (const BulkTarget& t : targets_) added += t.added;
   if (added == 0) return kOk;  // nothing to commit
   if (const auto e = fills_error(); e != kOk) return e;
+  if (log_) {
+    if (const auto e = log_others(); e != kOk) return e;
+  }
   return commit();
 }
 
@@ -578,6 +646,7 @@ Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& row
   if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
   if (notes && !f.note_blank(f.memo) && (rc = notes->add(rid, f.memo)) != SQLITE_OK)
     return write_error(rc);
+  if (log_) t.logged.push_back(rid);
   std::vector<uint8_t> key;
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
     if (const auto e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
@@ -704,6 +773,17 @@ std::vector<IndexedFile::Impl::BulkPart> IndexedFile::Impl::BulkWrite::parts_of(
 void IndexedFile::add_all(const std::function<bool()>& next, const std::vector<BulkAdd>& with) {
   try {
     store::set_error(impl_->add_all(next, Impl::BulkWrite::parts_of(with)));
+  } catch (...) {
+    impl_->rollback();
+    store::set_error(kWriteError);
+  }
+}
+
+void IndexedFile::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                          const std::vector<BulkAdd>& with, const BatchLog& log) {
+  try {
+    Impl::BulkWrite bulk(*impl_, Impl::BulkWrite::parts_of(with), &log);
+    store::set_error(bulk.from_queue(queue, complete));
   } catch (...) {
     impl_->rollback();
     store::set_error(kWriteError);

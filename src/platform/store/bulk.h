@@ -31,6 +31,13 @@
 
 namespace platform {
 
+namespace store {
+// Attaches data or note file `file` as `schema` to the bulk connection `db`, and gives it the
+// settings every writer keeps (rollback journal, synced, a cache of its own); SQLite's result.
+int attach_on(sqlite3* db, const std::string& file, const std::string& schema);
+int configure_on(sqlite3* db, const std::string& schema);
+}  // namespace store
+
 // A key file being filled on a connection of its own (its fill's until the fills are joined,
 // then the calling thread's). Its write transaction stays open, ready to commit, until every
 // key file is filled; unless committed, it is rolled back when this goes.
@@ -64,8 +71,9 @@ struct IndexedFile::Impl::BulkTarget {
   int64_t highest = 0;   // the largest rid there is or was; the next record gets the one after
   bool outside = false;  // another program changed the data file since its keys agreed
   int64_t added = 0;     // of the first file: the inserter's until it is joined
-  KeyEntries entries;    // per key, the new records' entries: key k's fill's
-  KeyEntries rows;       // per no-duplicates key, when `outside`: the records held (the fill's)
+  std::vector<int64_t> logged;  // of the other files, when a batch is recorded: the rids added
+  KeyEntries entries;           // per key, the new records' entries: key k's fill's
+  KeyEntries rows;  // per no-duplicates key, when `outside`: the records held (the fill's)
   std::vector<KeyFill> fills;  // per key: key k's fill's
 };
 
@@ -85,7 +93,8 @@ struct IndexedFile::Impl::BulkConnection {
 // or none. The destructor stops the threads, whatever ended the add early.
 class IndexedFile::Impl::BulkWrite {
  public:
-  BulkWrite(Impl& file, const std::vector<BulkPart>& parts);
+  // `log`: the batch recorded in the first file's batch tables (null: none).
+  BulkWrite(Impl& file, const std::vector<BulkPart>& parts, const BatchLog* log = nullptr);
   // The parts of IndexedFile::add_all's `with`.
   static std::vector<BulkPart> parts_of(const std::vector<IndexedFile::BulkAdd>& with);
   ~BulkWrite();
@@ -112,6 +121,8 @@ class IndexedFile::Impl::BulkWrite {
   Error take_queue_one_by_one();
   Error add_one(const uint8_t* rec, const uint8_t* note);
   Error finish();
+  Error begin_batch();
+  Error log_others();
   Error take_parts();
   Error take_part(BulkTarget& t);
   Error add_part_record(BulkTarget& t, store::RowBatch& rows, store::RowBatch* notes);
@@ -145,7 +156,11 @@ class IndexedFile::Impl::BulkWrite {
   std::vector<BulkTarget> targets_;  // [0] the first file, then the parts (see BulkTarget)
   BulkConnection conn_;              // the calling thread's; the inserter's while it runs
   std::optional<store::RowBatch> records_,
-      notes_;                                 // the first file's rows to insert: the inserter's
+      notes_;  // the first file's rows to insert: the inserter's
+  // The batch recorded (null: none), its number, and the rows of its records: the inserter's.
+  const BatchLog* log_ = nullptr;
+  int64_t batch_ = 0;
+  std::optional<store::RowBatch> logged_;
   std::optional<RecordQueue> own_queue_;      // from_next: the records of `next`
   RecordQueue* queue_ = nullptr;              // the queue read (own or the caller's): constant
   const CompleteRecord* complete_ = nullptr;  // from_queue: constant

@@ -304,12 +304,14 @@ Error IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   int64_t pages = -1;
   if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
     return kFileNotFound;  // create() makes it afresh
-  if (auto e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) {
-    if (e != kInvalidDataFile) return e;
-    if (const auto u = upgrade_data_file(); u != kOk) return u;
-  }
+  // A check that only reads takes a file of an earlier version with change stamps as it is;
+  // every other open brings it to this version (a file of version 1 always: its keys are then
+  // rebuilt).
+  if (auto e = check_data_version(writable ? kUpgradeEvery : 2, /*may_write=*/true); e != kOk)
+    return e;
   if (reads == TableReads::Yes) {
-    if (auto e = read_each_table("main", data_objects, kInvalidDataFile); e != kOk) return e;
+    const auto& objects = data_objects_at[static_cast<size_t>(data_version - 1)];
+    if (auto e = read_each_table("main", objects, kInvalidDataFile); e != kOk) return e;
   }
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);

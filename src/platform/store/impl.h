@@ -94,6 +94,8 @@ int each_row_on(sqlite3* db, const std::string& sql, Row&& row,
 
 // A path as an SQLite URI file name, with the characters that would end the path escaped.
 std::string uri(const std::string& path, const char* mode);
+// For check_data_version: no earlier version of a data file is taken as it is.
+constexpr int kUpgradeEvery = 1 << 30;
 constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
 constexpr int kFewSortKiB = 2 * 1024;     // and while a pass of a few fields sorts
 // What sorting one key's entries may hold: at the largest collection the widest key's entries
@@ -168,9 +170,14 @@ struct FileLayout {
   std::vector<size_t> key_width;
 
   std::vector<SchemaObject> data_objects, key_objects, memo_objects;
-  // The data file of the version before the change stamps, and what the change stamps add to it.
-  std::vector<SchemaObject> stampless_data_objects, stamp_objects;
-  int32_t data_stamp = 0, memo_stamp = 0, stampless_data_stamp = 0;
+  int32_t data_stamp = 0, memo_stamp = 0;
+  // The data file at each schema version ([v - 1] for version v; the last is data_objects and
+  // data_stamp): the objects it holds and its stamp.
+  std::vector<std::vector<SchemaObject>> data_objects_at;
+  std::vector<int32_t> data_stamp_at;
+  // The version of the data file as the open found it: the last one, unless a read-only open
+  // (or a check that only reads) took a file of an earlier version as it is.
+  int data_version = 0;
   std::vector<int32_t> key_stamps;
   std::vector<double> field_scale;  // per field: 10^places
   // Per field, what load_row needs of it, in one place.
@@ -390,9 +397,13 @@ struct IndexedFile::Impl : store::FileLayout,
                     int32_t file_stamp, store::Triggers triggers = store::Triggers::Made);
   int create_objects(const std::string& schema, const std::vector<SchemaObject>& objects,
                      store::Triggers triggers);
-  // A data file of the version before the change stamps is upgraded in place; kOk, 36 when the
-  // data file is not one of that version either, or the error of the write.
-  Error upgrade_data_file();
+  // The data file's stamp and schema, of the last version or of an earlier one (data_version
+  // set): a file of version `oldest_as_is` or later is taken as it is, an older one is brought to
+  // the last version in place (every step in one transaction) when `may_write`, else refused (36).
+  Error check_data_version(int oldest_as_is, bool may_write);
+  Error upgrade_data_file(int from);
+  // Whether the data file, as open found it, holds the batch tables its description declares.
+  bool keeps_batches() const;
   // The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table
   // "agreed" holds for file `file` (`schema` empty); false when there is none.
   bool read_stamp(const std::string& schema, int file, int64_t* value);
@@ -659,6 +670,15 @@ struct IndexedFile::Impl : store::FileLayout,
   struct BulkTarget;
   struct BulkConnection;
   class BulkWrite;
+  // ---- batches (batches.cpp) -----------------------------------------------------------------
+
+  // The digest of a record and its note (batches keep it of each record a bulk add added).
+  uint64_t digest_of(const uint8_t* rec, const uint8_t* note) const;
+  Error last_batch(Batch& out, bool* found);
+  struct Removal;
+  Error remove_batch(int64_t batch, const std::vector<RecordPointer>& own,
+                     const std::vector<std::pair<Impl*, std::vector<RecordPointer>>>& others);
+
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
   // error with the transaction abandoned.

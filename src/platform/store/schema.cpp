@@ -32,14 +32,42 @@
 namespace platform::store {
 
 constexpr int32_t kApplicationId = 0x48444558;  // "HDEX"
-// Version 2 added the change stamps to the data and key files; the note file is still as in
-// version 1. A data file of version 1 is upgraded in place at open (its keys are rebuilt then,
-// since key files of version 1 are no longer this version's).
-constexpr int kSchemaVersion = 2;
-constexpr int kStamplessVersion = 1;
+constexpr int kFirstVersion = 1;
+// The key files are as version 2 made them, the note file as version 1 did: a later step of the
+// data file leaves them alone, so that it needs no key rebuild.
+constexpr int kKeyVersion = 2;
+constexpr int kMemoVersion = 1;
 constexpr int kDataRole = 0;
 constexpr int kMemoRole = 255;
 constexpr int kMaxKeys = 9;  // with the note file: SQLite attaches at most 10 databases
+
+namespace {
+
+// The store's own objects of the change stamps (version 2), and the statement that gives the
+// stamp its row.
+std::vector<SchemaObject> change_stamps_of_data(const FileLayout&);
+const char* const kStampFill = "INSERT INTO main.stamp(changed) VALUES (random())";
+
+// One step of the data file's schema: from the version before it to `version`. It makes the
+// store's own `objects` (when given) and every object of the file's description declared for
+// its version, then runs `fill` and the declared objects' fills; every step of an upgrade is
+// made in one transaction. A step that changes the key files' schema must leave the stamp agreed
+// for the data file unset, so that the keys are rebuilt; the others keep them.
+struct SchemaStep {
+  int version;
+  std::vector<SchemaObject> (*objects)(const FileLayout&);
+  const char* fill;
+};
+// Version 2: the change stamps of the data file (its key files are version 2's as well, so that
+// the keys of a file of version 1 are rebuilt). Version 3: the tables the file's description
+// declares for it (CARDFILE's batches of imported cards).
+constexpr SchemaStep kSteps[] = {
+    {2, change_stamps_of_data, kStampFill},
+    {3, nullptr, nullptr},
+};
+constexpr int kSchemaVersion = kSteps[std::size(kSteps) - 1].version;
+
+}  // namespace
 
 std::string quoted(const char* identifier) {
   std::string out = "\"";
@@ -74,7 +102,7 @@ uint32_t fnv1a(std::string_view text) {
   return h;
 }
 
-int32_t stamp(int role, const std::string& description, int version = kSchemaVersion) {
+int32_t stamp(int role, const std::string& description, int version) {
   const uint32_t h = fnv1a(description);
   const uint32_t folded = (h ^ (h >> 16)) & 0xFFFF;
   return static_cast<int32_t>((static_cast<uint32_t>(version) << 24) |
@@ -116,6 +144,34 @@ void sort_by_name(std::vector<SchemaObject>& objects) {
   std::sort(objects.begin(), objects.end(),
             [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
 }
+
+namespace {
+
+std::vector<SchemaObject> change_stamps_of_data(const FileLayout&) {
+  std::vector<SchemaObject> objects = change_stamp_objects("records");
+  objects.push_back(
+      {"table", "agreed", "agreed(file INTEGER PRIMARY KEY, stamp INTEGER NOT NULL)"});
+  return objects;
+}
+
+// What step `step` makes in the data file of `layout`: the store's objects and the declared ones.
+std::vector<SchemaObject> step_objects(const SchemaStep& step, const FileLayout& layout) {
+  std::vector<SchemaObject> objects;
+  if (step.objects) objects = step.objects(layout);
+  for (const TableSpec& t : layout.spec.tables)
+    if (t.version == step.version) objects.push_back({t.type, t.name, t.body});
+  return objects;
+}
+
+std::vector<std::string> step_fills(const SchemaStep& step, const FileLayout& layout) {
+  std::vector<std::string> fills;
+  if (step.fill) fills.emplace_back(step.fill);
+  for (const TableSpec& t : layout.spec.tables)
+    if (t.version == step.version && t.fill) fills.emplace_back(t.fill);
+  return fills;
+}
+
+}  // namespace
 
 }  // namespace platform::store
 
@@ -212,18 +268,26 @@ void IndexedFile::Impl::build_schemas() {
     data_desc += describe(f);
   }
   cols += ")";
-  data_objects = {{"table", "records", cols},
-                  {"table", "sqlite_sequence", "sqlite_sequence(name,seq)"}};
-  for (auto& o : tally_objects("records", "records")) data_objects.push_back(o);
-  stampless_data_objects = data_objects;
-  sort_by_name(stampless_data_objects);
-  stampless_data_stamp = stamp(kDataRole, data_desc, kStamplessVersion);
-  stamp_objects = change_stamp_objects("records");
-  stamp_objects.push_back(
-      {"table", "agreed", "agreed(file INTEGER PRIMARY KEY, stamp INTEGER NOT NULL)"});
-  for (auto& o : stamp_objects) data_objects.push_back(o);
-  sort_by_name(data_objects);
-  data_stamp = stamp(kDataRole, data_desc);
+  // Version 1: the records and their tally; each step adds its objects to the version before.
+  std::vector<SchemaObject> objects = {{"table", "records", cols},
+                                       {"table", "sqlite_sequence", "sqlite_sequence(name,seq)"}};
+  for (auto& o : tally_objects("records", "records")) objects.push_back(o);
+  data_objects_at.clear();
+  data_stamp_at.clear();
+  auto keep = [&](int version) {
+    std::vector<SchemaObject> sorted = objects;
+    sort_by_name(sorted);
+    data_objects_at.push_back(std::move(sorted));
+    data_stamp_at.push_back(stamp(kDataRole, data_desc, version));
+  };
+  keep(kFirstVersion);
+  for (const SchemaStep& step : kSteps) {
+    for (auto& o : step_objects(step, *this)) objects.push_back(std::move(o));
+    keep(step.version);
+  }
+  data_objects = data_objects_at.back();
+  data_stamp = data_stamp_at.back();
+  data_version = kSchemaVersion;
 
   key_objects = {
       {"table", "entries", "entries(key BLOB, rid INTEGER, PRIMARY KEY(key, rid)) WITHOUT ROWID"}};
@@ -243,12 +307,12 @@ void IndexedFile::Impl::build_schemas() {
       desc += '|';
       desc += describe(spec.fields[fi]);
     }
-    key_stamps.push_back(stamp(static_cast<int>(k + 1), desc));
+    key_stamps.push_back(stamp(static_cast<int>(k + 1), desc, kKeyVersion));
   }
 
   memo_objects = {{"table", "notes", "notes(rid INTEGER PRIMARY KEY, note TEXT)"}};
-  memo_stamp = stamp(kMemoRole, std::string(spec.name) + "|" + std::to_string(spec.memo_size),
-                     kStamplessVersion);
+  memo_stamp =
+      stamp(kMemoRole, std::string(spec.name) + "|" + std::to_string(spec.memo_size), kMemoVersion);
 
   field_columns.clear();
   for (const FieldSpec& f : spec.fields) field_columns += ", r." + quoted(f.name);
@@ -374,21 +438,52 @@ int IndexedFile::Impl::create_objects(const std::string& schema,
   return rc;
 }
 
-// A data file of the version before the change stamps, checked as such: its stamp and its
-// tables are added in one transaction. The stamp agreed for it is left unset, so that every key
-// file is rebuilt once.
-Error IndexedFile::Impl::upgrade_data_file() {
-  if (check_file("main", stampless_data_stamp, stampless_data_objects, kInvalidDataFile) != kOk)
-    return kInvalidDataFile;
+// The data file's stamp and schema: of the last version, or of an earlier one. A file of an
+// earlier version from `oldest_as_is` on is taken as it is; an older one is upgraded when the
+// open may write (`may_write`: it gets each later step's objects and fills and the last stamp in
+// one transaction), else refused. No step but the one that brought the change stamps touches the
+// key files or the stamps agreed.
+Error IndexedFile::Impl::check_data_version(int oldest_as_is, bool may_write) {
+  data_version = kSchemaVersion;
+  const Error last = check_file("main", data_stamp, data_objects, kInvalidDataFile);
+  if (last != kInvalidDataFile) return last;
+  for (int v = kSchemaVersion - 1; v >= kFirstVersion; --v) {
+    const auto at = static_cast<size_t>(v - 1);
+    if (check_file("main", data_stamp_at[at], data_objects_at[at], kInvalidDataFile) != kOk)
+      continue;
+    if (v >= oldest_as_is) {
+      data_version = v;
+      return kOk;
+    }
+    return may_write ? upgrade_data_file(v) : kInvalidDataFile;
+  }
+  return kInvalidDataFile;
+}
+
+Error IndexedFile::Impl::upgrade_data_file(int from) {
   int rc = configure_schema("main");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   WriteTransaction tx(*this);
   rc = tx.begin();
-  if (rc == SQLITE_OK) rc = create_objects("main", stamp_objects, Triggers::Made);
-  if (rc == SQLITE_OK) rc = exec("INSERT INTO main.stamp(changed) VALUES (random())");
+  for (const SchemaStep& step : kSteps) {
+    if (step.version <= from) continue;
+    if (rc == SQLITE_OK) rc = create_objects("main", step_objects(step, *this), Triggers::Made);
+    for (const std::string& fill : step_fills(step, *this))
+      if (rc == SQLITE_OK) rc = exec(fill);
+  }
   if (rc == SQLITE_OK) rc = exec("PRAGMA main.user_version=" + std::to_string(data_stamp));
   if (rc == SQLITE_OK) rc = tx.commit();
-  return rc == SQLITE_OK ? kOk : write_error(rc);
+  if (rc != SQLITE_OK) return write_error(rc);
+  data_version = kSchemaVersion;
+  return kOk;
+}
+
+bool IndexedFile::Impl::keeps_batches() const {
+  const BatchTables& b = spec.batches;
+  if (!b.batches || !b.records || !b.others) return false;
+  for (const TableSpec& t : spec.tables)
+    if (std::strcmp(t.name, b.batches) == 0) return t.version <= data_version;
+  return false;
 }
 
 // The stamp a file keeps in its table "stamp" (`schema`), or the one the data file's table

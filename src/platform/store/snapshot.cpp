@@ -48,7 +48,8 @@ Error IndexedFile::Impl::open_read_only() {
   roll_back_left_journal(data);
   int rc = open_connection(data, "ro");
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
-  if (auto e = check_file("main", data_stamp, data_objects, kInvalidDataFile); e != kOk) return e;
+  // A data file of an earlier version with change stamps is read as it is, never upgraded.
+  if (auto e = check_data_version(2, /*may_write=*/false); e != kOk) return e;
   rc = read_tally("main", "records", &data_tally);
   if (rc != SQLITE_OK) return open_error(rc, kInvalidDataFile);
   rc = exec("PRAGMA main.cache_size=-" + std::to_string(16 * 1024));

@@ -86,6 +86,7 @@
 //   store/check.cpp     the check of every file, and its repair
 //   store/bulk.h, .cpp  many records added in one transaction, also those of several files:
 //                       the bulk add's class, its threads and what each touches
+//   store/batches.cpp   the batches a bulk add records, read and removed again across the files
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 //   store/find.cpp      a tree of conditions as one query with bound values: find()
 //   store/group.cpp     the records a tree selects counted and summed per group: group()
@@ -181,12 +182,69 @@ struct KeySpec {
   bool duplicates = true;   // false: a second entry with the same key is refused (40)
 };
 
+// An object of the data file beside its records that the file's owner declares: a table (or an
+// index or trigger) made with the file, and added to a file of an earlier version, in the step of
+// the schema version `version` (see store/schema.cpp). `body` is the text after "CREATE TABLE "
+// (or "CREATE TRIGGER ", ...): "name(columns...)"; `fill`, when given, a statement run once after
+// it is made in an upgrade (the data file is schema "main").
+struct TableSpec {
+  int version;
+  const char* type;  // "table", "index", "trigger"
+  const char* name;
+  const char* body;
+  const char* fill = nullptr;
+};
+
+// The tables (among FileSpec::tables) in which a bulk add given a BatchLog records what it
+// added, in its own transaction; a file without them (null) keeps no batches. Their columns, as
+// the store writes and reads them:
+//   batches(batch INTEGER PRIMARY KEY, made TEXT NOT NULL, source TEXT NOT NULL)
+//   records(batch INTEGER NOT NULL, rid INTEGER NOT NULL, name INTEGER NOT NULL,
+//           digest INTEGER NOT NULL, ...)   one row per record of the file added
+//   others(batch INTEGER NOT NULL, file TEXT NOT NULL, rid INTEGER NOT NULL, ...)
+//                                           one row per record of another file added with them
+// `name_field` is the whole-number field kept with each record (what names it to the user).
+struct BatchTables {
+  const char* batches = nullptr;
+  const char* records = nullptr;
+  const char* others = nullptr;
+  int name_field = 0;
+};
+
 struct FileSpec {
   const char* name;    // "CARDFILE"; the data file is NAME.DAT
   size_t record_size;  // bytes
   std::vector<FieldSpec> fields;
   std::vector<KeySpec> keys;
   size_t memo_size = 0;  // bytes of the note; 0 = the file has no note
+  std::vector<TableSpec> tables = {};
+  BatchTables batches = {};
+};
+
+// What a bulk add records of itself in the first file's batch tables: when (as the caller
+// writes it) and where the records came from.
+struct BatchLog {
+  std::string made;
+  std::string source;
+};
+
+// A batch as the file keeps it: its number, when and whence, and what it added: each record of
+// the file with the digest of the record and its note as they were added, and the records of the
+// other files (by data file name, "TEAMS.DAT").
+struct Batch {
+  int64_t number = 0;
+  std::string made, source;
+  struct Record {
+    int64_t pointer = 0;
+    int64_t name = 0;
+    uint64_t digest = 0;
+  };
+  std::vector<Record> records;
+  struct Other {
+    std::string file;
+    int64_t pointer = 0;
+  };
+  std::vector<Other> others;
 };
 
 // One finding of a check: its text (the name of the file it concerns first), and whether a
@@ -385,6 +443,28 @@ class IndexedFile {
   using CompleteRecord = std::function<bool(int64_t number, uint8_t* record, uint8_t* note)>;
   void add_all(RecordQueue& queue, const CompleteRecord& complete,
                const std::vector<BulkAdd>& with = {});
+  // The same, and the batch recorded as `log` in the first file's batch tables in the same
+  // transaction (the file must keep batches): every record added with its rid, the value of the
+  // name field and the digest (record_digest) of the record and its note; every record of the
+  // other files with its data file's name and rid.
+  void add_all(RecordQueue& queue, const CompleteRecord& complete, const std::vector<BulkAdd>& with,
+               const BatchLog& log);
+  // The last batch the file keeps into `out`: false when it keeps none (a file of a version
+  // before batches, or none recorded; the error state 0), or on a read error (set).
+  bool last_batch(Batch& out);
+  // The digest of the record and note buffers as the batches keep it: of the field values as
+  // stored (texts without their padding, numbers as numbers) and the note.
+  uint64_t record_digest() const;
+  // Removes batch `batch` with its records (`own`: of this file) and those of the other files
+  // (`with`), their notes and key entries, in one transaction across the files as add_all makes
+  // it (the key files commit first; a failure after that leaves them to be rebuilt at the next
+  // open). The records must exist. Afterwards no file has a current record.
+  struct BulkRemove {
+    IndexedFile* file;
+    std::vector<RecordPointer> pointers;
+  };
+  void remove_batch(int64_t batch, const std::vector<RecordPointer>& own,
+                    const std::vector<BulkRemove>& with);
   // Whether another program changed the data file since the key files were last in step with
   // it: reads in key order may then lack its changes until the next open rebuilds the keys.
   bool changed_elsewhere();

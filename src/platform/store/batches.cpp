@@ -1,0 +1,319 @@
+// The batches a bulk add records (an import), read again and removed again.
+//
+// A bulk add given a BatchLog writes, in its own transaction, one row for the batch and one per
+// record it added (its rid, the value of the name field and a digest of the record and its note
+// as they were stored) into the first file's batch tables, and one per record of the other files
+// (their data file's name and rid). Removing a batch removes those records, their notes and key
+// entries and the batch's rows in one transaction across the files, as the bulk add makes it: one
+// connection of its own has every data file and note file attached, each key file is changed on a
+// connection of its own, ready to commit; the key files commit first, then the data files, which
+// record the key files' new stamps as agreed. A failure between the commits leaves key files whose
+// stamps are not the agreed ones, which the next open rebuilds.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/store/bulk.h"
+#include "platform/store/parallel.h"
+#include "platform/ui/types.h"
+
+namespace platform {
+
+using namespace store;
+
+namespace {
+
+constexpr size_t kRemoveThreads = 8;  // key files changed at once, at most
+
+// A 64-bit digest, eight bytes at a time (cheap enough to be made of every record an import adds
+// while it adds them).
+class Digest {
+ public:
+  void add(const uint8_t* p, size_t n) {
+    for (; n >= 8; p += 8, n -= 8) mix(word(p, 8));
+    mix(word(p, n) ^ (static_cast<uint64_t>(n) << 56));
+  }
+  void add(int64_t v) { mix(static_cast<uint64_t>(v)); }
+  uint64_t value() const { return h_ ^ (h_ >> 29); }
+
+ private:
+  static uint64_t word(const uint8_t* p, size_t n) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return w;
+  }
+  void mix(uint64_t w) {
+    h_ ^= w;
+    h_ *= 0xFF51AFD7ED558CCDull;
+    h_ ^= h_ >> 32;
+  }
+  uint64_t h_ = 0x9E3779B97F4A7C15ull;
+};
+
+// The SQL function hobbydex_gone(rid): whether the rid is among the sorted rids its connection
+// was given.
+void gone_function(sqlite3_context* ctx, int, sqlite3_value** args) {
+  const auto* rids = static_cast<const std::vector<int64_t>*>(sqlite3_user_data(ctx));
+  sqlite3_result_int(ctx,
+                     std::binary_search(rids->begin(), rids->end(), sqlite3_value_int64(args[0])));
+}
+
+int run_with(sqlite3* db, const std::string& sql, int64_t value) {
+  return each_row_on(
+      db, sql, [](sqlite3_stmt*) { return false; },
+      [value](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, value); });
+}
+
+}  // namespace
+
+uint64_t IndexedFile::Impl::digest_of(const uint8_t* rec, const uint8_t* note) const {
+  Digest d;
+  for (const FieldSpec& f : spec.fields) {
+    if (f.kind == FieldKind::Text)
+      d.add(rec + f.offset, trimmed_size(rec + f.offset, f.width));
+    else
+      d.add(packed_decode(rec + f.offset, f.width));
+  }
+  if (has_memo && note) d.add(note, trimmed_size(note, spec.memo_size));
+  return d.value();
+}
+
+Error IndexedFile::Impl::last_batch(Batch& out, bool* found) {
+  *found = false;
+  out = Batch{};
+  if (!open) return kFileNotOpen;
+  if (!keeps_batches()) return kOk;
+  const BatchTables& b = spec.batches;
+  int rc = begin_read();
+  if (rc == SQLITE_OK)
+    rc = each_row("SELECT batch, made, source FROM main." + std::string(b.batches) +
+                      " ORDER BY batch DESC LIMIT 1",
+                  [&](sqlite3_stmt* s) {
+                    *found = true;
+                    out.number = sqlite3_column_int64(s, 0);
+                    auto text = [&](int c) {
+                      const unsigned char* t = sqlite3_column_text(s, c);
+                      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+                    };
+                    out.made = text(1);
+                    out.source = text(2);
+                    return false;
+                  });
+  const auto bind = [&out](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, out.number); };
+  if (rc == SQLITE_OK && *found)
+    rc = each_row(
+        "SELECT rid, name, digest FROM main." + std::string(b.records) +
+            " WHERE batch = ?1 ORDER BY name, rid",
+        [&](sqlite3_stmt* s) {
+          out.records.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
+                                 static_cast<uint64_t>(sqlite3_column_int64(s, 2))});
+          return true;
+        },
+        bind);
+  if (rc == SQLITE_OK && *found)
+    rc = each_row(
+        "SELECT file, rid FROM main." + std::string(b.others) + " WHERE batch = ?1 ORDER BY 1, 2",
+        [&](sqlite3_stmt* s) {
+          const unsigned char* t = sqlite3_column_text(s, 0);
+          out.others.push_back(
+              {t ? reinterpret_cast<const char*>(t) : "", sqlite3_column_int64(s, 1)});
+          return true;
+        },
+        bind);
+  if (rc != SQLITE_OK) {
+    *found = false;
+    return finish_read(read_error(rc));
+  }
+  return kOk;
+}
+
+// One data file of a removal: its schema on the removal's connection, the rids removed (sorted),
+// and its key files' changes.
+struct IndexedFile::Impl::Removal {
+  Impl* file;
+  std::string schema, note_schema;
+  std::vector<int64_t> rids;
+  bool outside = false;
+  std::vector<KeyFill> keys;
+};
+
+Error IndexedFile::Impl::remove_batch(
+    int64_t batch, const std::vector<RecordPointer>& own,
+    const std::vector<std::pair<Impl*, std::vector<RecordPointer>>>& others) {
+  if (!open || !keeps_batches()) return kFileNotOpen;
+  std::vector<Removal> files;
+  files.push_back({this, "main", has_memo ? "memo" : "", own});
+  for (size_t i = 0; i < others.size(); ++i) {
+    Impl* f = others[i].first;
+    if (!f || f == this || !f->open) return kFileNotOpen;
+    const std::string schema = "part" + std::to_string(i + 1);
+    files.push_back({f, schema, f->has_memo ? schema + "memo" : "", others[i].second});
+  }
+  for (Removal& r : files) {
+    std::sort(r.rids.begin(), r.rids.end());
+    r.file->end_read();
+    r.file->finalize_statements();
+  }
+
+  // The data files and their note files on one connection.
+  BulkConnection conn;
+  int rc = store::connect(data_path(), "rw", &conn.db);
+  int attached = 0;
+  for (const Removal& r : files) attached += (r.schema != "main") + !r.note_schema.empty();
+  if (rc == SQLITE_OK && attached > sqlite3_limit(conn.db, SQLITE_LIMIT_ATTACHED, -1))
+    return kWriteError;
+  for (const Removal& r : files) {
+    if (rc == SQLITE_OK && r.schema != "main")
+      rc = attach_on(conn.db, r.file->data_path(), r.schema);
+    if (rc == SQLITE_OK && !r.note_schema.empty())
+      rc = attach_on(conn.db, r.file->memo_path(), r.note_schema);
+  }
+  for (const Removal& r : files) {
+    if (rc == SQLITE_OK) rc = configure_on(conn.db, r.schema);
+    if (rc == SQLITE_OK && !r.note_schema.empty()) rc = configure_on(conn.db, r.note_schema);
+  }
+  if (rc == SQLITE_OK) rc = exec_on(conn.db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return write_error(rc);
+
+  // The records and their notes; every one must be there.
+  for (Removal& r : files) {
+    rc = data_changed_elsewhere(conn.db, r.schema, &r.outside);
+    Stmt records, notes;
+    if (rc == SQLITE_OK)
+      rc = prepare_once(conn.db, "DELETE FROM " + r.schema + ".records WHERE rid = ?1", &records);
+    if (rc == SQLITE_OK && !r.note_schema.empty())
+      rc = prepare_once(conn.db, "DELETE FROM " + r.note_schema + ".notes WHERE rid = ?1", &notes);
+    for (size_t i = 0; rc == SQLITE_OK && i < r.rids.size(); ++i) {
+      sqlite3_bind_int64(records.get(), 1, r.rids[i]);
+      rc = Connection::run(records.get());
+      if (rc == SQLITE_OK && sqlite3_changes(conn.db) != 1) return kRecordNotFound;
+      if (rc == SQLITE_OK && notes) {
+        sqlite3_bind_int64(notes.get(), 1, r.rids[i]);
+        rc = Connection::run(notes.get());
+      }
+    }
+    if (rc != SQLITE_OK) return write_error(rc);
+  }
+  // The batch's own rows.
+  const BatchTables& b = spec.batches;
+  for (const char* table : {b.others, b.records, b.batches}) {
+    rc = run_with(conn.db, "DELETE FROM main." + std::string(table) + " WHERE batch = ?1", batch);
+    if (rc != SQLITE_OK) return write_error(rc);
+  }
+
+  // Every key file without the records' entries, side by side, up to its commit.
+  // Key file k of a file without the entries of the removed records, up to its commit (on a
+  // connection of its own; its new stamp in `fill`).
+  auto remove_entries = [](const std::string& path, const std::vector<int64_t>& rids,
+                           KeyFill& fill) {
+    int rc = store::connect(path, "rw", &fill.db);
+    if (rc == SQLITE_OK)
+      rc = sqlite3_create_function(fill.db, "hobbydex_gone", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   const_cast<std::vector<int64_t>*>(&rids), gone_function, nullptr,
+                                   nullptr);
+    if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = exec_on(fill.db, "DELETE FROM main.entries WHERE hobbydex_gone(rid)");
+    bool found = false;
+    if (rc == SQLITE_OK)
+      rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
+    if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
+    return rc == SQLITE_OK ? kOk : write_error(rc);
+  };
+  std::vector<std::pair<Removal*, size_t>> keys;
+  for (Removal& r : files) {
+    r.keys = std::vector<KeyFill>(r.file->spec.keys.size());
+    for (size_t k = 0; !r.rids.empty() && k < r.keys.size(); ++k) keys.emplace_back(&r, k);
+  }
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kRemoveThreads);
+  in_parallel(keys.size(), threads, [&](size_t i) {
+    auto [r, k] = keys[i];
+    try {
+      r->keys[k].error = remove_entries(r->file->key_path(k), r->rids, r->keys[k]);
+    } catch (...) {
+      r->keys[k].error = kWriteError;
+    }
+  });
+  for (auto [r, k] : keys)
+    if (r->keys[k].error != kOk) return r->keys[k].error;
+
+  // The key files commit, then the data files with their stamps agreed.
+  in_parallel(keys.size(), threads, [&](size_t i) {
+    auto [r, k] = keys[i];
+    try {
+      r->keys[k].error = r->keys[k].commit();
+    } catch (...) {
+      r->keys[k].error = kWriteError;
+    }
+  });
+  Error e = kOk;
+  for (auto [r, k] : keys)
+    if (e == kOk && r->keys[k].error != kOk) e = r->keys[k].error;
+  for (Removal& r : files) {
+    for (size_t k = 0; e == kOk && k < r.keys.size(); ++k) {
+      if (!r.keys[k].committed) continue;
+      rc = exec_on(conn.db, "INSERT OR REPLACE INTO " + r.schema + ".agreed(file, stamp) VALUES (" +
+                                std::to_string(k + 1) + ", " + std::to_string(r.keys[k].stamp) +
+                                ")");
+      if (rc != SQLITE_OK) e = write_error(rc);
+    }
+    if (e == kOk && !r.outside && !r.rids.empty()) {
+      rc = exec_on(conn.db, "INSERT OR REPLACE INTO " + r.schema +
+                                ".agreed(file, stamp) SELECT 0, " + "changed FROM " + r.schema +
+                                ".stamp");
+      if (rc != SQLITE_OK) e = write_error(rc);
+    }
+  }
+  if (e == kOk) step("key files committed");
+  if (e == kOk) {
+    rc = exec_on(conn.db, "COMMIT");
+    if (rc != SQLITE_OK) e = write_error(rc);
+  }
+  if (e != kOk) {
+    // Key files that committed lack entries of records that are still there: each such file is
+    // closed now, and opened next with its keys rebuilt.
+    exec_on(conn.db, "ROLLBACK");
+    for (Removal& r : files) {
+      const bool ahead =
+          std::any_of(r.keys.begin(), r.keys.end(), [](const KeyFill& f) { return f.committed; });
+      r.keys.clear();
+      if (ahead) r.file->shutdown();
+    }
+    return e;
+  }
+  for (Removal& r : files) {
+    r.file->data_tally -= static_cast<int64_t>(r.rids.size());
+    r.file->current = 0;
+    r.file->to_start();
+  }
+  return kOk;
+}
+
+uint64_t IndexedFile::record_digest() const {
+  return impl_->digest_of(impl_->record, impl_->memo);
+}
+
+bool IndexedFile::last_batch(Batch& out) {
+  try {
+    bool found = false;
+    store::set_error(impl_->last_batch(out, &found));
+    return found;
+  } catch (...) {
+    store::set_error(kReadError);
+    return false;
+  }
+}
+
+void IndexedFile::remove_batch(int64_t batch, const std::vector<RecordPointer>& own,
+                               const std::vector<BulkRemove>& with) {
+  try {
+    std::vector<std::pair<Impl*, std::vector<RecordPointer>>> others;
+    for (const BulkRemove& w : with)
+      others.emplace_back(w.file ? w.file->impl_.get() : nullptr, w.pointers);
+    store::set_error(impl_->remove_batch(batch, own, others));
+  } catch (...) {
+    store::set_error(kWriteError);
+  }
+}
+
+}  // namespace platform
