@@ -33,6 +33,8 @@
 #include "commands/import_preview.h"
 #include "commands/import_problems.h"
 #include "commands/import_reader.h"
+#include "commands/import_undo.h"
+#include "data/backup.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "platform/store/record_queue.h"
@@ -46,12 +48,22 @@ constexpr const char* kUsageLine =
     "usage: hobbydex import [--format=csv|spreadsheet|json] [--add-lookups] [--decimal-comma] "
     "[--directory=DIR] FILE\n"
     "                       [--columns=HEADER=FIELD,...] [--map=FILE] [--set FIELD=VALUE]... "
-    "[--ignore=COLUMN]... [--truncate] [--dry-run]";
+    "[--ignore=COLUMN]... [--truncate] [--dry-run]\n"
+    "       hobbydex import --undo-last [--directory=DIR]";
 constexpr int64_t kHighestRecordNumber = 99999;
 // What a refused or failed import's last line begins with, after "hobbydex: ".
 const std::string kNothing = "nothing imported: ";
 
 enum class AddLookups : bool { No, Yes };
+
+// The local time an import is recorded with (as backups take it: HOBBYDEX_NOW sets it).
+std::string local_time_now() {
+  const std::tm t = backup_now();
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
 
 // A value of the file in quotes, as a message shows it.
 std::string quoted(std::string_view value) {
@@ -561,9 +573,14 @@ class ImportCheck {
 // finished.
 class ImportWriter {
  public:
+  // `log`: the batch the cards are recorded as, for an undo.
   ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables,
-               ChecklistImport& checklists, const int64_t& highest)
-      : queue_(queue), tables_(tables), checklists_(checklists), highest_(highest) {}
+               ChecklistImport& checklists, const int64_t& highest, platform::BatchLog log)
+      : queue_(queue),
+        tables_(tables),
+        checklists_(checklists),
+        highest_(highest),
+        log_(std::move(log)) {}
   ~ImportWriter() {
     if (thread_.joinable()) abandon();
   }
@@ -624,7 +641,8 @@ class ImportWriter {
     }
     for (platform::IndexedFile::BulkAdd& a : checklists_.additions()) with.push_back(std::move(a));
     writer_.add_all(
-        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); }, with);
+        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); }, with,
+        log_);
     if (platform::error_code() != platform::StoreError::kOk) error_ = store_failure(writer_);
   }
 
@@ -643,6 +661,7 @@ class ImportWriter {
   std::vector<Table>& tables_;
   ChecklistImport& checklists_;
   const int64_t& highest_;
+  const platform::BatchLog log_;
   std::vector<uint8_t> record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
   std::vector<uint8_t> note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
   platform::IndexedFile writer_{CARDFILE.spec(), record_.data(), note_.data()};
@@ -654,15 +673,23 @@ class ImportWriter {
 
 int import_command(int argc, char** argv) {
   static const option kOptions[] = {
-      {"add-lookups", no_argument, nullptr, 'a'},   {"format", required_argument, nullptr, 'f'},
-      {"decimal-comma", no_argument, nullptr, 'c'}, {"directory", required_argument, nullptr, 'd'},
-      {"columns", required_argument, nullptr, 'C'}, {"map", required_argument, nullptr, 'm'},
-      {"set", required_argument, nullptr, 's'},     {"ignore", required_argument, nullptr, 'i'},
-      {"truncate", no_argument, nullptr, 't'},      {"dry-run", no_argument, nullptr, 'n'},
-      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0},
+      {"add-lookups", no_argument, nullptr, 'a'},
+      {"format", required_argument, nullptr, 'f'},
+      {"decimal-comma", no_argument, nullptr, 'c'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"columns", required_argument, nullptr, 'C'},
+      {"map", required_argument, nullptr, 'm'},
+      {"set", required_argument, nullptr, 's'},
+      {"ignore", required_argument, nullptr, 'i'},
+      {"truncate", no_argument, nullptr, 't'},
+      {"dry-run", no_argument, nullptr, 'n'},
+      {"undo-last", no_argument, nullptr, 'u'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
   };
   ColumnOptions columns;
   bool dry_run = false;
+  bool undo = false;
   AddLookups add = AddLookups::No;
   ImportFormat format = ImportFormat::kDetect;
   columns::Numbers numbers = columns::Numbers::kDecimalPoint;
@@ -685,6 +712,8 @@ int import_command(int argc, char** argv) {
           columns.truncate = true;
         } else if (option == 'n') {
           dry_run = true;
+        } else if (option == 'u') {
+          undo = true;
         } else if (option == 'c') {
           numbers = columns::Numbers::kDecimalComma;
         } else if (std::string(optarg) == "csv") {
@@ -700,6 +729,11 @@ int import_command(int argc, char** argv) {
       },
       Operands::kAnywhere);
   if (status >= 0) return status;
+  if (undo) {
+    if (optind != argc) return usage_error("--undo-last takes no file", kUsageLine);
+    if (!enter_directory(dir)) return kFailure;
+    return undo_last_import();
+  }
   if (optind == argc) return usage_error("no file to import", kUsageLine);
   const std::string shown_name = argv[optind];
   const std::string path = from_start_directory(shown_name);
@@ -717,7 +751,8 @@ int import_command(int argc, char** argv) {
     close_collection();
     return failure(kNothing + error);
   }
-  ImportWriter writer(cards.queue(), import.tables(), import.checklists(), import.highest());
+  ImportWriter writer(cards.queue(), import.tables(), import.checklists(), import.highest(),
+                      {local_time_now(), path});
   import.check(text, [&] { writer.start();
 });
 const size_t would_add = dry_run ? import.show_preview() : 0;
