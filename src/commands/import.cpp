@@ -173,7 +173,11 @@ class ImportCheck {
 
   bool open(std::string& error) {
     for (platform::IndexedFile* f : collection_files()) {
-      f->open();
+      // A dry run writes nothing: a file of an earlier version stays as it is.
+      if (dry_run_)
+        f->open_as_is();
+      else
+        f->open();
       if (platform::error_code() == platform::StoreError::kRebuildKeys) f->rebuild_keys();
       if (platform::error_code() == platform::StoreError::kFileNotFound) {
         absent_.push_back(f);

@@ -285,7 +285,7 @@ int IndexedFile::Impl::read_tally(const std::string& schema, const char* column,
 }
 
 // Data file and note file: after this the file can be used or its keys rebuilt.
-Error IndexedFile::Impl::open_base(TableReads reads, bool writable) {
+Error IndexedFile::Impl::open_base(TableReads reads, bool writable, Older older) {
   if (!valid_spec) return kInvalidDataFile;
   if (!take_directory()) return kAccessDenied;
   if (auto e = take_lock(); e != kOk) return e;
@@ -304,10 +304,11 @@ Error IndexedFile::Impl::open_base(TableReads reads, bool writable) {
   int64_t pages = -1;
   if (query_int("PRAGMA main.page_count", &pages) == SQLITE_OK && pages == 0 && never_made())
     return kFileNotFound;  // create() makes it afresh
-  // A check that only reads takes a file of an earlier version with change stamps as it is;
-  // every other open brings it to this version (a file of version 1 always: its keys are then
-  // rebuilt).
-  if (auto e = check_data_version(writable ? kUpgradeEvery : 2, /*may_write=*/true); e != kOk)
+  // A check that only reads (and an open asked to) takes a file of an earlier version with change
+  // stamps as it is; every other open brings it to this version (a file of version 1 always: its
+  // keys are then rebuilt).
+  const bool as_is = !writable || older == Older::AsIs;
+  if (auto e = check_data_version(as_is ? 2 : kUpgradeEvery, /*may_write=*/true); e != kOk)
     return e;
   if (reads == TableReads::Yes) {
     const auto& objects = data_objects_at[static_cast<size_t>(data_version - 1)];
@@ -369,9 +370,9 @@ Error IndexedFile::Impl::open_key(size_t k) {
   return kOk;
 }
 
-Error IndexedFile::Impl::do_open() {
+Error IndexedFile::Impl::do_open(Older older) {
   shutdown();
-  if (auto e = open_base(); e != kOk) {
+  if (auto e = open_base(TableReads::Yes, true, older); e != kOk) {
     shutdown();
     return e;
   }

@@ -32,6 +32,8 @@ enum class Notes : uint8_t { Joined, Apart };
 enum class Bound : uint8_t { Exclusive, Inclusive };
 // Whether a file's schema is made with its triggers (a key rebuild makes them after the entries).
 enum class Triggers : uint8_t { Made, Left };
+// Whether an open brings a data file of an earlier version to the last one, or takes it as it is.
+enum class Older : uint8_t { Upgraded, AsIs };
 // Whether the new entries of a no-duplicates key are checked against those the file holds.
 enum class HeldEntries : uint8_t { Unchecked, Checked };
 // What a write does to an entry of a key file.
@@ -458,9 +460,10 @@ struct IndexedFile::Impl : store::FileLayout,
   // to SQLite's integrity check, which tells more). `writable` false (a check that only reads):
   // files that may not be written are read all the same, as on read-only media.
   enum class TableReads : bool { No, Yes };
-  Error open_base(TableReads reads = TableReads::Yes, bool writable = true);
+  Error open_base(TableReads reads = TableReads::Yes, bool writable = true,
+                  store::Older older = store::Older::Upgraded);
   Error open_key(size_t k);
-  Error do_open();
+  Error do_open(store::Older older = store::Older::Upgraded);
   std::vector<std::string> all_paths() const;
   // A first start killed before its files were complete leaves a data file and perhaps other
   // files that hold no page at all (once the journals beside them are rolled back): a file that

@@ -62,6 +62,9 @@ const FileSpec& IndexedFile::spec() const {
 void IndexedFile::open() {
   guarded(*impl_, Kind::Read, [&] { return impl_->do_open(); });
 }
+void IndexedFile::open_as_is() {
+  guarded(*impl_, Kind::Read, [&] { return impl_->do_open(store::Older::AsIs); });
+}
 void IndexedFile::create() {
   guarded(*impl_, Kind::Write, [&] { return impl_->do_create(); });
 }

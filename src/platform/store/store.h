@@ -360,6 +360,10 @@ class IndexedFile {
   // 46 the data and note files stay attached (and the collection locked) for rebuild_keys();
   // is_open() is false until the rebuild has worked.
   void open();
+  // The same for work that only reads under the lock (an import's dry run): a data file of an
+  // earlier version with change stamps is taken as it is instead of being upgraded (a bulk add
+  // with a BatchLog is then refused with 90).
+  void open_as_is();
   // Creates the data, key and note files empty and opens them. No file that is there is
   // replaced, but for the empty files of a first start killed while it made them (see 2).
   void create();

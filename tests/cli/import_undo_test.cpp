@@ -1,0 +1,301 @@
+// hobbydex import --undo-last: the collection as it was before the import, or nothing written at
+// all; and the collections of the version before the import batches, read as they are and
+// upgraded without a key rebuild.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "data/files.h"
+#include "data/globals.h"
+#include "fixture.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli::CommandTest;
+
+const std::string kHeader =
+    "RECORDNUMBER,CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM,"
+    "CARDGRADE,YEARBOUGHT,COST,LOCATION,VALUE,NOTES\r\n";
+// Two cards with a new company and a new team (the team also a card of the collection's team),
+// one with a note; and a third with a team of its own.
+const std::string kFirstFile = kHeader +
+                               "21,B,1987,NEWCO,1,ADAMS,BOB,NEW TEAM,MT,0,1.50,BOX 9,2.00,"
+                               "\"A NOTE\nOF TWO LINES\"\r\n"
+                               ",H,1990,TOPPERS,2,BAKER,CY,CANYON HAWKS,EX,0,0,,0,\r\n";
+const std::string kSecondFile =
+    kHeader + ",B,1991,NEWCO,3,COLE,DI,OTHER TEAM,MT,1991,0.25,,0.30,\r\n";
+
+// Every file of a directory and its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = cli::read_file(e.path());
+  return files;
+}
+
+void sql_on(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+int64_t number_from(const fs::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+int64_t version_of(const fs::path& file) {
+  return number_from(file, "PRAGMA user_version") >> 24;
+}
+
+// A data file as the version before the import batches wrote it: without their tables, with
+// that version's number in its stamp.
+void make_version_2(const fs::path& file) {
+  const int64_t stamp = number_from(file, "PRAGMA user_version");
+  std::string sql;
+  for (const platform::TableSpec& t : CARDFILE.spec().tables)
+    if (file.filename() == "CARDFILE.DAT") sql += "DROP TABLE " + std::string(t.name) + ";";
+  sql += "PRAGMA user_version = " + std::to_string((stamp & 0xFFFFFF) | (2 << 24)) + ";";
+  sql_on(file, sql);
+}
+
+class UndoTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+    cli::add_standard_checklists(base_ / "coll");
+    cli::write_file(base_ / "first.csv", kFirstFile);
+    cli::write_file(base_ / "second.csv", kSecondFile);
+  }
+  std::string exported(const std::string& format) {
+    const cli::Result r = hobbydex({"export", "--format=" + format, "--directory=coll"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  }
+  void import(const std::string& file) {
+    const cli::Result r = hobbydex({"import", "--add-lookups", "--directory=coll", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  cli::Result undo() { return hobbydex({"import", "--undo-last", "--directory=coll"}); }
+  // Runs `change` on the cards in the collection's directory, as the program would.
+  template <class Change>
+  void in_collection(Change change) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(base_ / "coll");
+    CARDFILE.open();
+    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    change();
+    CARDFILE.close();
+    fs::current_path(previous);
+  }
+};
+
+TEST_F(UndoTest, EachUndoGivesBackTheCollectionAsItWasBeforeItsImport) {
+  const std::string csv = exported("csv"), json = exported("json");
+  import("first.csv");
+  const std::string csv_first = exported("csv"), json_first = exported("json");
+  import("second.csv");
+
+  cli::Result r = undo();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "1 card removed: the import of " + (base_ / "second.csv").string() + " (" +
+                       r.out.substr(r.out.find('(') + 1, 19) +
+                       ") undone\n1 lookup entry removed: TEAMS.DAT \"OTHER TEAM\"\n");
+  EXPECT_EQ(exported("csv"), csv_first);
+  EXPECT_EQ(exported("json"), json_first);
+
+  // NEWCO stays until the import that brought it is undone; CANYON HAWKS, the collection's, stays.
+  r = undo();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 cards removed: the import of " + (base_ / "first.csv").string()),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n2 lookup entries removed: CARDCOMP.DAT \"NEWCO\", TEAMS.DAT \"NEW "
+                       "TEAM\"\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(exported("csv"), csv);
+  EXPECT_EQ(exported("json"), json);
+
+  // The keys agree with the records without a rebuild, and there is nothing more to undo.
+  const auto files = files_of(base_ / "coll");
+  r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(files_of(base_ / "coll"), files);
+  r = undo();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: no import to undo: the collection keeps none\n");
+  EXPECT_EQ(r.out, "");
+}
+
+// A card of the import changed or removed since: the undo names it and writes nothing.
+TEST_F(UndoTest, AnUndoIsRefusedWhenACardIsNoLongerAsTheImportLeftIt) {
+  struct Case {
+    const char* name;
+    void (*change)();
+    const char* told;
+  };
+  static const Case kCases[] = {
+      {"changed",
+       [] {
+         SCF::LOCATION = "ELSEWHERE";
+         CARDFILE.change();
+       },
+       "hobbydex: card 21 was changed after the import\n"},
+      {"note changed",
+       [] {
+         std::memcpy(NOTES.bytes + 100, "ONE MORE LINE", 13);
+         CARDFILE.change();
+       },
+       "hobbydex: card 21 was changed after the import\n"},
+      {"removed", [] { CARDFILE.remove(); }, "hobbydex: card 21 is no longer in the collection\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    import("first.csv");
+    in_collection([&] {
+      ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(21));
+      CARDFILE.read_by_key(SCF::RIN);
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+      c.change();
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    });
+    const auto files = files_of(base_ / "coll");
+    const cli::Result r = undo();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.told + std::string("hobbydex: nothing undone: 1 card of the import of ") +
+                         (base_ / "first.csv").string() + " (" +
+                         r.err.substr(r.err.find('(') + 1, 19) +
+                         ") is not as the import left it\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files_of(base_ / "coll"), files);
+    fs::remove_all(base_ / "coll");
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  }
+}
+
+// The refusal names at most fifty cards, then how many more.
+TEST_F(UndoTest, ARefusalForManyCardsIsBounded) {
+  std::string file = kHeader;
+  for (int i = 0; i < 60; ++i) file += ",B,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,0,,0,\r\n";
+  cli::write_file(base_ / "many.csv", file);
+  import("many.csv");
+  in_collection([] {
+    for (int n = 11; n <= 70; ++n) {
+      ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(n));
+      CARDFILE.read_by_key(SCF::RIN);
+      CARDFILE.remove();
+    }
+  });
+  const cli::Result r = undo();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hobbydex: card 11 is no longer in the collection");
+  EXPECT_NE(r.err.find("\nhobbydex: card 60 is no longer in the collection\n"
+                       "hobbydex: ... and 10 more\nhobbydex: nothing undone: 60 cards of the "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(cli::read_cards(base_ / "coll").size(), 4u);
+}
+
+TEST_F(UndoTest, AnUndoIsRefusedWhileTheProgramHasTheCollectionOpen) {
+  import("first.csv");
+  const std::string json = exported("json");
+  const fs::path previous = fs::current_path();
+  fs::current_path(base_ / "coll");
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), 0);
+  fs::current_path(previous);
+  const cli::Result r = undo();
+  CARDFILE.close();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: nothing undone: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(exported("json"), json);
+}
+
+TEST_F(UndoTest, UndoTakesNoFile) {
+  const cli::Result r = hobbydex({"import", "--undo-last", "--directory=coll", "first.csv"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "hobbydex: --undo-last takes no file");
+}
+
+TEST_F(UndoTest, ABackupCarriesTheBatches) {
+  import("first.csv");
+  const cli::Result r =
+      hobbydex({"backup", "--directory=coll", "--output=" + (base_ / "copy").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(number_from(base_ / "copy/CARDFILE.DAT", "SELECT count(*) FROM import_cards"), 2);
+  EXPECT_EQ(number_from(base_ / "copy/CARDFILE.DAT", "SELECT count(*) FROM import_batches"), 1);
+}
+
+// A collection of the version before the batches: the commands that only read leave every file
+// as it is; the first that writes adds the batches' tables, keeps every card and rebuilds no key.
+TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKeyRebuild) {
+  const auto cards = cli::read_cards(base_ / "coll");
+  const std::string json = exported("json");
+  for (const char* f : {"CARDFILE", "GRADES", "CARDCOMP", "TEAMS", "CATEGORY", "WANTLIST", "WANTS"})
+    make_version_2(base_ / "coll" / (std::string(f) + ".DAT"));
+  ASSERT_EQ(version_of(base_ / "coll/CARDFILE.DAT"), 2);
+  const auto before = files_of(base_ / "coll");
+
+  const std::vector<std::vector<std::string>> reading = {
+      {"check", "--directory=coll"},
+      {"export", "--format=csv", "--directory=coll"},
+      {"export", "--format=json", "--directory=coll"},
+      {"find", "--directory=coll", "name=SMITH"},
+      {"summary", "--directory=coll"},
+      {"wants", "--directory=coll"},
+      {"checklist", "list", "--directory=coll"},
+      {"backup", "--directory=coll", "--output=" + (base_ / "copy").string()},
+      {"import", "--dry-run", "--add-lookups", "--directory=coll", "first.csv"},
+  };
+  for (const auto& args : reading) {
+    const cli::Result r = hobbydex(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    EXPECT_EQ(files_of(base_ / "coll"), before) << args[0];
+  }
+  EXPECT_EQ(exported("json"), json);
+
+  // A writing command upgrades every data file; the key and note files stay as they were.
+  const cli::Result r = undo();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hobbydex: no import to undo: the collection keeps none\n");
+  const auto after = files_of(base_ / "coll");
+  for (const auto& [name, bytes] : before) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".DAT") {
+      EXPECT_EQ(version_of(base_ / "coll" / name), 3) << name;
+    } else {
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+  }
+  EXPECT_EQ(number_from(base_ / "coll/CARDFILE.DAT", "SELECT count(*) FROM import_batches"), 0);
+  EXPECT_EQ(cli::read_cards(base_ / "coll"), cards);
+  EXPECT_EQ(exported("json"), json);
+
+  // And the upgraded collection records and undoes imports.
+  import("first.csv");
+  EXPECT_EQ(undo().status, 0);
+  EXPECT_EQ(exported("json"), json);
+}
+
+}  // namespace
