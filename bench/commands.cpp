@@ -164,6 +164,19 @@ void BM_Import(benchmark::State& state) {
         fresh_import_target);
 }
 
+// The import of 9b made again (untimed), then undone.
+void fresh_undo_target() {
+  fresh_import_target();
+  const Run r = hobbydex(
+      {"import", "--add-lookups", "--directory=" + (work() / "imported").string(), csv_path()});
+  if (r.status != 0) failed("9h", "the import to undo: exit status " + std::to_string(r.status));
+}
+
+void BM_UndoImport(benchmark::State& state) {
+  timed(state, "9h", {"import", "--undo-last", "--directory=" + (work() / "imported").string()},
+        fresh_undo_target);
+}
+
 std::string json_path() {
   return (work() / "cards.json").string();
 }
@@ -241,6 +254,7 @@ void declare_command_figures() {
   declare("9e", "hobbydex find -- -dup, every card as CSV", Clock::kWall, 1.0);
   declare("9f", "hobbydex summary --by=player --sort=value as CSV", Clock::kWall, 1.0);
   declare("9g", "hobbydex import of its JSON export, 99,999 teams too", Clock::kWall, 1.0);
+  declare("9h", "hobbydex import --undo-last of the import of 9b", Clock::kWall, 1.0);
 }
 
 void register_command_benchmarks() {
@@ -251,6 +265,7 @@ void register_command_benchmarks() {
   register_group("9e_find_csv", BM_FindCommand);
   register_group("9f_summary_csv", BM_SummaryCommand);
   register_group("9g_import_json", BM_ImportJson);
+  register_group("9h_undo_import", BM_UndoImport);
 }
 
 }  // namespace bench

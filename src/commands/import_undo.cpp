@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,9 +65,16 @@ bool open_collection(std::string& error) {
   return true;
 }
 
-// The cards of the batch that are gone or not as the import left them, each as a line.
-std::vector<std::string> changed_cards(const platform::Batch& batch, std::string& error) {
+// How many cards hold each value of each lookup table's card column ([table][value]).
+using ValueCounts = std::vector<std::map<std::string, int64_t, std::less<>>>;
+
+// The cards of the batch that are gone or not as the import left them, each as a line; the
+// values the batch's cards hold, counted.
+std::vector<std::string> changed_cards(const platform::Batch& batch, ValueCounts& held,
+                                       std::string& error) {
   std::vector<std::string> told;
+  const auto& tables = columns::lookup_tables();
+  held.assign(tables.size(), {});
   for (const platform::Batch::Record& r : batch.records) {
     CARDFILE.read_by_pointer(r.pointer);
     const int code = platform::error_code();
@@ -77,34 +85,39 @@ std::vector<std::string> changed_cards(const platform::Batch& batch, std::string
       return {};
     } else if (CARDFILE.record_digest() != r.digest) {
       told.push_back("card " + std::to_string(r.name) + " was changed after the import");
+    } else {
+      for (size_t t = 0; t < tables.size(); ++t) {
+        const columns::Column& c = columns::card_columns()[tables[t].card_column];
+        ++held[t][trimmed(c.text, c.width)];
+      }
     }
   }
   return told;
 }
 
-// A lookup entry the import added, and whether a card outside the batch uses its value.
+// How many cards of the whole collection hold each value of each lookup table's card column:
+// one grouping of the cards per table.
+bool count_values(ValueCounts& all, std::string& error) {
+  const auto& tables = columns::lookup_tables();
+  all.assign(tables.size(), {});
+  for (size_t t = 0; t < tables.size(); ++t) {
+    platform::Grouped groups;
+    CARDFILE.group({}, {card_field(tables[t].card_column)}, {}, groups);
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = store_failure(CARDFILE);
+      return false;
+    }
+    for (size_t g = 0; g < groups.size(); ++g) all[t][groups.text(g, 0)] = groups.counts[g];
+  }
+  return true;
+}
+
+// A lookup entry the import added that no card outside the batch uses.
 struct Added {
   const columns::LookupTable* table;
   platform::RecordPointer pointer;
   std::string value;  // code page 437, without its padding
 };
-
-bool used_by_other_cards(const Added& a, const std::set<platform::RecordPointer>& batch_cards,
-                         std::string& error) {
-  platform::Predicate p;
-  p.kind = platform::Predicate::Kind::Compare;
-  p.operand.field = card_field(a.table->card_column);
-  p.comparison = platform::Comparison::Equal;
-  p.text = a.value;
-  platform::Found found;
-  CARDFILE.find(p, {}, {}, found);
-  if (platform::error_code() != platform::StoreError::kOk) {
-    error = store_failure(CARDFILE);
-    return true;
-  }
-  return std::any_of(found.pointers.begin(), found.pointers.end(),
-                     [&](platform::RecordPointer c) { return batch_cards.count(c) == 0; });
-}
 
 }  // namespace
 
@@ -123,7 +136,8 @@ int undo_last_import() {
   }
   const std::string what = "the import of " + batch.source + " (" + batch.made + ")";
 
-  const std::vector<std::string> changed = changed_cards(batch, error);
+  ValueCounts held;
+  const std::vector<std::string> changed = changed_cards(batch, held, error);
   if (!error.empty() || !changed.empty()) {
     close_collection();
     if (!error.empty()) return failure(kNothing + error);
@@ -138,26 +152,34 @@ int undo_last_import() {
                    (one ? " is not as the import left it" : " are not as the import left them"));
   }
 
-  // The lookup entries it added that are still there and that no card left uses.
-  std::set<platform::RecordPointer> batch_cards;
+  // The lookup entries it added that are still there and that no card left uses: every card
+  // that holds the value is one of the batch's.
   std::vector<platform::RecordPointer> cards;
-  for (const platform::Batch::Record& r : batch.records) {
-    batch_cards.insert(r.pointer);
-    cards.push_back(r.pointer);
-  }
+  for (const platform::Batch::Record& r : batch.records) cards.push_back(r.pointer);
+  ValueCounts all;
   std::vector<Added> unused;
+  const auto& tables = columns::lookup_tables();
+  if (!batch.others.empty() && !count_values(all, error)) {
+    close_collection();
+    return failure(kNothing + error);
+  }
   for (const platform::Batch::Other& o : batch.others) {
-    for (const columns::LookupTable& t : columns::lookup_tables()) {
-      if (t.file->name() != o.file || !t.file->is_open()) continue;
-      t.file->read_by_pointer(o.pointer);
+    for (size_t t = 0; t < tables.size() && error.empty(); ++t) {
+      platform::IndexedFile& file = *tables[t].file;
+      if (file.name() != o.file || !file.is_open()) continue;
+      file.read_by_pointer(o.pointer);
       if (platform::error_code() == platform::StoreError::kRecordNotFound) continue;
       if (platform::error_code() != platform::StoreError::kOk) {
-        error = store_failure(*t.file);
+        error = store_failure(file);
         break;
       }
-      const columns::Column& key = t.fields[t.key_field];
-      Added a{&t, o.pointer, trimmed(key.text, key.width)};
-      if (!used_by_other_cards(a, batch_cards, error)) unused.push_back(std::move(a));
+      const columns::Column& key = tables[t].fields[tables[t].key_field];
+      std::string value = trimmed(key.text, key.width);
+      const auto in_all = all[t].find(value);
+      const auto in_batch = held[t].find(value);
+      const int64_t others = (in_all == all[t].end() ? 0 : in_all->second) -
+                             (in_batch == held[t].end() ? 0 : in_batch->second);
+      if (others <= 0) unused.push_back({&tables[t], o.pointer, std::move(value)});
     }
     if (!error.empty()) break;
   }

@@ -248,6 +248,48 @@ TEST_F(UndoTest, ABackupCarriesTheBatches) {
   EXPECT_EQ(number_from(base_ / "copy/CARDFILE.DAT", "SELECT count(*) FROM import_batches"), 1);
 }
 
+// Damaged rows of the batches (the sqlite3 tool's) are told by the check and removed by its
+// repair; the cards stay.
+TEST_F(UndoTest, TheCheckTellsDamagedBatchesAndItsRepairRemovesThem) {
+  struct Case {
+    const char* sql;
+    const char* finding;
+  };
+  static const Case kCases[] = {
+      {"INSERT INTO import_cards VALUES (7, 5, 5, 5)",
+       "CARDFILE.DAT: 1 row of the import batches belongs to no import"},
+      {"INSERT INTO import_others VALUES (7, 'TEAMS.DAT', 5); "
+       "INSERT INTO import_others VALUES (8, 'TEAMS.DAT', 5)",
+       "CARDFILE.DAT: 2 rows of the import batches belong to no import"},
+      {"UPDATE import_cards SET digest = 'x' WHERE name = 21",
+       "CARDFILE.DAT: the batch of import 1 (FIRST, WHEN) is damaged: that import can no longer "
+       "be undone"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sql);
+    import("first.csv");
+    sql_on(base_ / "coll/CARDFILE.DAT", c.sql);
+    const auto cards = cli::read_cards(base_ / "coll");
+    std::string finding = c.finding;
+    if (const size_t at = finding.find("FIRST, WHEN"); at != std::string::npos)
+      finding.replace(at, 11, (base_ / "first.csv").string() + ", ");
+    cli::Result r = hobbydex({"check", "--directory=coll"});
+    EXPECT_EQ(r.status, 1);
+    const size_t when = r.out.find(", ");
+    if (finding.find(", )") != std::string::npos && when != std::string::npos)
+      finding.insert(finding.find(", )") + 2, r.out.substr(when + 2, 19));
+    EXPECT_EQ(r.out, finding + "\n") << r.err;
+    r = hobbydex({"check", "--repair", "--directory=coll"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, finding + " (repaired)\n");
+    EXPECT_EQ(hobbydex({"check", "--directory=coll"}).status, 0);
+    EXPECT_EQ(cli::read_cards(base_ / "coll"), cards);
+    fs::remove_all(base_ / "coll");
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+  }
+}
+
 // A collection of the version before the batches: the commands that only read leave every file
 // as it is; the first that writes adds the batches' tables, keeps every card and rebuilds no key.
 TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKeyRebuild) {

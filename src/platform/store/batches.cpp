@@ -289,6 +289,83 @@ Error IndexedFile::Impl::remove_batch(
   return kOk;
 }
 
+namespace {
+
+// The SQL of the batch tables' damage: rows that belong to no batch (their count), and the
+// batches whose rows are not what the bulk add wrote (each one's number, when and whence).
+std::string rows_of_no_batch_sql(const BatchTables& b) {
+  const std::string of_no_batch =
+      " WHERE batch NOT IN (SELECT batch FROM main." + std::string(b.batches) + ")";
+  return "SELECT (SELECT count(*) FROM main." + std::string(b.records) + of_no_batch +
+         ") + (SELECT count(*) FROM main." + std::string(b.others) + of_no_batch + ")";
+}
+
+std::string damaged_batches_sql(const BatchTables& b) {
+  return "SELECT batch, made, source FROM main." + std::string(b.batches) +
+         " WHERE typeof(batch) != 'integer' OR typeof(made) != 'text' OR typeof(source) != 'text'"
+         " OR batch IN (SELECT batch FROM main." +
+         b.records +
+         " WHERE typeof(rid) != 'integer' OR rid <= 0 OR typeof(name) != 'integer' OR "
+         "typeof(digest) != 'integer') OR batch IN (SELECT batch FROM main." +
+         b.others + " WHERE typeof(rid) != 'integer' OR rid <= 0 OR typeof(file) != 'text')" +
+         " ORDER BY batch";
+}
+
+std::string rows_of_no_batch(int64_t n) {
+  return std::to_string(n) +
+         (n == 1 ? " row of the import batches belongs" : " rows of the import batches belong") +
+         " to no import";
+}
+
+}  // namespace
+
+size_t IndexedFile::Impl::check_batches(std::vector<CheckFinding>& findings) {
+  if (!keeps_batches()) return 0;
+  const BatchTables& b = spec.batches;
+  const size_t before = findings.size();
+  const std::string file = data_name + ": ";
+  int64_t loose = 0;
+  if (query_int(rows_of_no_batch_sql(b), &loose) == SQLITE_OK && loose > 0)
+    findings.push_back({file + rows_of_no_batch(loose), true});
+  each_row(damaged_batches_sql(b), [&](sqlite3_stmt* s) {
+    const unsigned char* made = sqlite3_column_text(s, 1);
+    const unsigned char* source = sqlite3_column_text(s, 2);
+    findings.push_back({file + "the batch of import " + std::to_string(sqlite3_column_int64(s, 0)) +
+                            " (" + (source ? reinterpret_cast<const char*>(source) : "") + ", " +
+                            (made ? reinterpret_cast<const char*>(made) : "") +
+                            ") is damaged: that import can no longer be undone",
+                        true});
+    return true;
+  });
+  return findings.size() - before;
+}
+
+void IndexedFile::Impl::repair_batches(std::vector<CheckFinding>& findings, size_t first) {
+  const BatchTables& b = spec.batches;
+  const std::string damaged = "SELECT batch FROM (" + damaged_batches_sql(b) + ")";
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  for (const char* table : {b.records, b.others}) {
+    if (rc == SQLITE_OK)
+      rc = exec("DELETE FROM main." + std::string(table) +
+                " WHERE batch NOT IN (SELECT batch FROM main." + b.batches + ") OR batch IN (" +
+                damaged + ")");
+  }
+  if (rc == SQLITE_OK)
+    rc = exec("DELETE FROM main." + std::string(b.batches) + " WHERE batch IN (" + damaged + ")");
+  if (rc == SQLITE_OK) rc = tx.commit();
+  std::vector<CheckFinding> again;
+  if (rc == SQLITE_OK) check_batches(again);
+  for (size_t i = first; i < findings.size(); ++i) {
+    if (rc != SQLITE_OK)
+      findings[i].unrepaired =
+          std::string("the batches cannot be removed: ") + store_error_text(write_error(rc));
+    else if (!again.empty())
+      findings[i].unrepaired = "a check after the repair finds: " + again.front().text;
+    findings[i].repaired = findings[i].unrepaired.empty();
+  }
+}
+
 uint64_t IndexedFile::record_digest() const {
   return impl_->digest_of(impl_->record, impl_->memo);
 }

@@ -1,7 +1,8 @@
 // The check of a logical file: SQLite's integrity check of each of its files, every key file
 // compared with the records it must hold, records that share the value of a no-duplicates key,
-// and notes without their record; with repair, the key files rebuilt and such notes removed.
-// The records themselves are never changed.
+// notes without their record, and the rows of the batches a bulk add recorded that are damaged;
+// with repair, the key files rebuilt and such notes and batches removed. The records themselves
+// are never changed.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -305,9 +306,13 @@ Error IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repai
   std::string shared;  // the fields of the first no-duplicates key whose values records share
   check_shared_values(findings, shared);
   const int64_t orphans = check_orphan_notes(findings);
+  const size_t orphan_note_finding = findings.size() - 1;
+  const size_t batch_findings = findings.size();
+  const size_t damaged_batches = check_batches(findings);
 
   if (repair == Repair::Yes) {
-    if (orphans > 0) repair_orphan_notes(findings.back());
+    if (orphans > 0) repair_orphan_notes(findings[orphan_note_finding]);
+    if (damaged_batches > 0) repair_batches(findings, batch_findings);
     if (!keys_sound) {
       if (auto e = repair_keys(made, findings, of_key, shared); e != kOk) return e;
       keys_sound = true;

@@ -681,6 +681,11 @@ struct IndexedFile::Impl : store::FileLayout,
   struct Removal;
   Error remove_batch(int64_t batch, const std::vector<RecordPointer>& own,
                      const std::vector<std::pair<Impl*, std::vector<RecordPointer>>>& others);
+  // The check's findings of the batch tables (rows of no batch, batches with damaged rows), each
+  // repairable: appended, and how many there are. The repair removes those rows and batches and
+  // marks each finding from `first` on repaired when a check after it finds none.
+  size_t check_batches(std::vector<CheckFinding>& findings);
+  void repair_batches(std::vector<CheckFinding>& findings, size_t first);
 
   // Begins a change or delete of the current record: the write transaction is begun and the
   // record's stored form read into old_record/old_note and its keys into old_keys. kOk, or the
