@@ -59,6 +59,35 @@ void gone_function(sqlite3_context* ctx, int, sqlite3_value** args) {
                      std::binary_search(rids->begin(), rids->end(), sqlite3_value_int64(args[0])));
 }
 
+// The triggers that count and stamp each deleted row of `table` (as schema.cpp makes them): set
+// aside while many rows go, the count lowered and the stamp renewed once instead.
+bool is_removal_trigger(const SchemaObject& o, const std::string& table) {
+  return o.type == "trigger" &&
+         (o.name == table + "_removed" || o.name == table + "_stamp_removed");
+}
+
+// The rows of `table` in `schema` of connection `db` for which `where` holds deleted, with the
+// file's count and stamp kept as the triggers among `objects` keep them one row at a time;
+// `deleted` is how many went. SQLite's result.
+int delete_rows(sqlite3* db, const std::string& schema, const std::string& table,
+                const std::string& column, const std::string& where,
+                const std::vector<SchemaObject>& objects, int64_t* deleted) {
+  int rc = SQLITE_OK;
+  for (const SchemaObject& o : objects)
+    if (rc == SQLITE_OK && is_removal_trigger(o, table))
+      rc = exec_on(db, "DROP TRIGGER " + schema + "." + o.name);
+  if (rc == SQLITE_OK) rc = exec_on(db, "DELETE FROM " + schema + "." + table + " WHERE " + where);
+  *deleted = rc == SQLITE_OK ? sqlite3_changes64(db) : 0;
+  if (rc == SQLITE_OK)
+    rc = exec_on(db, "UPDATE " + schema + ".tally SET " + column + " = " + column + " - " +
+                         std::to_string(*deleted));
+  if (rc == SQLITE_OK && *deleted > 0)
+    rc = exec_on(db, "UPDATE " + schema + ".stamp SET changed = random()");
+  for (const SchemaObject& o : objects)
+    if (rc == SQLITE_OK && is_removal_trigger(o, table)) rc = exec_on(db, o.create_in(schema));
+  return rc;
+}
+
 int run_with(sqlite3* db, const std::string& sql, int64_t value) {
   return each_row_on(
       db, sql, [](sqlite3_stmt*) { return false; },
@@ -179,20 +208,16 @@ Error IndexedFile::Impl::remove_batch(
   // The records and their notes; every one must be there.
   for (Removal& r : files) {
     rc = data_changed_elsewhere(conn.db, r.schema, &r.outside);
-    Stmt records, notes;
     if (rc == SQLITE_OK)
-      rc = prepare_once(conn.db, "DELETE FROM " + r.schema + ".records WHERE rid = ?1", &records);
+      rc = sqlite3_create_function(conn.db, "hobbydex_gone", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   &r.rids, gone_function, nullptr, nullptr);
+    int64_t deleted = 0;
+    if (rc == SQLITE_OK)
+      rc = delete_rows(conn.db, r.schema, "records", "records", "hobbydex_gone(rid)",
+                       r.file->data_objects, &deleted);
+    if (rc == SQLITE_OK && deleted != static_cast<int64_t>(r.rids.size())) return kRecordNotFound;
     if (rc == SQLITE_OK && !r.note_schema.empty())
-      rc = prepare_once(conn.db, "DELETE FROM " + r.note_schema + ".notes WHERE rid = ?1", &notes);
-    for (size_t i = 0; rc == SQLITE_OK && i < r.rids.size(); ++i) {
-      sqlite3_bind_int64(records.get(), 1, r.rids[i]);
-      rc = Connection::run(records.get());
-      if (rc == SQLITE_OK && sqlite3_changes(conn.db) != 1) return kRecordNotFound;
-      if (rc == SQLITE_OK && notes) {
-        sqlite3_bind_int64(notes.get(), 1, r.rids[i]);
-        rc = Connection::run(notes.get());
-      }
-    }
+      rc = exec_on(conn.db, "DELETE FROM " + r.note_schema + ".notes WHERE hobbydex_gone(rid)");
     if (rc != SQLITE_OK) return write_error(rc);
   }
   // The batch's own rows.
@@ -205,15 +230,18 @@ Error IndexedFile::Impl::remove_batch(
   // Every key file without the records' entries, side by side, up to its commit.
   // Key file k of a file without the entries of the removed records, up to its commit (on a
   // connection of its own; its new stamp in `fill`).
-  auto remove_entries = [](const std::string& path, const std::vector<int64_t>& rids,
+  auto remove_entries = [](const Impl& f, size_t k, const std::vector<int64_t>& rids,
                            KeyFill& fill) {
-    int rc = store::connect(path, "rw", &fill.db);
+    int rc = store::connect(f.key_path(k), "rw", &fill.db);
     if (rc == SQLITE_OK)
       rc = sqlite3_create_function(fill.db, "hobbydex_gone", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    const_cast<std::vector<int64_t>*>(&rids), gone_function, nullptr,
                                    nullptr);
     if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
-    if (rc == SQLITE_OK) rc = exec_on(fill.db, "DELETE FROM main.entries WHERE hobbydex_gone(rid)");
+    int64_t deleted = 0;
+    if (rc == SQLITE_OK)
+      rc = delete_rows(fill.db, "main", "entries", "entries", "hobbydex_gone(rid)", f.key_objects,
+                       &deleted);
     bool found = false;
     if (rc == SQLITE_OK)
       rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
@@ -229,7 +257,7 @@ Error IndexedFile::Impl::remove_batch(
   in_parallel(keys.size(), threads, [&](size_t i) {
     auto [r, k] = keys[i];
     try {
-      r->keys[k].error = remove_entries(r->file->key_path(k), r->rids, r->keys[k]);
+      r->keys[k].error = remove_entries(*r->file, k, r->rids, r->keys[k]);
     } catch (...) {
       r->keys[k].error = kWriteError;
     }
