@@ -25,6 +25,7 @@ using namespace store;
 namespace {
 
 constexpr size_t kRemoveThreads = 8;  // key files changed at once, at most
+constexpr int kKeyCacheKiB = 256;     // page cache of a key file while its entries go
 
 // A 64-bit digest, eight bytes at a time (cheap enough to be made of every record an import adds
 // while it adds them).
@@ -233,6 +234,8 @@ Error IndexedFile::Impl::remove_batch(
   auto remove_entries = [](const Impl& f, size_t k, const std::vector<int64_t>& rids,
                            KeyFill& fill) {
     int rc = store::connect(f.key_path(k), "rw", &fill.db);
+    if (rc == SQLITE_OK)
+      rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kKeyCacheKiB));
     if (rc == SQLITE_OK)
       rc = sqlite3_create_function(fill.db, "hobbydex_gone", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    const_cast<std::vector<int64_t>*>(&rids), gone_function, nullptr,
