@@ -15,6 +15,7 @@ constexpr const char* kProgramHelp =
     "[--directory=DIR] FILE\n"
     "                       [--columns=HEADER=FIELD,...] [--map=FILE] [--set FIELD=VALUE]... "
     "[--ignore=COLUMN]... [--truncate] [--dry-run]\n"
+    "       hobbydex import --undo-last [--directory=DIR]\n"
     "       hobbydex backup [--output=DEST] [--directory=DIR]\n"
     "       hobbydex check [--repair] [--directory=DIR]\n"
     "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
@@ -79,6 +80,7 @@ constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
      "[--directory=DIR] FILE\n"
      "                       [--columns=HEADER=FIELD,...] [--map=FILE] [--set FIELD=VALUE]... "
      "[--ignore=COLUMN]... [--truncate] [--dry-run]\n"
+     "       hobbydex import --undo-last [--directory=DIR]\n"
      "\n"
      "Adds the cards of FILE, a CSV file with export's header row or a JSON file as\n"
      "export writes it (its lookup entries too). A CSV header may also use the names\n"
@@ -109,6 +111,9 @@ constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
      "  --truncate       cuts a text too long for its field, with a warning\n"
      "  --dry-run        checks the file and shows the first ten cards as they would\n"
      "                   be stored, writing nothing\n"
+     "  --undo-last      removes the cards of the last import, their notes and the\n"
+     "                   lookup entries it added that no other card uses; refused,\n"
+     "                   naming the cards, when one was changed or removed since\n"
      "  --directory=DIR  the collection in DIR (default: the current directory); an\n"
      "                   empty directory gets a new collection\n"},
     {"backup",
