@@ -34,7 +34,7 @@
 #include "commands/import_problems.h"
 #include "commands/import_reader.h"
 #include "commands/import_undo.h"
-#include "data/backup.h"
+#include "commands/import_writer.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "platform/store/record_queue.h"
@@ -56,15 +56,6 @@ const std::string kNothing = "nothing imported: ";
 
 enum class AddLookups : bool { No, Yes };
 
-// The local time an import is recorded with (as backups take it: HOBBYDEX_NOW sets it).
-std::string local_time_now() {
-  const std::tm t = backup_now();
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return text;
-}
-
 // A value of the file in quotes, as a message shows it.
 std::string quoted(std::string_view value) {
   std::string out(1, '"');
@@ -72,75 +63,6 @@ std::string quoted(std::string_view value) {
   out += '"';
   return out;
 }
-
-std::string bytes_of(const columns::Column& c) {
-  return std::string(c.text, c.width);
-}
-
-// A lookup table as the import sees it: the entries it has (asked of its key file) and the ones
-// to add (each held once).
-struct Table {
-  const columns::LookupTable* spec;
-  bool exists;  // its files are there
-  NewEntries added{spec->file->spec().record_size,
-                   static_cast<size_t>(spec->fields[spec->key_field].text -
-                                       static_cast<char*>(spec->file->record_buffer())),
-                   spec->fields[spec->key_field].width};
-  columns::LookupAnswers answers{*spec};
-  // A category or grade by its name (upper case, without padding): its code's text.
-  std::map<std::string, std::string> codes_by_name;
-
-  bool holds(const std::string& key) {
-    if (added.holds_key(key)) return true;
-    return exists && answers.holds(key, false);
-  }
-  // Is a record with exactly these bytes in the table?
-  bool holds_record(const std::string& record) {
-    if (added.holds_record(record)) return true;
-    if (!exists) return false;
-    const size_t size = spec->file->spec().record_size;
-    auto* buffer = static_cast<char*>(spec->file->record_buffer());
-    std::memcpy(buffer, record.data(), size);
-    spec->file->set_at_value(spec->key);
-    const std::string key = bytes_of(spec->fields[spec->key_field]);
-    while (!spec->file->eof()) {
-      spec->file->read_next();
-      if (platform::error_code() != platform::StoreError::kOk) break;
-      if (bytes_of(spec->fields[spec->key_field]) != key) break;
-      if (std::string(buffer, size) == record) return true;
-    }
-    return false;
-  }
-  void add(const std::string& record) {
-    std::memcpy(spec->file->record_buffer(), record.data(), record.size());
-    added.add(record);
-    add_name();
-  }
-  // The entry in the record buffer known by its name, when the table names its entries.
-  void add_name() {
-    if (spec->fields.size() < 2) return;
-    std::string name = bytes_of(spec->fields[0]);
-    name.erase(name.find_last_not_of(' ') + 1);
-    codes_by_name.emplace(name, columns::value_text(spec->fields[spec->key_field]));
-  }
-};
-
-// The good cards as checked (record, note, and for a card that names no record number its place
-// among those that do not), on their way from the check to the writer through a temporary file,
-// so that memory does not grow with their number.
-class CardQueue {
- public:
-  platform::RecordQueue& queue() { return queue_; }
-  // Why the checked cards could not be kept until the write; empty when they were.
-  std::string problem() {
-    if (queue_.error() == 0) return "";
-    return "the checked cards cannot be kept in a temporary file in " + queue_.directory() + ": " +
-           std::strerror(queue_.error());
-  }
-
- private:
-  platform::RecordQueue queue_{sizeof SCF::RECORD, sizeof NOTES.bytes};
-};
 
 // The check of the file: every record checked as the card form checks it, each good card put
 // into the queue as it is found good. On the main thread.
@@ -568,111 +490,6 @@ class ImportCheck {
   size_t cards_ = 0;  // good, put into the queue
 };
 
-// The cards' writer: a file of its own on CARDFILE's files, with buffers of its own, so that it
-// adds the checked cards while the check goes on in CARDFILE's buffers. Its thread's bulk add
-// takes the cards of the queue as they come, then, once the check has ended (the queue is
-// finished), the new entries of the lookup tables and the checklists and wants, in one
-// transaction; a queue abandoned adds nothing. It touches nothing of the check but the lookup
-// tables, the checklists and the highest record number, and those only once the queue is
-// finished.
-class ImportWriter {
- public:
-  // `log`: the batch the cards are recorded as, for an undo.
-  ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables,
-               ChecklistImport& checklists, const int64_t& highest, platform::BatchLog log)
-      : queue_(queue),
-        tables_(tables),
-        checklists_(checklists),
-        highest_(highest),
-        log_(std::move(log)) {}
-  ~ImportWriter() {
-    if (thread_.joinable()) abandon();
-  }
-  ImportWriter(const ImportWriter&) = delete;
-  ImportWriter& operator=(const ImportWriter&) = delete;
-
-  void start() {
-    writer_.open();
-    if (platform::error_code() != platform::StoreError::kOk) {
-      error_ = writer_.name() + ": " + platform::error_text();
-      return;
-    }
-    try {
-      thread_ = std::thread([this] { write_cards(); });
-    } catch (...) {
-      // No thread: finish() writes the cards once they are checked.
-    }
-  }
-
-  // Stops the writer, which rolls back everything it wrote.
-  void abandon() {
-    queue_.abandon();
-    if (thread_.joinable()) thread_.join();
-    writer_.close();
-  }
-
-  // The end of the cards: the writer takes the new lookup entries, and the one transaction of
-  // both commits.
-  bool finish(CardQueue& cards, std::string& error) {
-    queue_.finish();
-    if (thread_.joinable())
-      thread_.join();
-    else
-      write_cards();  // no thread could be had: the cards are written now
-    writer_.close();
-    // A temporary file that failed is the cause of whatever the writer met then (it was given
-    // no more cards): it is told, not a file of the collection.
-    if (queue_.error() != 0)
-      error_ = cards.problem();
-    else if (error_.empty() && !queue_.complete())
-      error_ =
-          "the checked cards could not be read back from a temporary file in " + queue_.directory();
-    error = error_;
-    return error.empty();
-  }
-
- private:
-  void write_cards() {
-    if (!error_.empty()) return;  // the writer could not be opened
-    std::vector<platform::IndexedFile::BulkAdd> with;
-    for (Table& t : tables_) {
-      with.push_back({t.spec->file, [&t, entry = size_t{0}]() mutable {
-                        if (entry == t.added.size()) return false;
-                        const std::string_view record = t.added.record(entry++);
-                        std::memcpy(t.spec->file->record_buffer(), record.data(), record.size());
-                        return true;
-                      }});
-    }
-    for (platform::IndexedFile::BulkAdd& a : checklists_.additions()) with.push_back(std::move(a));
-    writer_.add_all(
-        queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); }, with,
-        log_);
-    if (platform::error_code() != platform::StoreError::kOk) error_ = store_failure(writer_);
-  }
-
-  // A card that names no record number gets the next one after the highest of the collection
-  // and the file, in its place among such cards: known once the check has ended. On any thread
-  // of the bulk add.
-  bool number(int64_t place, uint8_t* rec) {
-    if (place == 0) return true;
-    if (!queue_.wait_end()) return false;  // abandoned
-    const platform::FieldSpec& field = writer_.spec().fields[columns::kRecordNumberColumn];
-    platform::packed_encode(highest_ + place, rec + field.offset, static_cast<int>(field.width));
-    return true;
-  }
-
-  platform::RecordQueue& queue_;
-  std::vector<Table>& tables_;
-  ChecklistImport& checklists_;
-  const int64_t& highest_;
-  const platform::BatchLog log_;
-  std::vector<uint8_t> record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
-  std::vector<uint8_t> note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
-  platform::IndexedFile writer_{CARDFILE.spec(), record_.data(), note_.data()};
-  std::thread thread_;
-  std::string error_;  // the thread's until it is joined
-};
-
 }  // namespace
 
 int import_command(int argc, char** argv) {
@@ -756,7 +573,7 @@ int import_command(int argc, char** argv) {
     return failure(kNothing + error);
   }
   ImportWriter writer(cards.queue(), import.tables(), import.checklists(), import.highest(),
-                      {local_time_now(), path});
+                      import_batch_log(path));
   import.check(text, [&] { writer.start();
 });
 const size_t would_add = dry_run ? import.show_preview() : 0;

@@ -97,6 +97,94 @@ int run_with(sqlite3* db, const std::string& sql, int64_t value) {
 
 }  // namespace
 
+// ---- the batch of a bulk add ----
+
+// The batch's own row, numbered after the last one, and the batch of its records' rows.
+Error IndexedFile::Impl::BulkWrite::begin_batch() {
+  const BatchTables& b = file_.spec.batches;
+  if (!file_.keeps_batches()) return kWriteError;
+  int rc = query_int_on(
+      conn_.db, "SELECT coalesce(max(batch), 0) + 1 FROM main." + std::string(b.batches), &batch_);
+  if (rc == SQLITE_OK)
+    rc = each_row_on(
+        conn_.db,
+        "INSERT INTO main." + std::string(b.batches) + "(batch, made, source) VALUES (?1, ?2, ?3)",
+        [](sqlite3_stmt*) { return false; },
+        [this](sqlite3_stmt* s) {
+          sqlite3_bind_int64(s, 1, batch_);
+          sqlite3_bind_text(s, 2, log_->made.c_str(), -1, SQLITE_STATIC);
+          sqlite3_bind_text(s, 3, log_->source.c_str(), -1, SQLITE_STATIC);
+        });
+  if (rc != SQLITE_OK) return write_error(rc);
+  // Per record: the batch, its name and its digest, as three numbers.
+  logged_.emplace(conn_.db, "main." + std::string(b.records) + "(batch, name, digest, rid)", 3,
+                  3 * sizeof(int64_t), [](sqlite3_stmt* s, int first, const uint8_t* bytes) {
+                    for (int i = 0; i < 3; ++i) {
+                      int64_t v = 0;
+                      std::memcpy(&v, bytes + i * sizeof v, sizeof v);
+                      if (const int rc = sqlite3_bind_int64(s, first + i, v); rc != SQLITE_OK)
+                        return rc;
+                    }
+                    return SQLITE_OK;
+                  });
+  return kOk;
+}
+
+// The records of the other files, each by its data file's name.
+Error IndexedFile::Impl::BulkWrite::log_others() {
+  const std::string sql = "INSERT INTO main." + std::string(file_.spec.batches.others) +
+                          "(batch, file, rid) VALUES (?1, ?2, ?3)";
+  Stmt s;
+  int rc = prepare_once(conn_.db, sql, &s);
+  for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i) {
+    for (int64_t rid : targets_[i].logged) {
+      sqlite3_bind_int64(s.get(), 1, batch_);
+      sqlite3_bind_text(s.get(), 2, targets_[i].file->data_name.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(s.get(), 3, rid);
+      rc = Connection::run(s.get());
+      if (rc != SQLITE_OK) break;
+    }
+  }
+  return rc == SQLITE_OK ? kOk : write_error(rc);
+}
+
+// The bulk add's connection: every data file and note file, no key file, in one deferred
+// transaction (each file is locked as the transaction first reads or writes it). SQLite attaches
+// only so many files to a connection (10 unless built otherwise): more are refused before any
+// is written.
+Error IndexedFile::Impl::BulkWrite::connect() {
+  int rc = store::connect(file_.data_path(), "rw", &conn_.db);
+  int attached = 0;
+  for (const BulkTarget& t : targets_) attached += (t.schema != "main") + !t.note_schema.empty();
+  if (rc == SQLITE_OK && attached > sqlite3_limit(conn_.db, SQLITE_LIMIT_ATTACHED, -1))
+    return kWriteError;
+  for (const BulkTarget& t : targets_) {
+    if (rc == SQLITE_OK && t.schema != "main")
+      rc = attach_on(conn_.db, t.file->data_path(), t.schema);
+    if (rc == SQLITE_OK && !t.note_schema.empty())
+      rc = attach_on(conn_.db, t.file->memo_path(), t.note_schema);
+  }
+  for (const BulkTarget& t : targets_) {
+    if (rc == SQLITE_OK) rc = configure_on(conn_.db, t.schema);
+    if (rc == SQLITE_OK && !t.note_schema.empty()) rc = configure_on(conn_.db, t.note_schema);
+  }
+  if (rc == SQLITE_OK) rc = exec_on(conn_.db, "BEGIN DEFERRED");
+  return rc == SQLITE_OK ? kOk : write_error(rc);
+}
+
+void IndexedFile::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                          const std::vector<BulkAdd>& with, const BatchLog& log) {
+  try {
+    Impl::BulkWrite bulk(*impl_, Impl::BulkWrite::parts_of(with), &log);
+    store::set_error(bulk.from_queue(queue, complete));
+  } catch (...) {
+    impl_->rollback();
+    store::set_error(kWriteError);
+  }
+}
+
+// ---- digests, the last batch, its removal ----
+
 uint64_t IndexedFile::Impl::digest_of(const uint8_t* rec, const uint8_t* note) const {
   Digest d;
   for (const FieldSpec& f : spec.fields) {
