@@ -92,6 +92,8 @@ class ListPrinter {
   void read_again(platform::RecordPointer pointer);
   // False once the list has ended before its end: Ctrl-Esc, a failed printer, a failed read.
   bool going() const { return !ended_; }
+  // The body lines printed on the current page since its header.
+  int page_lines() const { return report_.body_lines(); }
 
  private:
   friend void print_list(const ListSpec&, CardReader&, const std::function<void(ListPrinter&)>&);
