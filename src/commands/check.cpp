@@ -1,10 +1,11 @@
 // hobbydex check: SQLite's integrity check of every file, every key file against the records,
-// duplicate record numbers, notes without a card, and (as warnings) card values missing from
-// their lookup tables. One line per finding on standard output, and one saying what was checked
+// duplicate record numbers, notes without a card, wants without their checklist, and (as
+// warnings) card values missing from their lookup tables and checklists whose number list
+// cannot be read. One line per finding on standard output, and one saying what was checked
 // when nothing but warnings was found; exit 1 when there is a problem (warnings alone: 0).
-// --repair rebuilds the key files and removes notes without a card, and marks each finding
-// "(repaired)" or "(not repaired: REASON)" by a check of it made again; it never changes a
-// card. Refused while the program runs on the collection.
+// --repair rebuilds the key files and removes notes without a card and wants without their
+// checklist, and marks each finding "(repaired)" or "(not repaired: REASON)" by a check of it
+// made again; it never changes a card. Refused while the program runs on the collection.
 #include <getopt.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/check_checklists.h"
 #include "commands/collection.h"
 #include "commands/command_line.h"
 #include "data/columns.h"
@@ -93,6 +95,8 @@ int check_command(int argc, char** argv) {
     findings.push_back({f->name() + ": " + platform::error_text(), false});
     readable = false;
   }
+  std::vector<std::string> list_warnings;
+  if (readable && cannot_go_on.empty()) check_checklists(findings, list_warnings, repair);
   // A finding is told as repaired only when a check of the same thing after the repair found it
   // mended; a repair that did not mend it says why.
   bool problem = false;
@@ -109,6 +113,7 @@ int check_command(int argc, char** argv) {
   std::vector<std::string> warnings;
   if (readable && cannot_go_on.empty()) {
     warnings = lookup_warnings(cards);
+    warnings.insert(warnings.end(), list_warnings.begin(), list_warnings.end());
     if (platform::error_code() == platform::StoreError::kTempError)
       cannot_go_on = store_failure(CARDFILE);
     for (const std::string& w : warnings) std::printf("%s\n", w.c_str());

@@ -182,6 +182,13 @@ class ImportCheck {
       if (table == "cards") check_card(r, csv);
     }
     take_read_problems();
+    // The checklists' lookup values, once the cards' new entries are known too.
+    if (!csv)
+      checklists_.check_lookups([&](const ChecklistLookup& v) {
+        for (Table& t : tables_)
+          if (t.spec == v.table) return holds_or_adds(t, v.key, v.blank);
+        return false;
+      });
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -427,17 +434,8 @@ class ImportCheck {
       if (refused[t.spec->card_column]) continue;  // told already, not looked up as a blank
       const columns::Column& c = cols[t.spec->card_column];
       const std::string key = bytes_of(c);
-      if (t.holds(key)) continue;
       const bool blank = key.find_first_not_of(' ') == std::string::npos;
-      if (add_lookups_ == AddLookups::Yes && !blank) {
-        // A new entry: its key is the card's value, and a category or grade is named by it.
-        t.spec->file->clear();
-        for (const columns::Column& f : t.spec->fields)
-          std::memcpy(f.text, key.data(), std::min(f.width, key.size()));
-        t.add(std::string(static_cast<const char*>(t.spec->file->record_buffer()),
-                          t.spec->file->spec().record_size));
-        continue;
-      }
+      if (holds_or_adds(t, key, blank)) continue;
       const std::string column(c.name);
       if (blank)
         problems_.add_shared(r.line, column,
@@ -460,6 +458,19 @@ class ImportCheck {
                    reinterpret_cast<const uint8_t*>(NOTES.bytes));
       ++cards_;
     }
+  }
+
+  // Whether the table holds an entry of this key, or, with --add-lookups and a key that is not
+  // blank, gets one: its key is the value, and a category or grade is named by it.
+  bool holds_or_adds(Table& t, const std::string& key, bool blank) {
+    if (t.holds(key)) return true;
+    if (add_lookups_ == AddLookups::No || blank) return false;
+    t.spec->file->clear();
+    for (const columns::Column& f : t.spec->fields)
+      std::memcpy(f.text, key.data(), std::min(f.width, key.size()));
+    t.add(std::string(static_cast<const char*>(t.spec->file->record_buffer()),
+                      t.spec->file->spec().record_size));
+    return true;
   }
 
   bool dry_run_;  // nothing is written: the cards are shown

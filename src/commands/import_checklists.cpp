@@ -135,7 +135,10 @@ void ChecklistImport::check(const std::string& table, const ImportRecord& r) {
       problem(r.line, "NUMBERLIST", platform::cp437_to_utf8(list.error->message));
       good = false;
     }
-    if (good) lists_.push_back({bytes(&WNL::RECORD, sizeof WNL::RECORD), bytes(&NUMBERLIST, 150)});
+    if (good) {
+      lists_.push_back({bytes(&WNL::RECORD, sizeof WNL::RECORD), bytes(&NUMBERLIST, 150)});
+      list_lines_.push_back(r.line);
+    }
     return;
   }
   // A want: its card number kept as the checklists compare it.
@@ -167,6 +170,18 @@ void ChecklistImport::finish() {
     (void)WNL::CHECKLISTNUMBER.set_scaled(checklist::kGradeOrderRecord);
     NUMBERLIST = checklist::grade_order_note(grade_order_);
     lists_.push_back({bytes(&WNL::RECORD, sizeof WNL::RECORD), bytes(&NUMBERLIST, 150)});
+  }
+}
+
+void ChecklistImport::check_lookups(const std::function<bool(const ChecklistLookup&)>& holds) {
+  for (size_t i = 0; i < list_lines_.size(); ++i) {
+    WNL::Record r;
+    std::memcpy(&r, lists_[i].first.data(), sizeof r);
+    for (const ChecklistLookup& v : checklist_lookups(r)) {
+      if (holds(v)) continue;
+      problems_.add_shared(list_lines_[i], v.column, not_in_table(v),
+                           v.blank ? "" : "--add-lookups adds it");
+    }
   }
 }
 

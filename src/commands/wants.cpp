@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/checklist_write.h"
 #include "commands/collection.h"
 #include "commands/command_line.h"
 #include "commands/exchange.h"
@@ -28,7 +29,9 @@ constexpr const char* kWantsUsage =
 constexpr const char* kChecklistUsage =
     "usage: hobbydex checklist list [--directory=DIR]\n"
     "       hobbydex checklist add NAME --category=C --company=COMPANY --year=Y --numbers=SPEC "
-    "[--grade=G] [--directory=DIR]";
+    "[--grade=G] [--directory=DIR]\n"
+    "       hobbydex checklist import NAME --category=C --company=COMPANY --year=Y [--grade=G] "
+    "[--directory=DIR] FILE.csv";
 
 using Format = ListFormat;
 
@@ -190,96 +193,10 @@ int wants_command(int argc, char** argv) {
   return std::fflush(stdout) == 0 ? kSuccess : failure("standard output: cannot write");
 }
 
-namespace {
-
-// hobbydex checklist add: one checklist written, numbered one more than the highest.
-int add_checklist(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"category", required_argument, nullptr, 'c'}, {"company", required_argument, nullptr, 'o'},
-      {"year", required_argument, nullptr, 'y'},     {"numbers", required_argument, nullptr, 'n'},
-      {"grade", required_argument, nullptr, 'g'},    {"directory", required_argument, nullptr, 'd'},
-      {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
-  };
-  std::map<std::string, std::string> given;  // column, value (UTF-8)
-  std::string dir = ".";
-  const int status = read_options(
-      argc, argv, kOptions, kChecklistUsage, 1, dir,
-      [&](int option) {
-        static const std::map<int, std::string> columns{{'c', "CATEGORY"},
-                                                        {'o', "COMPANY"},
-                                                        {'y', "YEAR"},
-                                                        {'n', "NUMBERLIST"},
-                                                        {'g', "TARGETGRADE"}};
-        given[columns.at(option)] = optarg;
-        return -1;
-      },
-      Operands::kAnywhere);
-  if (status >= 0) return status;
-  if (optind == argc) return usage_error("no checklist name", kChecklistUsage);
-  given["CHECKLISTNAME"] = argv[optind];
-  for (const char* needed : {"CATEGORY", "COMPANY", "YEAR", "NUMBERLIST"})
-    if (!given.count(needed))
-      return usage_error(
-          std::string("no --") + (std::string_view(needed) == "NUMBERLIST" ? "numbers"
-                                  : std::string_view(needed) == "CATEGORY" ? "category"
-                                  : std::string_view(needed) == "COMPANY"  ? "company"
-                                                                           : "year"),
-          kChecklistUsage);
-  if (!enter_directory(dir)) return kFailure;
-
-  // The values as the checklist's form would take them.
-  WANTLIST.clear();
-  const auto& fields = columns::checklist_tables().front().fields;
-  for (const columns::Column& c : fields) {
-    if (c.kind == columns::Kind::Note || !given.count(std::string(c.name))) continue;
-    if (std::string why = columns::set_value(c, given[std::string(c.name)]); !why.empty())
-      return failure(std::string(c.name) + ": " + why);
-  }
-  if (WNL::CHECKLISTNAME.blank()) return failure("CHECKLISTNAME: required");
-  const std::string numbers = platform::utf8_to_cp437(given["NUMBERLIST"]);
-  const checklist::NumberList list = checklist::parse_number_list(numbers);
-  if (list.error) return failure("NUMBERLIST: " + utf8(list.error->message));
-  const std::string note = checklist::number_list_note(numbers);
-  if (note.empty()) return failure("NUMBERLIST: longer than the 3 lines of 50 characters it has");
-  const WNL::Record record = WNL::RECORD;
-
-  // The collection, locked: refused while the program runs on it.
-  CARDFILE.open();
-  if (platform::error_code() == platform::StoreError::kFileNotFound)
-    return failure("no collection in " + dir);
-  if (platform::error_code() != platform::StoreError::kOk &&
-      platform::error_code() != platform::StoreError::kRebuildKeys)
-    return failure(store_failure(CARDFILE));
-  WANTLIST.open();
-  if (platform::error_code() == platform::StoreError::kFileNotFound) WANTLIST.create();
-  if (platform::error_code() == platform::StoreError::kRebuildKeys) WANTLIST.rebuild_keys();
-  if (platform::error_code() != platform::StoreError::kOk) {
-    const std::string why = store_failure(WANTLIST);
-    close_collection();
-    return failure(why);
-  }
-  const int64_t highest = WANTLIST.largest(0);
-  WNL::RECORD = record;
-  (void)WNL::CHECKLISTNUMBER.set_scaled(highest + 1);
-  NUMBERLIST = note;
-  WANTLIST.add();
-  const int e = platform::error_code();
-  const std::string why = store_failure(WANTLIST);
-  close_collection();
-  if (e == platform::StoreError::kDuplicateKey)
-    return failure(std::string("CHECKLISTNAME: \"")
-                       .append(utf8(record.CHECKLISTNAME.trimmed()))
-                       .append("\" is taken"));
-  if (e != platform::StoreError::kOk) return failure(why);
-  std::printf("checklist %lld added: %zu numbers\n", static_cast<long long>(highest + 1),
-              list.numbers.size());
-  return kSuccess;
-}
-
-}  // namespace
-
 int checklist_command(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "add") return add_checklist(argc - 1, argv + 1);
+  if (argc >= 2 && std::string_view(argv[1]) == "import")
+    return import_checklist(argc - 1, argv + 1);
   if (argc < 2 || std::string_view(argv[1]) != "list") {
     if (argc >= 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
       std::puts(kChecklistUsage);

@@ -41,7 +41,7 @@ TEST_F(ChecklistFilesTest, ExportWritesTheChecklistsTheirWantsAndTheGradeOrder) 
             "\"B\", \"COMPANY\": \"TOPPERS\", \"YEAR\": 1987, \"TARGETGRADE\": \"EX\", "
             "\"NUMBERLIST\": \"1-20, 5T-8T\"},\n"
             "    {\"CHECKLISTNUMBER\": 2, \"CHECKLISTNAME\": \"THE \\\"BIG\\\" MÜNZE SET\", "
-            "\"CATEGORY\": \"F\", \"COMPANY\": \"FLEERCO\", \"YEAR\": 1989, \"TARGETGRADE\": "
+            "\"CATEGORY\": \"H\", \"COMPANY\": \"FLEERÉS\", \"YEAR\": 1989, \"TARGETGRADE\": "
             "\"\", \"NUMBERLIST\": \"1-10\"}\n"
             "  ],\n"
             "  \"wants\": [\n"
@@ -100,6 +100,19 @@ TEST_F(ChecklistFilesTest, ImportRefusesTakenChecklistsAndWantsWithoutOne) {
       {R"("gradeorder": [
  {"GRADECODE": "EX"}, {"GRADECODE": "MT"}])",
        "in.json:4: gradeorder: the collection keeps another grade order\n"},
+      // The category, company and target grade must be in their tables.
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "F", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:4: CATEGORY: \"F\" is not in CATEGORY.DAT (--add-lookups adds it)\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "FLEERCO", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:4: COMPANY: \"FLEERCO\" is not in CARDCOMP.DAT (--add-lookups adds it)\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "B", "COMPANY": "TOPPERS", "YEAR": 1990, "TARGETGRADE": "nm", "NUMBERLIST": "1-5"}])",
+       "in.json:4: TARGETGRADE: \"NM\" is not in GRADES.DAT (--add-lookups adds it)\n"},
+      {R"("checklists": [
+ {"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "", "COMPANY": "TOPPERS", "YEAR": 1990, "NUMBERLIST": "1-5"}])",
+       "in.json:4: CATEGORY: blank, and CATEGORY.DAT has no blank entry\n"},
   };
   for (const auto& c : cases) {
     cli::write_file(base_ / "in.json", "{\n  \"cards\": [],\n  " + c.members + "\n}\n");
@@ -120,6 +133,28 @@ TEST_F(ChecklistFilesTest, ImportRefusesTakenChecklistsAndWantsWithoutOne) {
   const std::string after = hobbydex({"export", "--format=json", "--directory=coll"}).out;
   EXPECT_NE(after.find("\"CHECKLISTNAME\": \"NEW\""), std::string::npos) << after;
   EXPECT_NE(after.find("{\"CHECKLISTNUMBER\": 5, \"CARDNUMBER\": \"U7\""), std::string::npos)
+      << after;
+}
+
+TEST_F(ChecklistFilesTest, ImportTakesAChecklistsLookupValuesFromTheFileOrAddsThem) {
+  // The category and company come with the file's lookup tables; the grade is added by
+  // --add-lookups, as a card's is.
+  cli::write_file(base_ / "in.json", R"({"cards": [],
+"categories": [{"CATEGORIES": "FOOTBALL", "CATCODE": "F"}],
+"companies": [{"CARDCOMPANY": "FLEERCO"}],
+"checklists": [{"CHECKLISTNUMBER": 5, "CHECKLISTNAME": "A", "CATEGORY": "F", "COMPANY": "FLEERCO", "YEAR": 1990, "TARGETGRADE": "NM", "NUMBERLIST": "1-5"}]}
+)");
+  cli::Result r = hobbydex({"import", "--directory=coll", "in.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "in.json:4: TARGETGRADE: \"NM\" is not in GRADES.DAT (--add-lookups adds it)\n"
+            "hobbydex: nothing imported: 1 problem in 1 line\n");
+  r = hobbydex({"import", "--add-lookups", "--directory=coll", "in.json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 cards imported\n1 checklist and 0 wants imported\n");
+  const std::string after = hobbydex({"export", "--format=json", "--directory=coll"}).out;
+  EXPECT_NE(after.find("{\"GRADING\": \"NM\", \"GRADECODE\": \"NM\"}"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"CATEGORY\": \"F\", \"COMPANY\": \"FLEERCO\""), std::string::npos)
       << after;
 }
 
@@ -289,6 +324,16 @@ TEST_F(ChecklistFilesTest, ChecklistAddWritesOneNumberedAfterTheHighest) {
        1,
        "hobbydex: YEAR: not a number of the form ###0\n"},
       {{"X", "--category=F", "--company=X", "--numbers=1"}, 2, ""},
+      // The category, company and grade must be in their tables.
+      {{"X", "--category=F", "--company=TOPPERS", "--year=1990", "--numbers=1"},
+       1,
+       "hobbydex: CATEGORY: \"F\" is not in CATEGORY.DAT\n"},
+      {{"X", "--category=B", "--company=Fleerco", "--year=1990", "--numbers=1"},
+       1,
+       "hobbydex: COMPANY: \"FLEERCO\" is not in CARDCOMP.DAT\n"},
+      {{"X", "--category=B", "--company=TOPPERS", "--year=1990", "--numbers=1", "--grade=nm"},
+       1,
+       "hobbydex: TARGETGRADE: \"NM\" is not in GRADES.DAT\n"},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{"checklist", "add"};

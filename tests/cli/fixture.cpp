@@ -171,7 +171,7 @@ void add_checklists(const fs::path& dir, const std::string& grade_order,
 void add_standard_checklists(const fs::path& dir) {
   add_checklists(dir, "MT EX",
                  {{1, "1987 TOPPERS", "B", "TOPPERS", 1987, "EX", "1-20, 5T-8T"},
-                  {2, "THE \"BIG\" M\x9ANZE SET", "F", "FLEERCO", 1989, "", "1-10"}},
+                  {2, "THE \"BIG\" M\x9ANZE SET", "H", "FLEER\x90S", 1989, "", "1-10"}},
                  {{1, "7", "RYAN, NOLAN", 1250}, {1, "6T", "", 0}, {2, "3", "O'BRIEN", 99}});
 }
 
