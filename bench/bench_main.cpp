@@ -20,6 +20,7 @@
 
 #include "bare.h"
 #include "cards/cards.h"
+#include "checklists.h"
 #include "commands.h"
 #include "data/files.h"
 #include "data/globals.h"
@@ -820,6 +821,7 @@ int main(int argc, char** argv) {
   bench::declare_find_window_figures();
   bench::declare_terminal_figures();
   bench::declare_summary_figures();
+  bench::declare_checklist_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -834,6 +836,7 @@ int main(int argc, char** argv) {
   bench::register_find_window_benchmarks();
   bench::register_terminal_benchmarks();
   bench::register_summary_benchmarks();
+  bench::register_checklist_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

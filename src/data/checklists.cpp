@@ -13,45 +13,21 @@ namespace checklist {
 
 namespace {
 
-// The places of the set's fields and the card's in CARDFILE's layout.
-int card_field(std::string_view name) {
-  const auto& fields = cardfile_spec().fields;
-  for (size_t i = 0; i < fields.size(); ++i)
-    if (name == fields[i].name) return static_cast<int>(i);
-  return -1;
-}
-
-platform::Predicate equal_text(int field, std::string text) {
-  platform::Predicate p;
-  p.kind = platform::Predicate::Kind::Compare;
-  p.operand.field = field;
-  p.comparison = platform::Comparison::Equal;
-  p.text = std::move(text);
-  return p;
-}
-
-platform::Predicate equal_number(int field, int64_t number) {
-  platform::Predicate p;
-  p.kind = platform::Predicate::Kind::Compare;
-  p.operand.field = field;
-  p.comparison = platform::Comparison::Equal;
-  p.number = number;
-  return p;
-}
-
 using Set = std::tuple<std::string, std::string, int64_t>;  // category, company, year
 
 }  // namespace
 
 Checklist checklist_in_buffers() {
+  // Each text made whole before it is kept (an assignment from the view draws a false
+  // -Wrestrict from GCC 12 once inlined).
   Checklist c;
   c.number = WNL::CHECKLISTNUMBER.value();
-  c.name = WNL::CHECKLISTNAME.trimmed();
-  c.category = WNL::CATEGORY.trimmed();
-  c.company = WNL::COMPANY.trimmed();
+  c.name = std::string(WNL::CHECKLISTNAME.trimmed());
+  c.category = std::string(WNL::CATEGORY.trimmed());
+  c.company = std::string(WNL::COMPANY.trimmed());
   c.year = WNL::YEAR.value();
-  c.target = WNL::TARGETGRADE.trimmed();
-  c.list_text = NUMBERLIST.trimmed();
+  c.target = std::string(WNL::TARGETGRADE.trimmed());
+  c.list_text = std::string(NUMBERLIST.trimmed());
   c.list = parse_number_list(c.list_text);
   return c;
 }
@@ -161,35 +137,21 @@ std::map<int64_t, std::vector<Copy>> read_copies(const std::vector<Checklist>& l
     lists_of_set[{c.category, c.company, c.year}].push_back(c.number);
   }
   platform::set_store_error(platform::StoreError::kOk);
-  if (lists_of_set.empty()) return out;
-
-  static const int category = card_field("CATEGORY"), company = card_field("ISSUECOMPANY"),
-                   year = card_field("ISSUEYEAR");
-  platform::Predicate where;
-  where.kind = platform::Predicate::Kind::Or;
+  // Each set's cards are a stretch of the company key (company, year, category, number).
   for (const auto& [set, numbers] : lists_of_set) {
-    platform::Predicate one;
-    one.kind = platform::Predicate::Kind::And;
-    one.parts = {equal_text(category, std::get<0>(set)), equal_text(company, std::get<1>(set)),
-                 equal_number(year, std::get<2>(set))};
-    where.parts.push_back(std::move(one));
-  }
-  platform::Found found;
-  CARDFILE.find(where, {}, {}, found);
-  if (platform::error_code() != platform::StoreError::kOk) return out;
-  for (const platform::RecordPointer p : found.pointers) {
-    CARDFILE.read_by_pointer(p);
-    if (platform::error_code() == platform::StoreError::kRecordNotFound) continue;
+    CARDFILE.clear();
+    SCF::ISSUECOMPANY = std::get<1>(set);
+    SCF::CATEGORY = std::get<0>(set);
+    // The checklist's fields are as wide as the card's.
+    if (!SCF::ISSUEYEAR.set_scaled(std::get<2>(set))) continue;
+    CARDFILE.scan_prefix(SCF::COMPANY, 3, [&, &numbers = numbers] {
+      const Copy copy{query::card_number_key(SCF::CARDNUMBER.trimmed()),
+                      std::string(SCF::CARDGRADE.trimmed()), CARDFILE.pointer()};
+      for (const int64_t number : numbers) out[number].push_back(copy);
+      return true;
+    });
     if (platform::error_code() != platform::StoreError::kOk) return out;
-    const Set set{std::string(SCF::CATEGORY.trimmed()), std::string(SCF::ISSUECOMPANY.trimmed()),
-                  SCF::ISSUEYEAR.value()};
-    const auto it = lists_of_set.find(set);
-    if (it == lists_of_set.end()) continue;
-    const Copy copy{query::card_number_key(SCF::CARDNUMBER.trimmed()),
-                    std::string(SCF::CARDGRADE.trimmed()), p};
-    for (const int64_t number : it->second) out[number].push_back(copy);
   }
-  platform::set_store_error(platform::StoreError::kOk);
   return out;
 }
 

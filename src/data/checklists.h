@@ -84,9 +84,9 @@ struct Progress {
 Progress progress(const Checklist& list, const std::vector<Copy>& copies,
                   const std::vector<std::string>& grade_order);
 
-// The copies of each checklist's set among the cards, in one query of CARDFILE (through its
-// buffers; the note is not read), by checklist number. Cards whose number no checklist has
-// are among them too (progress() passes them over).
+// The copies of each checklist's set among the cards, by checklist number: each set's cards
+// read as a stretch of CARDFILE's company key (through its buffers, which it changes). Cards
+// whose number no checklist has are among them too (progress() passes them over).
 std::map<int64_t, std::vector<Copy>> read_copies(const std::vector<Checklist>& lists);
 
 }  // namespace checklist

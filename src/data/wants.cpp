@@ -10,13 +10,19 @@ Wants read_wants(std::optional<int64_t> checklist) {
     platform::set_store_error(platform::StoreError::kOk);
     return out;
   }
-  WANTS.scan(WNT::WANTKEY, [&] {
-    const int64_t number = WNT::CHECKLISTNUMBER.value();
-    if (!checklist || number == *checklist)
-      out[{number, std::string(WNT::CARDNUMBER.trimmed())}] = {std::string(WNT::PLAYER.trimmed()),
-                                                               WNT::PRICE.value()};
+  const auto each = [&] {
+    out[{WNT::CHECKLISTNUMBER.value(), std::string(WNT::CARDNUMBER.trimmed())}] = {
+        std::string(WNT::PLAYER.trimmed()), WNT::PRICE.value()};
     return true;
-  });
+  };
+  if (!checklist) {
+    WANTS.scan(WNT::WANTKEY, each);
+    return out;
+  }
+  // One checklist's wants are a stretch of the want key (checklist number, card number).
+  WANTS.clear();
+  if (!WNT::CHECKLISTNUMBER.set_scaled(*checklist)) return out;
+  WANTS.scan_prefix(WNT::WANTKEY, 1, each);
   return out;
 }
 

@@ -606,6 +606,8 @@ struct IndexedFile::Impl : store::FileLayout,
   Error scan(int k, const std::function<bool()>& each);
   // A pass in order k without its key file: the keys made from the records and sorted.
   Error scan_sorted(int k, const std::function<bool()>& each);
+  // scan() of the range of key k whose first `fields` components hold the buffer's values.
+  Error scan_prefix(int k, size_t fields, const std::function<bool()>& each);
   Error backup_to(const std::string& dir);
 
   // ---- the check (check.cpp) ----------------------------------------------------------------

@@ -166,6 +166,59 @@ Error IndexedFile::Impl::scan_sorted(int k, const std::function<bool()>& each) {
   return e;
 }
 
+Error IndexedFile::Impl::scan_prefix(int k, size_t fields, const std::function<bool()>& each) {
+  if (!open) return kFileNotOpen;
+  if (k < 0 || k >= static_cast<int>(spec.keys.size()) || fields == 0 ||
+      fields > spec.keys[static_cast<size_t>(k)].fields.size())
+    return kRecordNotFound;
+  const size_t key = static_cast<size_t>(k);
+  std::string low;
+  make_key(record, key, low);
+  size_t width = 0;
+  for (size_t i = 0; i < fields; ++i) width += spec.fields[spec.keys[key].fields[i]].width;
+  low.resize(width);
+  if (!key_attached[key]) {
+    // Without its key file: every record, each one's key compared.
+    std::string own;
+    return scan(-1, [&] {
+      make_key(record, key, own);
+      return own.compare(0, width, low) != 0 || each();
+    });
+  }
+  if (auto e = hold_snapshot(); e != kOk) return e;
+  drop_streams();
+  // Every key that begins with the bytes is at least them and less than them followed by more
+  // 0xFF bytes than a key has left.
+  const std::string high = low + std::string(key_width[key] - width + 1, '\xFF');
+  Error e = kOk;
+  const int rc = each_row(
+      "SELECT r.rid" + record_columns + order_from(k) +
+          " WHERE e.key >= ?1 AND e.key < ?2 ORDER BY e.key, e.rid",
+      [&](sqlite3_stmt* s) {
+        if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
+          e = kRebuildKeys;  // an entry without its record
+          return false;
+        }
+        load_row(s, 1, record, memo);
+        current = static_cast<RecordPointer>(sqlite3_column_int64(s, 0));
+        return each();
+      },
+      [&](sqlite3_stmt* s) {
+        bind_blob(s, 1, low);
+        bind_blob(s, 2, high);
+      });
+  if (e != kOk) return e;
+  return rc == SQLITE_OK ? kOk : read_error(rc);
+}
+
+void IndexedFile::scan_prefix(int key, size_t fields, const std::function<bool()>& each) {
+  try {
+    store::set_error(impl_->scan_prefix(key, fields, each));
+  } catch (...) {
+    store::set_error(kReadError);
+  }
+}
+
 void IndexedFile::open_read_only() {
   try {
     store::set_error(impl_->open_read_only());

@@ -518,6 +518,11 @@ class IndexedFile {
   // to stop. Memory does not grow with the file, but where the key file was left out: then
   // the records are sorted by their keys first (an order of numbers alone by SQLite).
   void scan(int key, const std::function<bool()>& each);
+  // The same pass over the records whose key `key` begins with the values its first `fields`
+  // fields hold now in the record buffer (a stretch of that key's order: the cards of one set by
+  // the company key's company, year and category), in that key's order; where its key file was
+  // left out, every record is read and those whose key begins so are handed on, in record order.
+  void scan_prefix(int key, size_t fields, const std::function<bool()>& each);
   // Copies the data file and the note file, as one moment of both, into directory `dir` under
   // their own names (NAME.DAT, NAME.MEM), which must not exist there (80). The key files are
   // not copied: opening the copy rebuilds them (46). Each copy is proved by SQLite's integrity

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1335,6 +1336,55 @@ TEST_F(SmallFile, APassOfAFewFieldsComesInTheKeysOrderAndLoadsOnlyItsFields) {
   file.read_next();
   EXPECT_EQ(record_bytes(), stored[file.pointer()]) << "every field again";
   EXPECT_EQ(note_bytes(), notes[file.pointer()]);
+}
+
+TEST_F(SmallFile, APassOverAStretchOfAKeyReadsTheRecordsWhoseKeyBeginsWithTheBuffersValues) {
+  create_with({{"DELTA", 10, 300, "ONE"},
+               {"ALPHA", 20, 200, ""},
+               {"DELTA", 30, 100, "THREE"},
+               {"DELTAS", 40, 100, ""},
+               {"DELT", 50, 100, ""},
+               {"FOXTROT", 60, 50, ""},
+               {"DELTA", 70, -5, ""}});
+  // What a pass hands on: each record's pointer, quantity and note.
+  const auto pass = [&](const char* name, std::optional<int64_t> price, size_t fields,
+                        size_t stop_after = 100) {
+    rec = SmallRecord{};
+    rec.name = name;
+    if (price) EXPECT_TRUE(rec.price.set_scaled(*price));
+    std::vector<std::string> seen;
+    file.scan_prefix(kByName, fields, [&] {
+      seen.push_back(std::to_string(file.pointer()) + " " + std::to_string(rec.qty.value()) + " " +
+                     std::string(note.trimmed()));
+      return seen.size() < stop_after;
+    });
+    EXPECT_EQ(error_code(), 0) << error_text();
+    return seen;
+  };
+  using Seen = std::vector<std::string>;
+  enum class Open { Writing, ReadingOnly, WithoutTheKeyFile };
+  for (const Open how : {Open::Writing, Open::ReadingOnly, Open::WithoutTheKeyFile}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    file.close();
+    if (how == Open::WithoutTheKeyFile) fs::remove("SMALL.K01");
+    if (how == Open::Writing)
+      file.open();
+    else
+      file.open_read_only();
+    ASSERT_EQ(error_code(), 0) << error_text();
+    // In the key's order (name, price); without the key file, in record order. DELT and DELTAS
+    // are other names, whatever bytes they share.
+    const Seen in_order = how == Open::WithoutTheKeyFile ? Seen{"1 10 ONE", "3 30 THREE", "7 70 "}
+                                                         : Seen{"7 70 ", "3 30 THREE", "1 10 ONE"};
+    EXPECT_EQ(pass("DELTA", std::nullopt, 1), in_order);
+    EXPECT_EQ(pass("DELTA", 100, 2), Seen{"3 30 THREE"});
+    EXPECT_EQ(pass("DELTA", 100, 1, 1).size(), 1u);  // the pass stops when told
+    EXPECT_EQ(pass("BRAVO", std::nullopt, 1), Seen{});
+    for (const size_t fields : {size_t{0}, size_t{3}}) {
+      file.scan_prefix(kByName, fields, [] { return true; });
+      EXPECT_EQ(error_code(), StoreError::kRecordNotFound) << fields;
+    }
+  }
 }
 
 TEST_F(SmallFile, ClearedBuffersSortBeforeAndAfterEveryRecord) {
