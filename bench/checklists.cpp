@@ -249,10 +249,9 @@ void BM_Checklists(benchmark::State& state) {
 }  // namespace
 
 void declare_checklist_figures() {
-  declare("13a", "CHECKLISTS' rows, 50 checklists of 792: every checklist, progress, cost",
-          Clock::kWall, 0.050,
+  declare("13a", "CHECKLISTS: 50 rows of 792 numbers, progress, cost", Clock::kWall, 0.050,
           "SELECT number, grade of each set's cards (company index), 50 times");
-  declare("13b", "one checklist's grid: its numbers, copies and wants", Clock::kWall, 0.020,
+  declare("13b", "one checklist's grid: numbers, copies, wants", Clock::kWall, 0.020,
           "the same SELECT for its one set");
   declare("13c", "WANT LIST of every checklist printed to a file", Clock::kWall, 0.300,
           "the 50 SELECTs, then each set's missing numbers ten to a line to a file");
