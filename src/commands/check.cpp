@@ -1,8 +1,9 @@
 // hobbydex check: SQLite's integrity check of every file, every key file against the records,
 // duplicate record numbers, notes without a card, wants without their checklist, and (as
 // warnings) card values missing from their lookup tables and checklists whose number list
-// cannot be read. One line per finding on standard output, and one saying what was checked
-// when nothing but warnings was found; exit 1 when there is a problem (warnings alone: 0).
+// cannot be read or whose values are missing from theirs. One line per finding on standard output,
+// and one saying what was checked when nothing but warnings was found; exit 1 when there is a
+// problem (warnings alone: 0).
 // --repair rebuilds the key files and removes notes without a card and wants without their
 // checklist, and marks each finding "(repaired)" or "(not repaired: REASON)" by a check of it
 // made again; it never changes a card. Refused while the program runs on the collection.

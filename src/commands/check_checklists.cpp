@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "commands/checklist_write.h"
 #include "data/checklists.h"
+#include "data/columns.h"
 #include "data/files.h"
 #include "platform/ui/cp437.h"
 
@@ -65,12 +69,29 @@ std::string remove_wants(const std::map<int64_t, int64_t>& orphans) {
 void check_checklists(std::vector<platform::CheckFinding>& findings,
                       std::vector<std::string>& warnings, platform::Repair repair) {
   if (!WANTLIST.is_open() || !WANTS.is_open()) return;
-  for (const checklist::Checklist& c : checklist::read_checklists())
+  std::vector<std::pair<WNL::Record, checklist::Checklist>> lists;
+  WANTLIST.scan(WNL::NUMBERKEY, [&] {
+    if (WNL::CHECKLISTNUMBER.value() != checklist::kGradeOrderRecord)
+      lists.push_back({WNL::RECORD, checklist::checklist_in_buffers()});
+    return true;
+  });
+  // Each lookup value is asked once of its table; a table that cannot be read gives no
+  // warnings, its file's problem being a finding already.
+  const auto& tables = columns::lookup_tables();
+  std::vector<columns::LookupAnswers> answers(tables.begin(), tables.end());
+  for (const auto& [record, c] : lists) {
+    const std::string which = "warning: " + WANTLIST.name() + ": checklist " +
+                              std::to_string(c.number) + " \"" + platform::cp437_to_utf8(c.name) +
+                              "\": ";
     if (c.list.error)
-      warnings.push_back(
-          "warning: " + WANTLIST.name() + ": checklist " + std::to_string(c.number) + " \"" +
-          platform::cp437_to_utf8(c.name) +
-          "\": its number list cannot be read: " + platform::cp437_to_utf8(c.list.error->message));
+      warnings.push_back(which + "its number list cannot be read: " +
+                         platform::cp437_to_utf8(c.list.error->message));
+    for (const ChecklistLookup& v : checklist_lookups(record)) {
+      const size_t t = static_cast<size_t>(v.table - tables.data());
+      if (!answers[t].holds(v.key, true))
+        warnings.push_back(which + v.column + ": " + not_in_table(v));
+    }
+  }
   std::map<int64_t, int64_t> orphans;
   if (!wants_without_checklist(orphans) || orphans.empty()) return;
   const size_t first = findings.size();

@@ -1,6 +1,7 @@
 // What check finds in the checklists beyond their files' soundness: wants whose checklist is
-// not there (a finding; --repair removes them), and checklists whose stored number list cannot
-// be read (a warning: it shows as 0 of 0 until the list is typed again).
+// not there (a finding; --repair removes them), and as warnings checklists whose stored number
+// list cannot be read (it shows as 0 of 0 until the list is typed again) or whose category,
+// company or target grade is not in its lookup table.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // checklist whose number list is the shortest one of its numbers and whose players are wants
 // without a price; every refusal leaves the collection as it was. And what check finds in the
 // checklists: wants without their checklist (removed by --repair), a number list that cannot be
-// read.
+// read, lookup values missing from their tables.
 #include <string>
 #include <vector>
 
@@ -167,14 +167,20 @@ TEST_F(ChecklistImportTest, IsRefusedWhileTheProgramHasTheCollectionOpen) {
   EXPECT_FALSE(fs::exists(coll_ / "WANTLIST.DAT"));
 }
 
-TEST_F(ChecklistImportTest, CheckFindsWantsWithoutTheirChecklistAndListsThatCannotBeRead) {
+TEST_F(ChecklistImportTest, CheckFindsWantsWithoutTheirChecklistAndWarnsOfBadChecklists) {
   cli::add_checklists(coll_, "",
                       {{1, "A", "B", "TOPPERS", 1987, "", "1-5"},
-                       {2, "BAD LIST", "B", "TOPPERS", 1988, "", "1-5T"}},
+                       {2, "BAD LIST", "B", "TOPPERS", 1988, "", "1-5T"},
+                       {3, "ELSEWHERE", "F", "NOBODY", 1988, "NM", "1"}},
                       {{1, "1", "KEPT", 0}, {9, "1", "Y", 0}, {9, "2", "Z", 0}, {7, "3", "W", 0}});
   const std::string warning =
       "warning: WANTLIST.DAT: checklist 2 \"BAD LIST\": its number list cannot be read: 1-5T: "
-      "both ends of a range need the same letters before and after the number\n";
+      "both ends of a range need the same letters before and after the number\n"
+      "warning: WANTLIST.DAT: checklist 3 \"ELSEWHERE\": CATEGORY: \"F\" is not in CATEGORY.DAT\n"
+      "warning: WANTLIST.DAT: checklist 3 \"ELSEWHERE\": COMPANY: \"NOBODY\" is not in "
+      "CARDCOMP.DAT\n"
+      "warning: WANTLIST.DAT: checklist 3 \"ELSEWHERE\": TARGETGRADE: \"NM\" is not in "
+      "GRADES.DAT\n";
   cli::Result r = hobbydex({"check", "--directory=coll"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
