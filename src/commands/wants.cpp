@@ -2,6 +2,8 @@
 // (player, price) where there is one, as text, CSV or JSON; hobbydex checklist list: each
 // checklist with its set and how much of it is owned. Both only read, from one snapshot of
 // the files, so they work while the program runs on the collection.
+#include "data/wants.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -15,7 +17,6 @@
 #include "commands/command_line.h"
 #include "commands/exchange.h"
 #include "data/checklists.h"
-#include "data/columns.h"
 #include "data/files.h"
 #include "platform/ui/cp437.h"
 #include "platform/ui/entry_field.h"
@@ -51,15 +52,10 @@ int64_t per_cent(size_t owned, size_t size) {
   return size == 0 ? 0 : static_cast<int64_t>((owned * 200 + size) / (size * 2));
 }
 
-struct Want {
-  std::string player;
-  int64_t price = 0;
-};
-
 struct Read {
   std::vector<checklist::Checklist> lists;
   std::map<int64_t, std::vector<checklist::Copy>> copies;
-  std::map<std::pair<int64_t, std::string>, Want> wants;
+  checklist::Wants wants;
   std::vector<std::string> grade_order;
 };
 
@@ -80,16 +76,10 @@ bool read_all(Read& r, std::string& error) {
     error = store_failure(CARDFILE);
     return false;
   }
-  if (WANTS.is_open()) {
-    WANTS.scan(WNT::WANTKEY, [&] {
-      r.wants[{WNT::CHECKLISTNUMBER.value(), std::string(WNT::CARDNUMBER.trimmed())}] = {
-          std::string(WNT::PLAYER.trimmed()), WNT::PRICE.value()};
-      return true;
-    });
-    if (platform::error_code() != platform::StoreError::kOk) {
-      error = store_failure(WANTS);
-      return false;
-    }
+  r.wants = checklist::read_wants();
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = store_failure(WANTS);
+    return false;
   }
   return true;
 }
@@ -161,7 +151,7 @@ int wants_command(int argc, char** argv) {
     for (const checklist::NumberState& n : p.numbers) {
       if (n.owned()) continue;
       const auto it = r.wants.find({c.number, n.number});
-      const Want want = it == r.wants.end() ? Want{} : it->second;
+      const checklist::Want want = it == r.wants.end() ? checklist::Want{} : it->second;
       const std::string price = want.price == 0 ? "" : money(want.price);
       switch (format) {
         case Format::Text:
