@@ -559,7 +559,8 @@ void BM_NameView(benchmark::State& state) {
 // Changes a card's sports category through CARDFORM: the card read, the form opened with
 // REQUEST 2, the new code typed into its first field, F10. Returns the time from F10 until the
 // form has ended; `saved` tells whether the change reached the file.
-Span save_through_form(size_t card, bool& saved) {
+// The card's category changed through the form to the next one; `code` is the code it was given.
+Span save_through_form(size_t card, bool& saved, std::string& code) {
   const Collection& c = collection();
   saved = false;
   SCF::RECORDNUMBER = c.cards[card].RECORDNUMBER;
@@ -568,7 +569,7 @@ Span save_through_form(size_t card, bool& saved) {
   // Another sports category: the card moves in four of its eight keys.
   size_t now = 0;
   while (now < c.categories.size() && c.categories[now][0] != SCF::CATEGORY[0]) ++now;
-  const std::string code = c.categories[(now + 1) % c.categories.size()];
+  code = c.categories[(now + 1) % c.categories.size()];
   REQUEST = request::kChange;
   Span save;
   bool ended = false;
@@ -599,9 +600,17 @@ void BM_CardFormSave(benchmark::State& state) {
   Figure& f = figure("8f");
   Stmt update = bare().prepare("UPDATE records SET \"CATEGORY\" = ?1 WHERE rid = ?2");
   const size_t card = card_valued(4242, false);
+  // The baseline's cards change as the program's do, so that the later figures find the same
+  // cards in both (the duplicates test compares categories).
+  auto bare_follows = [&](size_t changed, const std::string& code) {
+    update.bind_text(1, code);
+    update.bind_int(2, static_cast<int64_t>(changed) + 1);
+    update.run();
+  };
   for (auto _ : state) {
     bool saved = false;
-    const Span save = save_through_form(card, saved);
+    std::string code;
+    const Span save = save_through_form(card, saved, code);
     if (!saved) failed("8f", "the form did not write the changed card");
     f.ours.push_back(save.wall);
     iteration_time(state, save.wall);
@@ -609,16 +618,17 @@ void BM_CardFormSave(benchmark::State& state) {
     Db& db = bare();
     const Stopwatch bare_watch;
     db.exec("BEGIN IMMEDIATE");
-    update.bind_text(1, collection().categories[f.bare.size() % collection().categories.size()]);
-    update.bind_int(2, static_cast<int64_t>(card) + 1);
-    update.run();
+    bare_follows(card, code);
     db.exec("COMMIT");
     f.bare.push_back(bare_watch.elapsed().wall);
   }
   // Cost and value of 1,000.00 and more show with a thousands separator; whether such a card
   // saves as well is told beside the figure.
   bool saved = false;
-  save_through_form(card_valued(4242, true), saved);
+  std::string code;
+  const size_t big = card_valued(4242, true);
+  save_through_form(big, saved, code);
+  if (saved) bare_follows(big, code);
   f.note = saved ? "a card under 1,000.00; one of 1,000.00 and more saves too"
                  : "a card under 1,000.00; F10 on a card of cost and value 1,000.00 and more did "
                    "NOT save (the form stays at the first number shown with a separator)";

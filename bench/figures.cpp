@@ -110,12 +110,16 @@ void print_table(std::FILE* out, const std::string& heading) {
   std::fprintf(out, "%s\n", rule.c_str());
   for (const Figure& f : all()) {
     std::string ours, bare, ratio, aim = f.aim > 0 ? "< " + format_seconds(f.aim) : "", met;
-    if (f.ratio_aim > 0) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "< %.1fx", f.ratio_aim);
-      aim = buf;
-    }
     std::string note = f.note;
+    if (f.ratio_aim > 0) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "< %.1fx", f.ratio_aim);
+      // Both aims: the time's in its column, the ratio's with the notes.
+      if (f.aim > 0)
+        note = "aim also " + std::string(buf) + (note.empty() ? "" : "; " + note);
+      else
+        aim = buf;
+    }
     if (!f.status.empty()) {
       ours = f.status.rfind("failed", 0) == 0 ? "failed" : f.status;
       if (ours != f.status) note = f.status + (note.empty() ? "" : "; " + note);
@@ -123,6 +127,7 @@ void print_table(std::FILE* out, const std::string& heading) {
       ours = "not run";
     } else {
       const double o = median(f.ours);
+      bool aimed = false, held = true;
       ours = format_seconds(o);
       if (!f.bare.empty()) {
         const double b = median(f.bare);
@@ -130,11 +135,18 @@ void print_table(std::FILE* out, const std::string& heading) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1fx", o / b);
         ratio = b > 0 ? buf : "-";
-        if (f.ratio_aim > 0 && b > 0) met = o / b < f.ratio_aim ? " yes" : " NO";
+        if (f.ratio_aim > 0 && b > 0) {
+          aimed = true;
+          held = o / b < f.ratio_aim;
+        }
       } else if (!f.bare_what.empty()) {
         bare = "-";
       }
-      if (f.aim > 0) met = o < f.aim ? " yes" : " NO";
+      if (f.aim > 0) {
+        aimed = true;
+        held = held && o < f.aim;
+      }
+      if (aimed) met = held ? " yes" : " NO";
     }
     const bool long_status = ours.size() > kTime;
     std::fprintf(out, "%s %s %s %s %s %s %s %s %s\n", fit(f.id, kId).c_str(),

@@ -133,7 +133,8 @@ void make_cards(Collection& c) {
     char box[16];
     std::snprintf(box, sizeof box, "BOX %03d", 1 + rng.below(200));
     r.LOCATION = box;
-    if (rng.below(10) == 0)
+    // Every other card has a note, on the average.
+    if (rng.below(2) == 0)
       c.notes[static_cast<size_t>(i)] = "BOUGHT AT THE " + random_word(rng, 2) + " SHOW IN " +
                                         std::to_string(year + rng.below(kLastYear - year + 1)) +
                                         ". KEEP IN A TOP LOADER.";

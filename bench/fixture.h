@@ -9,7 +9,8 @@
 // record), and opened again, which reports 46 (the key files are out of step) and rebuilds the
 // keys. After build() the five files are open and usable.
 //
-// Every name is made of syllables; no real person, team or company is named. The same cards
+// About half of the cards have a note. Every name is made of syllables; no real person, team or
+// company is named. The same cards
 // are kept in memory for the bare SQLite baselines, which get their own database (BARE.DB,
 // one file: the records, the notes and one index per key of CARDFILE).
 #pragma once

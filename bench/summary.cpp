@@ -10,7 +10,9 @@
 #include "data/summary.h"
 #include "figures.h"
 #include "fixture.h"
+#include "platform/ui/keys.h"
 #include "session.h"
+#include "tracking/tracking.h"
 
 namespace bench {
 
@@ -78,6 +80,43 @@ void BM_Summary(benchmark::State& state) {
   }
 }
 
+// The bare GROUP BY of the cards by player, stepped to its end; the number of groups.
+int64_t bare_players() {
+  Stmt grouped = bare_db().prepare(
+      "SELECT LASTNAME, FIRSTNAME, count(*), sum(COST), sum(VALUE) FROM records GROUP BY "
+      "LASTNAME, FIRSTNAME ORDER BY LASTNAME, FIRSTNAME");
+  int64_t groups = 0, cards = 0;
+  while (grouped.step()) {
+    ++groups;
+    cards += touch_row(grouped.get());
+  }
+  benchmark::DoNotOptimize(cards);
+  return groups;
+}
+
+// The SUMMARY window over every card: Tab from team through the groupings to player; the time
+// of the last Tab, which groups the cards by player and shows the first page.
+void BM_SummaryWindow(benchmark::State& state) {
+  collection();
+  constexpr int kTabsToPlayer = 6;  // team, year, category, company, grade, location, player
+  for (auto _ : state) {
+    Session s(SUMMARY);
+    s.keys(std::vector<int>(kTabsToPlayer - 1, platform::kTab));
+    const Span player = s.key(platform::kTab);
+    figure("12k").ours.push_back(player.wall);
+    if (s.finished() || !s.ok())
+      failed("12k", s.error().empty() ? "the window ended or stopped answering" : s.error());
+    else if (shown_screen().find("BY PLAYER") == std::string::npos)
+      failed("12k", "the window does not show the grouping by player");
+    s.stop();
+    const Stopwatch bare_watch;
+    const int64_t groups = bare_players();
+    figure("12k").bare.push_back(bare_watch.elapsed().wall);
+    figure("12k").note = std::to_string(groups) + " groups";
+    state.SetIterationTime(player.wall > 0 ? player.wall : 1e-9);
+  }
+}
+
 }  // namespace
 
 void declare_summary_figures() {
@@ -86,11 +125,16 @@ void declare_summary_figures() {
             std::string("SUMMARY by ") + std::string(summary::by_name(g.by)) +
                 (g.query[0] ? std::string(", ") + g.query : std::string(", every card")) +
                 ", value order",
-            Clock::kWall, 0, "GROUP BY + count/sum, ORDER BY value");
+            Clock::kWall, 0, "GROUP BY + count/sum, ORDER BY value")
+        .ratio_aim = 1.5;
+  declare("12k", "SUMMARY window, every card: Tab to the grouping by player", Clock::kWall, 0,
+          "GROUP BY LASTNAME, FIRSTNAME + count/sum, stepped to the end")
+      .ratio_aim = 1.5;
 }
 
 void register_summary_benchmarks() {
   register_group("12_summary_groupings", BM_Summary);
+  register_group("12k_summary_window", BM_SummaryWindow);
 }
 
 }  // namespace bench

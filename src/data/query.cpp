@@ -274,22 +274,61 @@ std::vector<SortTerm> sort_terms(Order order) {
   return terms;
 }
 
-void find_cards(const Node& tree, Order order, Result& out, const std::function<bool()>& go_on) {
-  out = Result{};
+namespace {
+
+// The tree as CARDFILE's predicate, with the lookup names read where it needs them; false when
+// their read failed (the store's error state tells it).
+bool predicate_of(const Node& tree, Predicate& out) {
   LookupNames names;
   if (uses_lookup_names(tree)) {
     names = read_lookup_names();
-    if (platform::error_code() != 0) return;
+    if (platform::error_code() != 0) return false;
   }
-  const Columns& c = columns();
-  platform::Found found;
-  CARDFILE.find(to_predicate(tree, names), sort_terms(order), {c.cost, c.value}, found, go_on);
+  out = to_predicate(tree, names);
+  return true;
+}
+
+void take(platform::Found& found, Result& out) {
   out.cards = std::move(found.pointers);
+  out.count = found.count;
   if (found.sums.size() == 2) {
     out.cost = found.sums[0];
     out.value = found.sums[1];
   }
   out.stopped = found.stopped;
+}
+
+}  // namespace
+
+void find_cards(const Node& tree, Order order, Result& out, const std::function<bool()>& go_on) {
+  out = Result{};
+  Predicate where;
+  if (!predicate_of(tree, where)) return;
+  const Columns& c = columns();
+  platform::Found found;
+  CARDFILE.find(where, sort_terms(order), {c.cost, c.value}, found, go_on);
+  take(found, out);
+}
+
+void first_cards(const Node& tree, Order order, size_t limit, Result& out,
+                 const std::function<bool()>& go_on) {
+  out = Result{};
+  Predicate where;
+  if (!predicate_of(tree, where)) return;
+  platform::Found found;
+  CARDFILE.find_first(where, sort_terms(order), limit, found, go_on);
+  take(found, out);
+  out.count = 0;
+}
+
+void count_cards(const Node& tree, Result& out, const std::function<bool()>& go_on) {
+  out = Result{};
+  Predicate where;
+  if (!predicate_of(tree, where)) return;
+  const Columns& c = columns();
+  platform::Found found;
+  CARDFILE.count(where, {c.cost, c.value}, found, go_on);
+  take(found, out);
 }
 
 }  // namespace query

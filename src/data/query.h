@@ -126,6 +126,7 @@ std::vector<platform::SortTerm> sort_terms(Order order);
 
 struct Result {
   std::vector<platform::RecordPointer> cards;  // in the order asked for
+  int64_t count = 0;                           // the cards found
   int64_t cost = 0, value = 0;                 // hundredths
   bool stopped = false;                        // go_on stopped it: incomplete
 };
@@ -135,5 +136,11 @@ struct Result {
 // error state.
 void find_cards(const Node& tree, Order order, Result& out,
                 const std::function<bool()>& go_on = {});
+// The first `limit` of those cards in the order (their count, cost and value left 0): the page
+// shown before the count is known.
+void first_cards(const Node& tree, Order order, size_t limit, Result& out,
+                 const std::function<bool()>& go_on = {});
+// The number of cards the tree finds with their cost and value (no card pointers).
+void count_cards(const Node& tree, Result& out, const std::function<bool()>& go_on = {});
 
 }  // namespace query

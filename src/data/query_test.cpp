@@ -4,6 +4,7 @@
 #include "data/query.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -260,7 +261,27 @@ class Query : public ::testing::Test {
     query::Result r;
     query::find_cards(p.tree, order, r);
     EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+    same_page_and_count(p.tree, order, r);
     return r;
+  }
+
+  // The first page FIND shows before the rest, and the count with the totals it shows next,
+  // are those of the whole list.
+  static void same_page_and_count(const query::Node& tree, query::Order order,
+                                  const query::Result& whole) {
+    constexpr size_t kPage = 12;
+    query::Result page, counted;
+    query::first_cards(tree, order, kPage, page);
+    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+    const size_t n = std::min(kPage, whole.cards.size());
+    EXPECT_EQ(page.cards, std::vector<RecordPointer>(whole.cards.begin(),
+                                                     whole.cards.begin() + static_cast<long>(n)));
+    query::count_cards(tree, counted);
+    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+    EXPECT_TRUE(counted.cards.empty());
+    EXPECT_EQ(counted.count, static_cast<int64_t>(whole.cards.size()));
+    EXPECT_EQ(counted.cost, whole.cost);
+    EXPECT_EQ(counted.value, whole.value);
   }
 
   // The cards of the filter, in name order.
@@ -476,7 +497,8 @@ TEST_F(Query, EachOrderAsTheExportedCardsSortAndTheTotals) {
       {Order::Location,
        [](auto& a, auto& b) { return compare_text(a["LOCATION"], b["LOCATION"], 10); }},
   };
-  for (const char* q : {"", "loc:BOX", "-dup gain>-100"}) {
+  for (const char* q : {"", "loc:BOX", "-dup gain>-100", "co=TOPPS", "year:1988", "name:SM",
+                        "loc=\"BOX 2\" value>100", "last=SMITH or loc=SAFE"}) {
     const query::Parsed p = query::parse(q);
     ASSERT_FALSE(p.error);
     for (const auto& [order, by] : orders) {
@@ -484,6 +506,7 @@ TEST_F(Query, EachOrderAsTheExportedCardsSortAndTheTotals) {
       query::Result r;
       query::find_cards(p.tree, order, r);
       ASSERT_EQ(platform::error_code(), 0);
+      same_page_and_count(p.tree, order, r);
       std::vector<const Exported*> want;
       std::map<RecordPointer, const Exported*> by_pointer;
       for (const Exported& e : cards_) by_pointer[e.pointer] = &e;
@@ -506,6 +529,41 @@ TEST_F(Query, EachOrderAsTheExportedCardsSortAndTheTotals) {
   }
   EXPECT_EQ(query::order_named("company"), Order::Company);
   EXPECT_EQ(query::order_named("price"), std::nullopt);
+}
+
+// Cards another program (the sqlite3 tool) changed while the files are open, so that the key
+// files no longer agree with them: what is found, its first page and its count are those of the
+// cards as they are now.
+TEST_F(Query, CardsAnotherProgramChangedAreFoundAsTheyAreNow) {
+  CARDFILE.end_snapshot();  // the reads' transaction, which would keep the tool waiting
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("CARDFILE.DAT", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE records SET LOCATION = 'SAFE' WHERE rowid % 3 = 0;"
+                         "UPDATE records SET LASTNAME = 'ZED', ISSUEYEAR = 1999 "
+                         "WHERE rowid % 5 = 0;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  cards_ = export_cards();
+  const Case cases[] = {
+      {"loc=SAFE", [](auto& c) { return c["LOCATION"] == "SAFE"; }},
+      {"last=ZED", [](auto& c) { return c["LASTNAME"] == "ZED"; }},
+      {"name:ZE", [](auto& c) { return has(c["LASTNAME"], "ZE") || has(c["FIRSTNAME"], "ZE"); }},
+      {"year:1999", [](auto& c) { return num(c, "ISSUEYEAR") == 1999; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const std::vector<RecordPointer> want = expected(c.filter);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(found(c.query).cards, want);
+    for (query::Order order : query::kOrders) {
+      const query::Result r = found(c.query, order);
+      EXPECT_EQ(std::set<RecordPointer>(r.cards.begin(), r.cards.end()),
+                std::set<RecordPointer>(want.begin(), want.end()));
+    }
+  }
 }
 
 TEST_F(Query, AnExactTermFindsTheCardsOfThatValue) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/choices.h"
 #include "data/files.h"
 
 namespace summary {
@@ -102,13 +103,11 @@ std::string_view by_title(By by) {
 }
 
 By next(By by) {
-  constexpr int n = sizeof kGroupings / sizeof kGroupings[0];
-  return kGroupings[(static_cast<int>(by) + 1) % n];
+  return next_choice(kGroupings, by);
 }
 
 By previous(By by) {
-  constexpr int n = sizeof kGroupings / sizeof kGroupings[0];
-  return kGroupings[(static_cast<int>(by) + n - 1) % n];
+  return next_choice(kGroupings, by, -1);
 }
 
 std::string_view sort_name(Sort sort) {

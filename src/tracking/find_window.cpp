@@ -8,8 +8,11 @@
 //
 // The query is typed as in a locator: each character or Backspace waits the locator's pause, then
 // the query runs. A query that is not of the language is told on the message row and the list
-// keeps its last good result. A key typed while the query runs stops it; it runs again once
-// typing pauses. After the card form (Enter, F10, Del) the query runs again and the bar stays on
+// keeps its last good result. The query's first page shows at once; the count with the totals,
+// and then the list of every card found, are made after it, before the next key is read. A key
+// typed meanwhile stops them: a typed character, Backspace or Esc goes to the query (they run
+// again once typing pauses); a key that needs the list (a move of the bar, Enter, F5...) has it
+// made first. After the card form (Enter, F10, Del) the query runs again and the bar stays on
 // the card if it is still found, else on the same row.
 #include "tracking/find_window.h"
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "cards/cards.h"
+#include "data/choices.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/pictures.h"
@@ -101,11 +105,6 @@ std::string_view order_title(query::Order order) {
   return "";
 }
 
-query::Order next_order(query::Order order) {
-  const int n = static_cast<int>(std::size(query::kOrders));
-  return query::kOrders[(static_cast<int>(order) + 1) % n];
-}
-
 std::vector<RowField> columns(query::Order order) {
   auto cut = [](int col, auto member, uint16_t width) {
     RowField f = row_field(col, member);
@@ -135,9 +134,14 @@ class Finder {
   void run();
 
  private:
-  Searched search(std::string_view text, Window& window, bool stoppable);
+  Searched search(std::string_view text, Window& window);
+  // The count with the totals and the whole list of the query shown, made while no key is
+  // waiting (stoppable) or to their end.
+  void complete(Window& window, bool stoppable);
   // After the card form or a new order: the query last typed, run to its end.
-  void run_again(Window& window) { search(typed_, window, false); }
+  void run_again(Window& window) {
+    if (search(typed_, window) == Searched::kNewList) complete(window, false);
+  }
   void show_order(Window& window) const;
   void show_totals(Window& window, bool known) const;
   void tell(Window& window, std::string_view message) const;
@@ -154,8 +158,9 @@ class Finder {
   query::Node tree_;
   bool good_ = false;  // a query has been found (the list is its result)
   query::Order order_ = query::Order::Name;
-  std::vector<RecordPointer> cards_;
-  int64_t cost_ = 0, value_ = 0;
+  std::vector<RecordPointer> cards_;  // the first page, or every card found (whole_)
+  bool whole_ = false, counted_ = false;
+  int64_t count_ = 0, cost_ = 0, value_ = 0;
   BrowseSpec* spec_ = nullptr;
 };
 
@@ -169,9 +174,7 @@ void Finder::show_order(Window& window) const {
 
 void Finder::show_totals(Window& window, bool known) const {
   auto shown = [known](std::string s) { return known ? s : std::string(s.size(), ' '); };
-  window.write(kFoundRow, kCountCol,
-               shown(format_number(static_cast<int64_t>(cards_.size()), 0, pictures::kCount)),
-               kList);
+  window.write(kFoundRow, kCountCol, shown(format_number(count_, 0, pictures::kCount)), kList);
   window.write(kFoundRow, kCostCol, shown(format_number(cost_, 2, kTotal)), kList);
   window.write(kFoundRow, kValueCol, shown(format_number(value_, 2, kTotal)), kList);
 }
@@ -182,39 +185,80 @@ void Finder::tell(Window& window, std::string_view message) const {
   window.write(kMessageRow, 3, text, kMessage);
 }
 
-Searched Finder::search(std::string_view text, Window& window, bool stoppable) {
+// The first page of the query: the count, the totals and the rest of the list come after it
+// (complete()).
+Searched Finder::search(std::string_view text, Window& window) {
   typed_ = text;
   const query::Parsed parsed = query::parse(text);
   if (parsed.error) {
     tell(window, parsed.error->message);
     return Searched::kUnchanged;
   }
-  // A key already waiting stops the count before it starts.
-  if (stoppable && peek_key() != kNoKey) {
-    show_totals(window, false);
-    return Searched::kStopped;
-  }
-  query::Result found;
-  query::find_cards(parsed.tree, order_, found,
-                    stoppable ? std::function<bool()>([] { return peek_key() == kNoKey; })
-                              : std::function<bool()>());
+  query::Result page;
+  query::first_cards(parsed.tree, order_, kRows, page);
   if (error_code() != StoreError::kOk) {
     tell(window, CARDFILE.name() + ": " + error_text());
     return Searched::kUnchanged;
-  }
-  if (found.stopped) {
-    show_totals(window, false);
-    return Searched::kStopped;
   }
   tell(window, "");
   text_ = text;
   tree_ = parsed.tree;
   good_ = true;
-  cards_ = std::move(found.cards);
-  cost_ = found.cost;
-  value_ = found.value;
-  show_totals(window, true);
+  cards_ = std::move(page.cards);
+  whole_ = cards_.size() < static_cast<size_t>(kRows);
+  counted_ = false;
+  show_totals(window, false);
   return Searched::kNewList;
+}
+
+namespace {
+
+// Whether a key can act on the first page alone: one that edits the query or makes it run
+// again, leaves, or opens a window over the list.
+bool acts_on_the_page(int key) {
+  return (key >= 32 && key <= 254) || key == kBackspace || key == kEsc || key == kCtrlEsc ||
+         key == kF1 || key == kF4 || key == kF6;
+}
+
+}  // namespace
+
+void Finder::complete(Window& window, bool stoppable) {
+  if (counted_ && whole_) return;
+  refresh();  // the first page shows while the rest is made
+  const std::function<bool()> go_on =
+      stoppable ? std::function<bool()>([] { return peek_key() == kNoKey; })
+                : std::function<bool()>();
+  query::Result found;
+  if (!counted_) {
+    query::count_cards(tree_, found, go_on);
+    if (error_code() != StoreError::kOk) {
+      tell(window, CARDFILE.name() + ": " + error_text());
+      counted_ = whole_ = true;  // not asked again until the next query
+      return;
+    }
+    if (!found.stopped) {
+      counted_ = true;
+      count_ = found.count;
+      cost_ = found.cost;
+      value_ = found.value;
+      show_totals(window, true);
+      refresh();
+    }
+  }
+  if (counted_ && !whole_) {
+    query::find_cards(tree_, order_, found, go_on);
+    if (error_code() != StoreError::kOk) {
+      tell(window, CARDFILE.name() + ": " + error_text());
+      whole_ = true;
+      return;
+    }
+    if (!found.stopped) {
+      cards_ = std::move(found.cards);
+      whole_ = true;
+    }
+  }
+  // Stopped by a key: one that needs the list has it made first.
+  if (!(counted_ && whole_) && stoppable && !acts_on_the_page(peek_key())) complete(window, false);
 }
 
 AfterKey Finder::open_card(BrowseAt& at) {
@@ -240,7 +284,7 @@ AfterKey Finder::delete_card(BrowseAt& at) {
 }
 
 AfterKey Finder::change_order(BrowseAt& at) {
-  order_ = next_order(order_);
+  order_ = next_choice(query::kOrders, order_);
   spec_->row_fields = columns(order_);
   show_order(at.window);
   run_again(at.window);
@@ -248,6 +292,7 @@ AfterKey Finder::change_order(BrowseAt& at) {
 }
 
 AfterKey Finder::print(BrowseAt& at) {
+  complete(at.window, false);
   if (cards_.empty()) {
     beep();
     return {};
@@ -286,7 +331,7 @@ void Finder::run() {
   query.start_text = start_;
   query.search = [this](std::string_view text, Window& window) {
     show_order(window);
-    return search(text, window, true);
+    return search(text, window);
   };
   BrowseSpec spec{
       .window = find_window(),
@@ -311,6 +356,7 @@ void Finder::run() {
               {kIns, beeps},
           },
       .list = &cards_,
+      .each_cycle = [this](Window& window) { complete(window, true); },
   };
   spec_ = &spec;
   const int16_t request = REQUEST;

@@ -12,9 +12,14 @@
 // a summary opened from FIND gives FIND its query joined with the group's exact term and closes;
 // one opened elsewhere opens FIND over itself with that query, and groups the cards afresh when
 // FIND returns (a card may have been changed or deleted there).
+//
+// A grouping runs while no key is waiting. A key typed meanwhile stops it: Tab and Shift-Tab
+// (which group anew), Esc and Ctrl-Esc (which leave) act at once on an empty list; any other key
+// has the grouping made to its end first.
 #include <optional>
 #include <string>
 
+#include "data/choices.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/query.h"
@@ -82,11 +87,6 @@ std::string_view order_title(summary::Sort sort) {
   return "";
 }
 
-summary::Sort next_sort(summary::Sort sort) {
-  const int n = static_cast<int>(std::size(summary::kSorts));
-  return summary::kSorts[(static_cast<int>(sort) + 1) % n];
-}
-
 std::string padded(std::string text, int width) {
   text.resize(static_cast<size_t>(width), ' ');
   return text;
@@ -123,6 +123,7 @@ class Summariser {
   summary::By by_ = summary::By::Team;
   summary::Sort sort_ = summary::Sort::Name;
   summary::Summary groups_;
+  bool stopped_ = false;  // a key stopped the grouping: no groups, no totals shown
   std::string message_;
   std::optional<std::string> found_;
 };
@@ -132,8 +133,19 @@ class Summariser {
 void Summariser::make() {
   groups_ = summary::Summary{};
   groups_.by = by_;
+  stopped_ = false;
   if (!good_) return;
-  summary::summarise(tree_, by_, sort_, groups_);
+  summary::summarise(tree_, by_, sort_, groups_, [] { return peek_key() == kNoKey; });
+  if (error_code() == StoreError::kOk && groups_.stopped) {
+    const int key = peek_key();
+    if (key == kTab || key == kShiftTab || key == kEsc || key == kCtrlEsc) {
+      groups_ = summary::Summary{};
+      groups_.by = by_;
+      stopped_ = true;
+      return;
+    }
+    summary::summarise(tree_, by_, sort_, groups_);
+  }
   if (error_code() != StoreError::kOk) {
     message_ = CARDFILE.name() + ": " + error_text();
     groups_ = summary::Summary{};
@@ -151,7 +163,9 @@ void Summariser::show(Window& window) const {
   if (query.size() > static_cast<size_t>(kQueryWidth))
     query = query.substr(0, kQueryWidth - 3) + "...";
   window.write(kQueryRow, kQueryCol, padded(query, kQueryWidth), kList);
-  window.write(kTotalRow, kBarCol, summary::row_line(groups_, groups_.total, summary::Cost::Left),
+  window.write(kTotalRow, kBarCol,
+               stopped_ ? padded("", kBarWidth)
+                        : summary::row_line(groups_, groups_.total, summary::Cost::Left),
                kBand);
   window.write(kMessageRow, kBarCol, padded(message_.substr(0, kBarWidth), kBarWidth), kMessage);
 }
@@ -165,7 +179,7 @@ AfterKey Summariser::regroup(summary::By by) {
 
 AfterKey Summariser::change_order() {
   message_.clear();
-  sort_ = next_sort(sort_);
+  sort_ = next_choice(summary::kSorts, sort_);
   summary::sort_rows(groups_, sort_);
   return {AfterKey::Then::kFirstPage};
 }

@@ -81,6 +81,10 @@ int bind(sqlite3_stmt* s, const std::vector<Value>& values) {
                              SQLITE_TRANSIENT);
     else if (const auto* number = std::get_if<int64_t>(&values[i]))
       rc = sqlite3_bind_int64(s, index, *number);
+    else if (const auto* blob = std::get_if<Blob>(&values[i]))
+      // A non-null pointer also for no bytes: a null one would bind NULL.
+      rc = sqlite3_bind_blob(s, index, blob->bytes.empty() ? "" : blob->bytes.data(),
+                             static_cast<int>(blob->bytes.size()), SQLITE_TRANSIENT);
     else
       rc = sqlite3_bind_pointer(
           s, index,

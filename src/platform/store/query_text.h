@@ -25,8 +25,13 @@ inline constexpr const char* kCollation = "hobbydex_cp437";
 // result.
 int add_functions(sqlite3* db);
 
-// A value bound to the query: a text (UTF-8), a number, or a normaliser.
-using Value = std::variant<std::string, int64_t, const Predicate::Normaliser*>;
+// Bytes bound as a blob (a key file's entries hold their keys so).
+struct Blob {
+  std::string bytes;
+};
+
+// A value bound to the query: a text (UTF-8), a number, a normaliser, or bytes.
+using Value = std::variant<std::string, int64_t, const Predicate::Normaliser*, Blob>;
 
 // Makes the SQL of a tree, collecting its values in the order of their "?". The record table
 // is "r", the notes (joined where a condition tests them) "n".

@@ -318,6 +318,7 @@ struct SortTerm {
 struct Found {
   std::vector<RecordPointer> pointers;
   std::vector<int64_t> sums;
+  int64_t count = 0;  // the records found (count() gives it without their pointers)
   bool stopped = false;
 };
 
@@ -557,6 +558,19 @@ class IndexedFile {
   // allow.
   void find(const Predicate& where, const std::vector<SortTerm>& order,
             const std::vector<int>& summed, Found& out, const std::function<bool()>& go_on = {});
+
+  // The first `limit` of those records in `order` (their pointers only): a page shown before
+  // the whole list is known. Where the order is a key's, its key file is walked and stops at
+  // the page's end; where `where` asks every record for a value of a key's first field, only
+  // that key's entries of the value are read. Inside the same read transaction as find() and
+  // count(), so that the page, the count and the list are of one state of the file.
+  void find_first(const Predicate& where, const std::vector<SortTerm>& order, size_t limit,
+                  Found& out, const std::function<bool()>& go_on = {});
+
+  // How many records `where` holds for (`out.count`) and the sums of the number fields
+  // `summed` over them, without their pointers (narrowed by a key as find_first is).
+  void count(const Predicate& where, const std::vector<int>& summed, Found& out,
+             const std::function<bool()>& go_on = {});
 
   // The records for which `where` holds, grouped by the values of the fields `by` (a text blank
   // or null is the blank text, a number null is 0), each group with its count and the sums of

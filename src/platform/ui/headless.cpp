@@ -42,6 +42,8 @@ void HeadlessBackend::reset() {
   shown_ = Grid{};
   status_lines_.clear();
   status_attrs_.clear();
+  keep_frames_ = false;
+  frames_.clear();
   beeps_ = 0;
   waiting_ = finished_ = closed_ = false;
 }
@@ -90,6 +92,7 @@ void HeadlessBackend::show(const Grid& grid, const CursorState& cursor) {
   std::lock_guard lock(mu_);
   shown_ = grid;
   cursor_ = cursor;
+  if (keep_frames_) frames_.push_back(grid);
   std::string row;
   for (const Cell& c : grid[kScreenRows - 1]) row += static_cast<char>(c.ch);
   const uint8_t attr = grid[kScreenRows - 1][kScreenCols / 2].attr;
@@ -97,6 +100,16 @@ void HeadlessBackend::show(const Grid& grid, const CursorState& cursor) {
     status_lines_.push_back(row);
     status_attrs_.push_back(attr);
   }
+}
+
+void HeadlessBackend::keep_frames() {
+  std::lock_guard lock(mu_);
+  keep_frames_ = true;
+}
+
+std::vector<Grid> HeadlessBackend::frames() const {
+  std::lock_guard lock(mu_);
+  return frames_;
 }
 
 int HeadlessBackend::read_key() {

@@ -37,6 +37,9 @@ class HeadlessBackend : public Backend {
   void reset();
 
   Grid shown() const;  // the grid as last shown
+  // From now on every grid shown is kept (for a test that asserts what showed before what).
+  void keep_frames();
+  std::vector<Grid> frames() const;
   // Row 25 of every shown frame that differs from the one before: its text and the attribute
   // of its middle cell.
   std::vector<std::string> status_lines() const;
@@ -65,6 +68,8 @@ class HeadlessBackend : public Backend {
   std::condition_variable cv_;
   std::deque<Pending> keys_;
   Grid shown_{};
+  bool keep_frames_ = false;
+  std::vector<Grid> frames_;
   CursorState cursor_;
   std::vector<std::string> status_lines_;
   std::vector<uint8_t> status_attrs_;
