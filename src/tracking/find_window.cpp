@@ -229,7 +229,10 @@ void Finder::complete(Window& window, bool stoppable) {
       stoppable ? std::function<bool()>([] { return peek_key() == kNoKey; })
                 : std::function<bool()>();
   query::Result found;
-  if (!counted_) {
+  // A key already waiting stops them before they start.
+  if (stoppable && peek_key() != kNoKey) {
+    found.stopped = true;
+  } else if (!counted_) {
     query::count_cards(tree_, found, go_on);
     if (error_code() != StoreError::kOk) {
       tell(window, CARDFILE.name() + ": " + error_text());
@@ -245,7 +248,7 @@ void Finder::complete(Window& window, bool stoppable) {
       refresh();
     }
   }
-  if (counted_ && !whole_) {
+  if (counted_ && !whole_ && !found.stopped) {
     query::find_cards(tree_, order_, found, go_on);
     if (error_code() != StoreError::kOk) {
       tell(window, CARDFILE.name() + ": " + error_text());

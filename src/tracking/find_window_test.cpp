@@ -16,6 +16,7 @@
 #include "testing/cards.h"
 #include "testing/scenario.h"
 #include "tracking/tracking.h"
+#include "tracking/window_test_cards.h"
 
 namespace {
 
@@ -23,72 +24,9 @@ using namespace platform;
 using testing_support::Card;
 using testing_support::Scenario;
 
-// The window is at screen row 3, column 2.
-int srow(int window_row) {
-  return window_row + 2;
-}
-int scol(int window_col) {
-  return window_col + 1;
-}
-constexpr int kListTop = 7, kRows = 12;
-
-std::string trimmed(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
-
-// The cards of the tests. ALPHA and DELTA are the same card held twice (DELTA's number "01").
-const std::vector<Card> kCards = {
-    {.rn = 1,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "1",
-     .last = "ALPHA",
-     .first = "ANN",
-     .team = "CUBS",
-     .grade = "MT",
-     .cost = 1000,
-     .location = "BOX 2",
-     .value = 5000},
-    {.rn = 2,
-     .cat = "F",
-     .year = 1990,
-     .company = "FLEER",
-     .number = "7",
-     .last = "BRAVO",
-     .first = "BEN",
-     .team = "METS",
-     .grade = "NM",
-     .cost = 20000,
-     .location = "BOX 1",
-     .value = 15000},
-    {.rn = 3,
-     .cat = "B",
-     .year = 1985,
-     .company = "DONRUSS",
-     .number = "44",
-     .last = "CHARLIEMACINTOSHSMITH",
-     .first = "CALVINCOOLIDGE",
-     .team = "CUBS",
-     .grade = "EX",
-     .cost = 500,
-     .location = "BOX 2",
-     .value = 1234567,
-     .note = "ROOKIE CARD"},
-    {.rn = 4,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "01",
-     .last = "DELTA",
-     .first = "DAN",
-     .team = "METS",
-     .grade = "MT",
-     .cost = 100,
-     .location = "SAFE",
-     .value = 100},
-};
+using namespace tracking_test;
+constexpr int kListTop = 7;
+const std::vector<Card>& kCards = window_cards();
 
 class FindWindow : public ::testing::Test {
  protected:
@@ -100,25 +38,12 @@ class FindWindow : public ::testing::Test {
   void TearDown() override { card_list_windows().find = nullptr; }
 
   // The last names on the rows (cut to the column's 15), "" for a blank row.
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (int r = 0; r < kRows; ++r) out.push_back(trimmed(s.text(srow(kListTop + r), scol(3), 15)));
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-  }
+  std::vector<std::string> names() const { return row_texts(s, kListTop, 15); }
   // The row the bar is on (1-based); 0 when none is.
-  int bar() const {
-    for (int r = 0; r < kRows; ++r)
-      if (s.attr_is(srow(kListTop + r), scol(3), 73, 0x07)) return r + 1;
-    return 0;
-  }
+  int bar() const { return bar_row(s, kListTop); }
   std::string found_line() const { return s.text(srow(5), scol(3), 74); }
   std::string message() const { return trimmed(s.text(srow(19), scol(3), 73)); }
-  // Types a query quickly (one search, once the locator's pause has passed).
-  void query(std::string_view text) {
-    for (char c : text) s.backend().push_key(static_cast<uint8_t>(c), 10);
-    s.idle();
-  }
+  void query(std::string_view text) { type_quickly(s, text); }
 
   Scenario s;
 };
@@ -237,6 +162,71 @@ TEST_F(FindWindow, AKeyTypedWhileTheQueryRunsStopsIt) {
   EXPECT_EQ(names(), (std::vector<std::string>{"CHARLIEMACINTOS", "ALPHA"}));
   EXPECT_EQ(found_line(),
             "Found [      2] cards   Cost [           15.00]   Value [       12,395.67]");
+}
+
+// The cells of a frame the program showed, from a window row and column.
+std::string frame_text(const Grid& frame, int row, int col, int length) {
+  std::string text;
+  for (int c = 0; c < length; ++c)
+    text += static_cast<char>(frame[srow(row) - 1][scol(col + c) - 1].ch);
+  return text;
+}
+std::vector<std::string> frame_names(const Grid& frame) {
+  std::vector<std::string> out;
+  for (int r = 0; r < kRows; ++r) out.push_back(trimmed(frame_text(frame, kListTop + r, 3, 15)));
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+std::string frame_found(const Grid& frame) {
+  return frame_text(frame, 5, 3, 74);
+}
+bool has_digits(const std::string& text) {
+  return text.find_first_of("0123456789") != std::string::npos;
+}
+
+// The query's first page is on the screen before its count and totals are made: they come in a
+// later frame.
+TEST_F(FindWindow, TheFirstPageShowsBeforeTheCountAndTotals) {
+  s.run(FIND);
+  s.backend().keep_frames();
+  query("cubs");
+  const std::vector<Grid> frames = s.backend().frames();
+  const std::vector<std::string> cubs = {"ALPHA", "CHARLIEMACINTOS"};
+  const std::string counted =
+      "Found [      2] cards   Cost [           15.00]   Value [       12,395.67]";
+  size_t page = frames.size(), totals = frames.size();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (page == frames.size() && frame_names(frames[i]) == cubs &&
+        !has_digits(frame_found(frames[i])))
+      page = i;
+    if (totals == frames.size() && frame_found(frames[i]) == counted) totals = i;
+  }
+  EXPECT_LT(page, frames.size()) << "no frame shows the first page without the totals";
+  EXPECT_LT(totals, frames.size()) << "no frame shows the totals";
+  EXPECT_LT(page, totals);
+  EXPECT_EQ(found_line(), counted);
+}
+
+// A key typed before the count and totals are made stops them: the first page shows without
+// them, the key acts (here it goes into the query) and the count shown is the new query's.
+TEST_F(FindWindow, AKeyTypedStopsTheCount) {
+  s.run([this] {
+    s.backend().keep_frames();
+    s.backend().push_key('Z');
+    find_cards_window("TEAM=CUBS");
+  });
+  EXPECT_EQ(trimmed(s.text(srow(4), scol(10), 60)), "TEAM=CUBSZ");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+  EXPECT_EQ(found_line(),
+            "Found [      0] cards   Cost [            0.00]   Value [            0.00]");
+  bool page_shown = false;
+  for (const Grid& frame : s.backend().frames()) {
+    const std::string found = frame_found(frame);
+    if (frame_names(frame) == std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"})
+      page_shown = page_shown || !has_digits(found);
+    EXPECT_EQ(found.find("Found [      2]"), std::string::npos) << "the stopped count was shown";
+  }
+  EXPECT_TRUE(page_shown);
 }
 
 // Esc with a query clears it (every card again); Esc without one leaves.

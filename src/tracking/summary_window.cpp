@@ -135,10 +135,17 @@ void Summariser::make() {
   groups_.by = by_;
   stopped_ = false;
   if (!good_) return;
+  // Keys that need no groups: those that group anew or leave.
+  const auto passes_over = [](int key) {
+    return key == kTab || key == kShiftTab || key == kEsc || key == kCtrlEsc;
+  };
+  if (passes_over(peek_key())) {
+    stopped_ = true;  // before it starts
+    return;
+  }
   summary::summarise(tree_, by_, sort_, groups_, [] { return peek_key() == kNoKey; });
   if (error_code() == StoreError::kOk && groups_.stopped) {
-    const int key = peek_key();
-    if (key == kTab || key == kShiftTab || key == kEsc || key == kCtrlEsc) {
+    if (passes_over(peek_key())) {
       groups_ = summary::Summary{};
       groups_.by = by_;
       stopped_ = true;

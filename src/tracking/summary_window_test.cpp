@@ -19,6 +19,7 @@
 #include "testing/cards.h"
 #include "testing/scenario.h"
 #include "tracking/tracking.h"
+#include "tracking/window_test_cards.h"
 
 namespace {
 
@@ -26,19 +27,8 @@ using namespace platform;
 using testing_support::Card;
 using testing_support::Scenario;
 
-// The window is at screen row 3, column 2.
-int srow(int window_row) {
-  return window_row + 2;
-}
-int scol(int window_col) {
-  return window_col + 1;
-}
-constexpr int kTop = 6, kRows = 12, kTotalRow = 18;
-
-std::string trimmed(std::string t) {
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  return t;
-}
+using namespace tracking_test;
+constexpr int kTop = 6, kTotalRow = 18;
 
 // A row as the window shows it: name 24, cards 6, value 16, gain 17, share 6.
 std::string line(const char* name, const char* cards, const char* value, const char* gain,
@@ -48,60 +38,7 @@ std::string line(const char* name, const char* cards, const char* value, const c
   return text;
 }
 
-// ALPHA and DELTA are the same card held twice (DELTA's number "01").
-const std::vector<Card> kCards = {
-    {.rn = 1,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "1",
-     .last = "ALPHA",
-     .first = "ANN",
-     .team = "CUBS",
-     .grade = "MT",
-     .bought = 1990,
-     .cost = 1000,
-     .location = "BOX 2",
-     .value = 5000},
-    {.rn = 2,
-     .cat = "F",
-     .year = 1990,
-     .company = "FLEER",
-     .number = "7",
-     .last = "BRAVO",
-     .first = "BEN",
-     .team = "METS",
-     .grade = "NM",
-     .cost = 20000,
-     .location = "BOX 1",
-     .value = 15000},
-    {.rn = 3,
-     .cat = "B",
-     .year = 1985,
-     .company = "DONRUSS",
-     .number = "44",
-     .last = "CHARLIEMACINTOSHSMITH",
-     .first = "CALVINCOOLIDGE",
-     .team = "CUBS",
-     .grade = "EX",
-     .bought = 1990,
-     .cost = 500,
-     .location = "BOX 2",
-     .value = 1234567},
-    {.rn = 4,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "01",
-     .last = "DELTA",
-     .first = "DAN",
-     .team = "METS",
-     .grade = "MT",
-     .bought = 1991,
-     .cost = 100,
-     .location = "SAFE",
-     .value = 100},
-};
+const std::vector<Card>& kCards = window_cards();
 
 void add_category(std::string_view code, std::string_view name) {
   CATEGORY.clear();
@@ -137,12 +74,7 @@ class SummaryWindow : public ::testing::Test {
   }
 
   // The groups' names on the rows (the column's 24), "" for a blank row.
-  std::vector<std::string> groups() const {
-    std::vector<std::string> out;
-    for (int r = 0; r < kRows; ++r) out.push_back(trimmed(s.text(srow(kTop + r), scol(3), 24)));
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-  }
+  std::vector<std::string> groups() const { return row_texts(s, kTop, 24); }
   std::string row(int r) const { return s.text(srow(kTop + r - 1), scol(3), 73); }
   std::string totals() const { return s.text(srow(kTotalRow), scol(3), 73); }
   std::string title() const { return trimmed(s.text(srow(3), scol(5), 40)); }
@@ -150,23 +82,11 @@ class SummaryWindow : public ::testing::Test {
   std::string query_shown() const { return trimmed(s.text(srow(4), scol(11), 64)); }
   std::string message() const { return trimmed(s.text(srow(19), scol(3), 73)); }
   // The row the bar is on (1-based); 0 when none is.
-  int bar() const {
-    for (int r = 0; r < kRows; ++r)
-      if (s.attr_is(srow(kTop + r), scol(3), 73, 0x07)) return r + 1;
-    return 0;
-  }
+  int bar() const { return bar_row(s, kTop); }
   // FIND's query and its rows' last names (FIND's list starts a row lower).
   std::string find_query() const { return trimmed(s.text(srow(4), scol(10), 60)); }
-  std::vector<std::string> found() const {
-    std::vector<std::string> out;
-    for (int r = 0; r < kRows; ++r) out.push_back(trimmed(s.text(srow(7 + r), scol(3), 15)));
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-  }
-  void query(std::string_view text) {
-    for (char c : text) s.backend().push_key(static_cast<uint8_t>(c), 10);
-    s.idle();
-  }
+  std::vector<std::string> found() const { return row_texts(s, 7, 15); }
+  void query(std::string_view text) { type_quickly(s, text); }
 
   Scenario s;
 };
@@ -214,6 +134,33 @@ TEST_F(SummaryWindow, TheWindowAsDrawn) {
 
 // Tab goes through the nine groupings, each in its name order with its names; Shift-Tab goes
 // back through them.
+// A key typed while the cards are grouped stops the grouping: two Tab typed ahead pass over the
+// groupings by team and by year, neither of whose groups is ever shown, to that by category.
+TEST_F(SummaryWindow, AKeyTypedStopsTheGrouping) {
+  add_the_cards();
+  s.run([this] {
+    s.backend().keep_frames();
+    s.backend().push_key(kTab);
+    s.backend().push_key(kTab);
+    SUMMARY();
+  });
+  EXPECT_EQ(title(), "COLLECTION SUMMARY BY CATEGORY");
+  EXPECT_EQ(groups(), (std::vector<std::string>{"B BASEBALL", "F FOOTBALL"}));
+  bool year_titled = false;
+  for (const Grid& frame : s.backend().frames()) {
+    std::string rows;
+    for (int r = 0; r <= kRows; ++r)
+      for (int c = 0; c < kBarWidth; ++c)
+        rows += static_cast<char>(frame[srow(kTop + r) - 1][scol(3 + c) - 1].ch);
+    EXPECT_EQ(rows.find("CUBS"), std::string::npos) << "the groups by team were shown";
+    EXPECT_EQ(rows.find("1987"), std::string::npos) << "the groups by year were shown";
+    std::string title;
+    for (int c = 0; c < 40; ++c) title += static_cast<char>(frame[srow(3) - 1][scol(5 + c) - 1].ch);
+    year_titled = year_titled || trimmed(title) == "COLLECTION SUMMARY BY YEAR";
+  }
+  EXPECT_TRUE(year_titled);
+}
+
 TEST_F(SummaryWindow, TabAndShiftTabChangeTheGrouping) {
   add_the_cards();
   s.run(SUMMARY);

@@ -209,6 +209,7 @@ int store::Connection::attach(const std::string& file, const std::string& schema
 }
 
 int IndexedFile::Impl::open_connection(const std::string& file, const char* mode) {
+  functions_on = nullptr;  // a new connection has none of a find's functions yet
   const int rc = connect(file, mode, &db);
   return rc == SQLITE_OK ? add_key_function() : rc;
 }
@@ -239,6 +240,7 @@ void IndexedFile::Impl::finalize_statements() {
   note_stmt.reset();
   commit_stmt.reset();
   rollback_stmt.reset();
+  keys_in_step_stmt.reset();
 }
 
 // Closes everything; the error state is not touched.
@@ -247,6 +249,7 @@ void IndexedFile::Impl::shutdown() {
   finalize_statements();
   if (db) sqlite3_close_v2(db);
   db = nullptr;
+  functions_on = nullptr;
   collection_lock.reset();  // after the connection: its locks are gone by now
   open = false;
   std::fill(key_attached.begin(), key_attached.end(), false);

@@ -214,7 +214,7 @@ bool make_source(const File& file, QueryText& text, const Predicate& where, cons
     out.values.emplace_back(Blob{range.low});
     out.values.emplace_back(Blob{range.high});
   }
-  if (key >= 0) {
+  if (walk >= 0 && range.key < 0) {
     std::string filter;
     if (key_filter(file, static_cast<size_t>(key), where, filter, out.values))
       out.sql += filter + " AND ";
@@ -229,7 +229,11 @@ bool make_source(const File& file, QueryText& text, const Predicate& where, cons
 template <class File>
 int begin_find(File& file, const std::function<bool()>& go_on) {
   int rc = file.begin_read();
-  if (rc == SQLITE_OK) rc = add_functions(file.db);
+  // The functions stay with the connection once given.
+  if (rc == SQLITE_OK && file.functions_on != file.db) {
+    rc = add_functions(file.db);
+    if (rc == SQLITE_OK) file.functions_on = file.db;
+  }
   if (rc == SQLITE_OK && go_on)
     sqlite3_progress_handler(file.db, 1000, ask_go_on, const_cast<std::function<bool()>*>(&go_on));
   return rc;
@@ -239,13 +243,19 @@ int begin_find(File& file, const std::function<bool()>& go_on) {
 // tool) changed the data file since they last were, as the next start would find.
 template <class File>
 bool keys_in_step(File& file) {
-  int64_t same = 0;
-  bool found = false;
-  return query_int_on(file.db,
-                      "SELECT s.changed = a.stamp FROM main.stamp AS s, main.agreed AS a "
-                      "WHERE a.file = 0",
-                      &same, &found) == SQLITE_OK &&
-         found && same == 1;
+  sqlite3_stmt* s = nullptr;
+  if (file.prepared(
+          file.keys_in_step_stmt,
+          [] {
+            return std::string(
+                "SELECT s.changed = a.stamp FROM main.stamp AS s, main.agreed AS a "
+                "WHERE a.file = 0");
+          },
+          &s) != SQLITE_OK)
+    return false;
+  const bool same = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int64(s, 0) == 1;
+  sqlite3_reset(s);
+  return same;
 }
 
 // The end of a find: the progress handler taken away, the error number of SQLite's result.

@@ -355,10 +355,55 @@ TEST_F(Find, GoOnStopsAQueryThatRunsLong) {
   EXPECT_GT(asked, 0);
   EXPECT_EQ(found.pointers.size(), rows.size());
   EXPECT_EQ(found.sums[0], 300000);
+  // The count with the sums is stopped as well, and answers once let run.
+  asked = 0;
+  file_.count({}, {kPrice}, found, [&] { return ++asked < 3; });
+  EXPECT_EQ(error_code(), 0);
+  EXPECT_TRUE(found.stopped);
+  file_.count({}, {kPrice}, found, [] { return true; });
+  EXPECT_FALSE(found.stopped);
+  EXPECT_EQ(found.count, static_cast<int64_t>(rows.size()));
+  EXPECT_EQ(found.sums[0], 300000);
+  EXPECT_TRUE(found.pointers.empty());
   // The next reads work as before.
   file_.set_start(0);
   file_.read_next();
   EXPECT_EQ(error_code(), 0);
+}
+
+// The first page: the first records of the order, through the name key (its order, or one value
+// of it) or a pass; the same as the whole list's first records.
+TEST_F(Find, TheFirstPageIsTheWholeListsStart) {
+  add({{"DELTA", 4, 100, 50},
+       {"ALPHA", 1, 300, 0},
+       {"CHARLIE", 3, 200, 10},
+       {"ALPHA", 2, 100, 0},
+       {"BRAVO", 5, 500, 20}});
+  struct Case {
+    const char* what;
+    Predicate where;
+    std::vector<SortTerm> order;
+  };
+  const Case cases[] = {
+      {"every record, name order", {}, {{{kName}}}},
+      {"one name, name order", compare(kName, Comparison::Equal, "ALPHA"), {{{kName}}}},
+      {"a name holding L, price order",
+       compare(kName, Comparison::Contains, "L"),
+       {{{kPrice}, true}}},
+      {"none", compare(kName, Comparison::Equal, "ECHO"), {{{kName}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Found whole, page;
+    file_.find(c.where, c.order, {kPrice}, whole);
+    ASSERT_EQ(error_code(), 0);
+    file_.find_first(c.where, c.order, 2, page);
+    ASSERT_EQ(error_code(), 0);
+    const size_t n = std::min<size_t>(2, whole.pointers.size());
+    EXPECT_EQ(page.pointers,
+              std::vector<RecordPointer>(whole.pointers.begin(), whole.pointers.begin() + n));
+    EXPECT_TRUE(page.sums.empty());
+  }
 }
 
 TEST_F(Find, WorksOnAFileOpenedForReadingOnly) {

@@ -221,6 +221,10 @@ struct Connection {
       count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
       note_stmt, commit_stmt, rollback_stmt;
   bool reading = false;  // the read transaction of the reads is open
+  // A find's: the connection the query functions were given to, and its test of whether the key
+  // files are in step with the records.
+  sqlite3* functions_on = nullptr;
+  Stmt keys_in_step_stmt;
 
   // Each gives SQLite's result.
   int exec(const std::string& sql);
