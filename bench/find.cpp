@@ -17,6 +17,8 @@ namespace bench {
 namespace {
 
 constexpr int kPage = 12;
+constexpr int kShortRounds = 10;  // rounds of a short query a repetition
+constexpr double kShort = 5e-3;   // seconds
 
 // The figures, declared before the collection is built: for each query its first page (the
 // window shows it at once) and its count with the totals (shown next).
@@ -104,67 +106,83 @@ std::vector<int64_t> page_numbers(const std::vector<platform::RecordPointer>& pa
   return numbers;
 }
 
+// One round of a query: ours and the bare SQL's, each figure's sample added; false when ours
+// failed.
+bool run_query(const Query& q, const query::Parsed& parsed, double& spent) {
+  Figure& page_figure = figure(q.id);
+  Figure& count_figure = figure(q.count_id);
+  // Ours: the first page, read by pointer; then the count with the totals.
+  const Stopwatch page_watch;
+  query::Result page;
+  query::first_cards(parsed.tree, q.order, kPage, page);
+  const std::vector<int64_t> numbers = page_numbers(page.cards);
+  const double page_time = page_watch.elapsed().wall;
+  const bool page_ok = platform::error_code() == 0;
+  const Stopwatch count_watch;
+  query::Result counted;
+  query::count_cards(parsed.tree, counted);
+  const double count_time = count_watch.elapsed().wall;
+  const bool count_ok = platform::error_code() == 0;
+  if (!page_ok || !count_ok) {
+    const std::string why = "error " + std::to_string(platform::error_code());
+    failed(q.id, why);
+    failed(q.count_id, why);
+    return false;
+  }
+  page_figure.ours.push_back(page_time);
+  count_figure.ours.push_back(count_time);
+  spent += page_time + count_time;
+
+  // Bare: the first page, then the count and totals.
+  Db& db = bare_db();
+  const Stopwatch bare_page_watch;
+  Stmt bare_page = db.prepare("SELECT r.*" + q.from_where + " ORDER BY " + q.order_by + " LIMIT " +
+                              std::to_string(kPage));
+  if (!q.bound.empty()) bare_page.bind_text(1, q.bound);
+  int64_t sum = 0;
+  std::vector<int64_t> bare_numbers;
+  while (bare_page.step()) {
+    sum += touch_row(bare_page.get());
+    bare_numbers.push_back(sqlite3_column_int64(bare_page.get(), 1));  // RECORDNUMBER
+  }
+  page_figure.bare.push_back(bare_page_watch.elapsed().wall);
+  const Stopwatch bare_count_watch;
+  Stmt count = db.prepare("SELECT count(*), sum(r.COST), sum(r.VALUE)" + q.from_where);
+  if (!q.bound.empty()) count.bind_text(1, q.bound);
+  const int64_t bare_count = count.step() ? sqlite3_column_int64(count.get(), 0) : -1;
+  count_figure.bare.push_back(bare_count_watch.elapsed().wall);
+  benchmark::DoNotOptimize(sum);
+  page_figure.note = std::to_string(numbers.size()) + " cards";
+  count_figure.note = std::to_string(counted.count) + " cards";
+  // The bare duplicates compare card numbers as stored, ours without leading zeros: the
+  // benchmark's card numbers have none, so the counts agree.
+  if (bare_count != counted.count)
+    failed(q.count_id,
+           "found " + std::to_string(counted.count) + ", bare SQL " + std::to_string(bare_count));
+  if (numbers != bare_numbers) failed(q.id, "the first page is not the bare SQL's");
+  return true;
+}
+
 void BM_Find(benchmark::State& state) {
   for (auto _ : state) {
     double total = 0;
     for (const Query& q : queries()) {
-      Figure& page_figure = figure(q.id);
-      Figure& count_figure = figure(q.count_id);
       const query::Parsed parsed = query::parse(q.text);
       if (parsed.error) {
         failed(q.id, parsed.error->message);
         failed(q.count_id, parsed.error->message);
         continue;
       }
-      // Ours: the first page, read by pointer; then the count with the totals.
-      const Stopwatch page_watch;
-      query::Result page;
-      query::first_cards(parsed.tree, q.order, kPage, page);
-      const std::vector<int64_t> numbers = page_numbers(page.cards);
-      const double page_time = page_watch.elapsed().wall;
-      const bool page_ok = platform::error_code() == 0;
-      const Stopwatch count_watch;
-      query::Result counted;
-      query::count_cards(parsed.tree, counted);
-      const double count_time = count_watch.elapsed().wall;
-      const bool count_ok = platform::error_code() == 0;
-      if (!page_ok || !count_ok) {
-        const std::string why = "error " + std::to_string(platform::error_code());
-        failed(q.id, why);
-        failed(q.count_id, why);
-        continue;
+      // A query answered within a few milliseconds is asked a few times more, interleaved with
+      // the bare SQL, so that the medians of such short times hold still.
+      double spent = 0;
+      if (!run_query(q, parsed, spent)) continue;
+      total += spent;
+      for (int round = 1; round < kShortRounds && spent < kShort; ++round) {
+        double more = 0;
+        if (!run_query(q, parsed, more)) break;
+        total += more;
       }
-      page_figure.ours.push_back(page_time);
-      count_figure.ours.push_back(count_time);
-      total += page_time + count_time;
-
-      // Bare: the first page, then the count and totals.
-      Db& db = bare_db();
-      const Stopwatch bare_page_watch;
-      Stmt bare_page = db.prepare("SELECT r.*" + q.from_where + " ORDER BY " + q.order_by +
-                                  " LIMIT " + std::to_string(kPage));
-      if (!q.bound.empty()) bare_page.bind_text(1, q.bound);
-      int64_t sum = 0;
-      std::vector<int64_t> bare_numbers;
-      while (bare_page.step()) {
-        sum += touch_row(bare_page.get());
-        bare_numbers.push_back(sqlite3_column_int64(bare_page.get(), 1));  // RECORDNUMBER
-      }
-      page_figure.bare.push_back(bare_page_watch.elapsed().wall);
-      const Stopwatch bare_count_watch;
-      Stmt count = db.prepare("SELECT count(*), sum(r.COST), sum(r.VALUE)" + q.from_where);
-      if (!q.bound.empty()) count.bind_text(1, q.bound);
-      const int64_t bare_count = count.step() ? sqlite3_column_int64(count.get(), 0) : -1;
-      count_figure.bare.push_back(bare_count_watch.elapsed().wall);
-      benchmark::DoNotOptimize(sum);
-      page_figure.note = std::to_string(numbers.size()) + " cards";
-      count_figure.note = std::to_string(counted.count) + " cards";
-      // The bare duplicates compare card numbers as stored, ours without leading zeros: the
-      // benchmark's card numbers have none, so the counts agree.
-      if (bare_count != counted.count)
-        failed(q.count_id, "found " + std::to_string(counted.count) + ", bare SQL " +
-                               std::to_string(bare_count));
-      if (numbers != bare_numbers) failed(q.id, "the first page is not the bare SQL's");
     }
     state.SetIterationTime(total > 0 ? total : 1e-9);
   }

@@ -241,6 +241,7 @@ void IndexedFile::Impl::finalize_statements() {
   commit_stmt.reset();
   rollback_stmt.reset();
   keys_in_step_stmt.reset();
+  find_stmts.clear();
 }
 
 // Closes everything; the error state is not touched.

@@ -130,7 +130,7 @@ bool key_filter(const File& file, size_t k, const Predicate& p, std::string& sql
     case Predicate::Kind::And:
     case Predicate::Kind::Or: {
       const bool all = p.kind == Predicate::Kind::And;
-      std::vector<std::string> parts;
+      std::vector<std::string> parts, seen;
       std::vector<Value> part_values;
       for (const Predicate& part : p.parts) {
         std::string one;
@@ -139,6 +139,12 @@ bool key_filter(const File& file, size_t k, const Predicate& p, std::string& sql
           if (all) continue;
           return false;  // an or is met where a part without a filter is
         }
+        // The same test twice (a text held by the last or the first name) is made once.
+        std::string same = one;
+        for (const Value& v : one_values)
+          if (const auto* b = std::get_if<Blob>(&v)) same += '\0' + b->bytes;
+        if (std::find(seen.begin(), seen.end(), same) != seen.end()) continue;
+        seen.push_back(same);
         parts.push_back(one);
         part_values.insert(part_values.end(), one_values.begin(), one_values.end());
       }
@@ -173,7 +179,8 @@ bool key_filter(const File& file, size_t k, const Predicate& p, std::string& sql
   const std::string bytes =
       "substr(e.key, " + std::to_string(at + 1) + ", " + std::to_string(f.width) + ")";
   if (p.comparison == Comparison::Contains) {
-    sql += "instr(" + bytes + ", ?) > 0";
+    // Held by the field's bytes, so by the key's: the whole key is searched, without cutting it.
+    sql += "instr(e.key, ?) > 0";
     values.emplace_back(Blob{p.text});
     return true;
   }
@@ -258,6 +265,41 @@ bool keys_in_step(File& file) {
   return same;
 }
 
+// A find's statement, kept on the connection for the next find of the same SQL (a window asks
+// the same question again and again: its page, its count, again after the card form), its values
+// bound afresh; SQLite's result. The few kept are given up least recently used first.
+constexpr size_t kKeptStatements = 8;
+
+template <class File>
+int prepare_kept(File& file, const std::string& sql, const std::vector<Value>& values,
+                 sqlite3_stmt** out) {
+  auto& kept = file.find_stmts;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == sql; });
+  if (it == kept.end()) {
+    sqlite3_stmt* s = nullptr;
+    const int rc =
+        sqlite3_prepare_v3(file.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(s);
+      return rc;
+    }
+    if (kept.size() >= kKeptStatements) kept.pop_back();
+    kept.emplace(kept.begin(), sql, Stmt(s));
+  } else if (it != kept.begin()) {
+    std::rotate(kept.begin(), it, it + 1);
+  }
+  *out = kept.front().second.get();
+  sqlite3_reset(*out);
+  sqlite3_clear_bindings(*out);
+  return bind_values(*out, values);
+}
+
+// The kept statements let go of their rows (a statement stepped part way keeps its read).
+template <class File>
+void reset_kept(File& file) {
+  for (auto& k : file.find_stmts) sqlite3_reset(k.second.get());
+}
+
 // The end of a find: the progress handler taken away, the error number of SQLite's result.
 template <class File>
 Error end_find(File& file, int rc, const std::function<bool()>& go_on, Found& out) {
@@ -311,11 +353,11 @@ Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& 
   if (!make_source(file, text, where, range, -1, found))
     return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
   bool summed_already = false, walk_key = false;
-  Stmt s;
+  sqlite3_stmt* s = nullptr;
   if (key >= 0 && range.key != key) {
-    rc = prepare(file.db, "SELECT count(*)" + sums + found.sql, found.values, s);
+    rc = prepare_kept(file, "SELECT count(*)" + sums + found.sql, found.values, &s);
     if (rc == SQLITE_OK)
-      rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+      rc = each_row(s, [&](sqlite3_stmt* row) {
         out.count = sqlite3_column_int64(row, 0);
         for (size_t i = 0; i < summed.size(); ++i)
           out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
@@ -331,16 +373,16 @@ Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& 
                                       ") ORDER BY w.key, w.rid"
                                 : "SELECT r.rid" + (summed_already ? std::string() : columns) +
                                       found.sql + " ORDER BY " + by;
-    rc = prepare(file.db, sql, found.values, s);
+    rc = prepare_kept(file, sql, found.values, &s);
   }
   if (rc == SQLITE_OK)
-    rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+    rc = each_row(s, [&](sqlite3_stmt* row) {
       out.pointers.push_back(static_cast<RecordPointer>(sqlite3_column_int64(row, 0)));
       if (!summed_already)
         for (size_t i = 0; i < summed.size(); ++i)
           out.sums[i] += sqlite3_column_int64(row, static_cast<int>(i) + 1);
     });
-  s.reset();
+  reset_kept(file);
   out.count = static_cast<int64_t>(out.pointers.size());
   return end_find(file, rc, go_on, out);
 }
@@ -380,13 +422,13 @@ Error run_find_first(File& file, const Predicate& where, const std::vector<SortT
   }
   const std::string sql =
       "SELECT r.rid" + found.sql + " ORDER BY " + by + " LIMIT " + std::to_string(limit);
-  Stmt s;
-  rc = prepare(file.db, sql, found.values, s);
+  sqlite3_stmt* s = nullptr;
+  rc = prepare_kept(file, sql, found.values, &s);
   if (rc == SQLITE_OK)
-    rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+    rc = each_row(s, [&](sqlite3_stmt* row) {
       out.pointers.push_back(static_cast<RecordPointer>(sqlite3_column_int64(row, 0)));
     });
-  s.reset();
+  reset_kept(file);
   out.count = static_cast<int64_t>(out.pointers.size());
   return end_find(file, rc, go_on, out);
 }
@@ -411,15 +453,15 @@ Error run_count(File& file, const Predicate& where, const std::vector<int>& summ
   Source found;
   if (!make_source(file, text, where, range, -1, found))
     return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
-  Stmt s;
-  rc = prepare(file.db, "SELECT count(*)" + sums + found.sql, found.values, s);
+  sqlite3_stmt* s = nullptr;
+  rc = prepare_kept(file, "SELECT count(*)" + sums + found.sql, found.values, &s);
   if (rc == SQLITE_OK)
-    rc = each_row(s.get(), [&](sqlite3_stmt* row) {
+    rc = each_row(s, [&](sqlite3_stmt* row) {
       out.count = sqlite3_column_int64(row, 0);
       for (size_t i = 0; i < summed.size(); ++i)
         out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
     });
-  s.reset();
+  reset_kept(file);
   return end_find(file, rc, go_on, out);
 }
 
@@ -430,6 +472,7 @@ void guarded(File& file, Run&& run) {
     set_error(run());
   } catch (...) {
     if (file.db) sqlite3_progress_handler(file.db, 0, nullptr, nullptr);
+    reset_kept(file);
     try {
       file.end_read();
     } catch (...) {

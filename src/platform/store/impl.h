@@ -225,6 +225,8 @@ struct Connection {
   // files are in step with the records.
   sqlite3* functions_on = nullptr;
   Stmt keys_in_step_stmt;
+  // A find's last statements with their SQL, the most recently used first (find.cpp).
+  std::vector<std::pair<std::string, Stmt>> find_stmts;
 
   // Each gives SQLite's result.
   int exec(const std::string& sql);

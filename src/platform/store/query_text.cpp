@@ -72,7 +72,7 @@ void normalised(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_blob(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-int bind(sqlite3_stmt* s, const std::vector<Value>& values) {
+int bind_all(sqlite3_stmt* s, const std::vector<Value>& values) {
   for (size_t i = 0; i < values.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     int rc = SQLITE_OK;
@@ -258,7 +258,11 @@ bool QueryText::sort_term(const SortTerm& t, std::string& sql) {
 bool QueryText::summed(int field, std::string& sql) {
   if (!number_field(field)) return false;
   const FieldSpec& f = spec_.fields[field];
-  sql += scaled("r." + quoted(f.name), f.places);
+  const std::string column = "r." + quoted(f.name);
+  // Without coalesce(): a null is no value to sum() (and 0 read as a row's column).
+  sql += f.places == 0 ? column
+                       : "CAST(round(" + column + " * " + std::to_string(power_of_ten(f.places)) +
+                             ") AS INTEGER)";
   return true;
 }
 
@@ -293,12 +297,16 @@ int ask_go_on(void* go_on) {
   }
 }
 
+int bind_values(sqlite3_stmt* s, const std::vector<Value>& values) {
+  return bind_all(s, values);
+}
+
 // A statement prepared and its values bound; SQLite's result.
 int prepare(sqlite3* db, const std::string& sql, const std::vector<Value>& values, Stmt& out) {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
   out.reset(raw);
-  if (rc == SQLITE_OK) rc = bind(out.get(), values);
+  if (rc == SQLITE_OK) rc = bind_all(out.get(), values);
   return rc;
 }
 

@@ -41,6 +41,7 @@ class QueryText {
 
   bool condition(const Predicate& p, std::string& sql);
   bool sort_term(const SortTerm& t, std::string& sql);
+  // A number field's scaled value as sum() takes it (a null stays null: no value to sum).
   bool summed(int field, std::string& sql);
   // One field of the record table as the value a grouping groups by, as the column holds it
   // (a null is read as the blank text or 0: groups of a null and of a blank are to be joined by
@@ -75,6 +76,8 @@ int ask_go_on(void* go_on);
 
 // A statement prepared and its values bound; SQLite's result.
 int prepare(sqlite3* db, const std::string& sql, const std::vector<Value>& values, Stmt& out);
+// The values bound to a statement's parameters, in their order; SQLite's result.
+int bind_values(sqlite3_stmt* s, const std::vector<Value>& values);
 
 // Steps a statement to its end, each row to `row`; SQLite's result (SQLITE_DONE at the end).
 template <class Row>
