@@ -311,6 +311,28 @@ Error end_find(File& file, int rc, const std::function<bool()>& go_on, Found& ou
   return rc == SQLITE_DONE || rc == SQLITE_OK ? kOk : file.finish_read(read_error(rc));
 }
 
+// A tree the file cannot answer, met once the find began: 35, the progress handler taken away.
+template <class File>
+Error refused(File& file, const std::function<bool()>& go_on, Found& out) {
+  end_find(file, SQLITE_OK, go_on, out);
+  return kRecordNotFound;
+}
+
+// The count of a source's records and the sums of `summed` fields (`sums`: their ", sum(...)")
+// into `out`; SQLite's result (SQLITE_DONE at the end).
+template <class File>
+int count_of(File& file, const std::string& sums, const Source& found, size_t summed, Found& out) {
+  sqlite3_stmt* s = nullptr;
+  int rc = prepare_kept(file, "SELECT count(*)" + sums + found.sql, found.values, &s);
+  if (rc == SQLITE_OK)
+    rc = each_row(s, [&](sqlite3_stmt* row) {
+      out.count = sqlite3_column_int64(row, 0);
+      for (size_t i = 0; i < summed; ++i)
+        out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
+    });
+  return rc;
+}
+
 // The ORDER BY of an order (ties by record pointer), the columns of its sort terms.
 bool order_by(QueryText& text, const std::vector<SortTerm>& order, std::string& by) {
   for (const SortTerm& t : order) {
@@ -350,19 +372,12 @@ Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& 
   KeyRange range;
   if (keys) find_range(file, where, key, range);
   Source found;
-  if (!make_source(file, text, where, range, -1, found))
-    return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
+  if (!make_source(file, text, where, range, -1, found)) return refused(file, go_on, out);
   bool summed_already = false, walk_key = false;
   sqlite3_stmt* s = nullptr;
   if (key >= 0 && range.key != key) {
-    rc = prepare_kept(file, "SELECT count(*)" + sums + found.sql, found.values, &s);
-    if (rc == SQLITE_OK)
-      rc = each_row(s, [&](sqlite3_stmt* row) {
-        out.count = sqlite3_column_int64(row, 0);
-        for (size_t i = 0; i < summed.size(); ++i)
-          out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
-        walk_key = out.count * 3 >= file.data_tally;
-      });
+    rc = count_of(file, sums, found, summed.size(), out);
+    walk_key = out.count * 3 >= file.data_tally;
     summed_already = rc == SQLITE_DONE;
     if (summed_already) rc = SQLITE_OK;
   }
@@ -406,8 +421,7 @@ Error run_find_first(File& file, const Predicate& where, const std::vector<SortT
   KeyRange range;
   if (keys) find_range(file, where, key, range);
   Source found;
-  if (!make_source(file, text, where, range, key, found))
-    return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
+  if (!make_source(file, text, where, range, key, found)) return refused(file, go_on, out);
   // The entries of a key whose fields lead the order are in that order already (a key of every
   // term of it, ties by pointer too): only the terms after them sort, within equal keys.
   if (found.walked == key && key >= 0) {
@@ -417,7 +431,7 @@ Error run_find_first(File& file, const Predicate& where, const std::vector<SortT
     } else if (!order_by(text,
                          std::vector<SortTerm>(order.begin() + static_cast<long>(led), order.end()),
                          by)) {
-      return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
+      return refused(file, go_on, out);
     }
   }
   const std::string sql =
@@ -451,16 +465,8 @@ Error run_count(File& file, const Predicate& where, const std::vector<int>& summ
   KeyRange range;
   if (keys_in_step(file)) find_range(file, where, -1, range);
   Source found;
-  if (!make_source(file, text, where, range, -1, found))
-    return end_find(file, SQLITE_OK, go_on, out), kRecordNotFound;
-  sqlite3_stmt* s = nullptr;
-  rc = prepare_kept(file, "SELECT count(*)" + sums + found.sql, found.values, &s);
-  if (rc == SQLITE_OK)
-    rc = each_row(s, [&](sqlite3_stmt* row) {
-      out.count = sqlite3_column_int64(row, 0);
-      for (size_t i = 0; i < summed.size(); ++i)
-        out.sums[i] = sqlite3_column_int64(row, static_cast<int>(i) + 1);
-    });
+  if (!make_source(file, text, where, range, -1, found)) return refused(file, go_on, out);
+  rc = count_of(file, sums, found, summed.size(), out);
   reset_kept(file);
   return end_find(file, rc, go_on, out);
 }
