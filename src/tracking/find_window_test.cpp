@@ -15,8 +15,8 @@
 #include "platform/ui/screen.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
+#include "testing/tracking_windows.h"
 #include "tracking/tracking.h"
-#include "tracking/window_test_cards.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using namespace platform;
 using testing_support::Card;
 using testing_support::Scenario;
 
-using namespace tracking_test;
+using namespace testing_support::tracking_windows;
 constexpr int kListTop = 7;
 const std::vector<Card>& kCards = window_cards();
 

@@ -18,8 +18,8 @@
 #include "platform/ui/screen.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
+#include "testing/tracking_windows.h"
 #include "tracking/tracking.h"
-#include "tracking/window_test_cards.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ using namespace platform;
 using testing_support::Card;
 using testing_support::Scenario;
 
-using namespace tracking_test;
+using namespace testing_support::tracking_windows;
 constexpr int kTop = 6, kTotalRow = 18;
 
 // A row as the window shows it: name 24, cards 6, value 16, gain 17, share 6.

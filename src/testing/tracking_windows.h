@@ -1,5 +1,5 @@
-// What the tests of the FIND and SUMMARY windows share: the cards they run over, where the
-// windows' cells are on the screen, and reading their rows. For the tests only.
+// What the tests of the FIND and SUMMARY windows (tracking/) share: the cards they run over, where
+// the windows' cells are on the screen, and reading their rows. For the tests only.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "testing/cards.h"
 #include "testing/scenario.h"
 
-namespace tracking_test {
+namespace testing_support::tracking_windows {
 
 // The windows are at screen row 3, column 2.
 inline int srow(int window_row) {
@@ -109,4 +109,4 @@ inline void type_quickly(testing_support::Scenario& s, std::string_view text) {
   s.idle();
 }
 
-}  // namespace tracking_test
+}  // namespace testing_support::tracking_windows
