@@ -282,6 +282,10 @@ const Collection& collection() {
 
 void close_files() {
   for (platform::IndexedFile* f : kFiles) f->close();
+  // The checklists' files, which G_OPENFILES opens after the five: open, they keep the
+  // collection's lock from a command.
+  for (platform::IndexedFile* f : {&WANTLIST, &WANTS})
+    if (f->is_open()) f->close();
 }
 
 void open_files() {
