@@ -361,9 +361,8 @@ Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& 
   if (!order_by(text, order, by)) return kRecordNotFound;
   for (int f : summed) {
     columns += ", ";
-    sums += ", sum(";
-    if (!text.summed(f, columns) || !text.summed(f, sums)) return kRecordNotFound;
-    sums += ")";
+    sums += ", ";
+    if (!text.summed(f, columns) || !text.total(f, sums)) return kRecordNotFound;
   }
   int rc = begin_find(file, go_on);
   if (rc != SQLITE_OK) return end_find(file, rc, go_on, out);
@@ -456,9 +455,8 @@ Error run_count(File& file, const Predicate& where, const std::vector<int>& summ
   QueryText text(file.spec, file.has_memo);
   std::string sums;
   for (int f : summed) {
-    sums += ", sum(";
-    if (!text.summed(f, sums)) return kRecordNotFound;
-    sums += ")";
+    sums += ", ";
+    if (!text.total(f, sums)) return kRecordNotFound;
   }
   int rc = begin_find(file, go_on);
   if (rc != SQLITE_OK) return end_find(file, rc, go_on, out);

@@ -266,6 +266,16 @@ bool QueryText::summed(int field, std::string& sql) {
   return true;
 }
 
+bool QueryText::total(int field, std::string& sql) {
+  if (!number_field(field)) return false;
+  const FieldSpec& f = spec_.fields[field];
+  const std::string column = "r." + quoted(f.name);
+  sql += f.places == 0 ? "sum(" + column + ")"
+                       : "CAST(sum(round(" + column + " * " +
+                             std::to_string(power_of_ten(f.places)) + ")) AS INTEGER)";
+  return true;
+}
+
 bool QueryText::grouped(int field, std::string& sql, bool& text) {
   if (!field_ok(field)) return false;
   const FieldSpec& f = spec_.fields[field];

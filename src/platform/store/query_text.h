@@ -43,6 +43,10 @@ class QueryText {
   bool sort_term(const SortTerm& t, std::string& sql);
   // A number field's scaled value as sum() takes it (a null stays null: no value to sum).
   bool summed(int field, std::string& sql);
+  // The sum of a number field's scaled values over the rows (null for none, read as 0): the
+  // rounded values summed as the whole numbers they are (exact far beyond any file's total),
+  // made an integer once.
+  bool total(int field, std::string& sql);
   // One field of the record table as the value a grouping groups by, as the column holds it
   // (a null is read as the blank text or 0: groups of a null and of a blank are to be joined by
   // the caller), a number of places as its scaled integer; `text` tells which.
