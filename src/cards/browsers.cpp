@@ -370,6 +370,7 @@ void NAMEVIEW() {
       .locator = {.row = 4, .col = 43, .width = 25, .to_key = last_name_key},
       .counter = {.row = 3, .col = 67, .picture = pictures::kRecordNumber},
       .extra_keys = collection_keys(),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }
@@ -388,6 +389,7 @@ void YEARVIEW() {
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 51, .width = 4, .to_key = year_key, .picture = pictures::kYear},
       .extra_keys = collection_keys(),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }
@@ -406,6 +408,7 @@ void NUMBERVIEW() {
       .help = TABLEHELP,
       .locator = {.row = 4, .col = 55, .width = 4, .to_key = card_number_key},
       .extra_keys = collection_keys(),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }
@@ -424,6 +427,7 @@ void TEAMVIEW() {
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kTeam, ASKTEAM, show_team),
       .extra_keys = collection_keys("team"),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }
@@ -442,6 +446,7 @@ void CATSVIEW() {
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCategory, ASKCATS, show_category),
       .extra_keys = collection_keys("cat"),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }
@@ -460,6 +465,7 @@ void COMPANYVIEW() {
       .help = TABLEHELP,
       .criterion = criterion(Lookup::kCompany, ASKCOMPANY, show_company),
       .extra_keys = collection_keys("co"),
+      .hint_row = kHintRow,
   };
   run_browse(spec);
 }

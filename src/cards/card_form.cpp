@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cards/cards.h"
+#include "cards/checklist_notice.h"
 #include "cards/help.h"
 #include "data/files.h"
 #include "data/globals.h"
@@ -225,6 +226,8 @@ bool before_write(FormRun&) {
 
 void run_card_form(const WindowSpec& window, List list) {
   const SCF::Record opened = SCF::RECORD;
+  const int16_t request = REQUEST;
+  CompletedNumber completed;
   const FormSpec form{
       .window = window,
       .file = &CARDFILE,
@@ -238,9 +241,15 @@ void run_card_form(const WindowSpec& window, List list) {
       .on_refresh = show_record_number,
       .on_field = [list, &opened](FormRun& run,
                                   int field) { lookup_step(list, run, field, opened); },
-      .before_write = before_write,
+      .before_write =
+          [&completed](FormRun& run) {
+            if (!before_write(run)) return false;
+            if (REQUEST == request::kAdd || REQUEST == request::kChange) completed.note_missing();
+            return true;
+          },
   };
   run_form(form);
+  if (REQUEST == 0 && (request == request::kAdd || request == request::kChange)) completed.tell();
 }
 
 }  // namespace

@@ -97,6 +97,15 @@ std::vector<std::string> read_grade_order() {
   return out;
 }
 
+int64_t per_cent_owned(size_t owned, size_t size) {
+  return size == 0 ? 0 : static_cast<int64_t>((owned * 200 + size) / (size * 2));
+}
+
+std::string owned_line(const Checklist& list, const Progress& p) {
+  return list.name + ": " + std::to_string(p.owned) + " of " + std::to_string(p.size()) +
+         " owned (" + std::to_string(per_cent_owned(p.owned, p.size())) + "%)";
+}
+
 Progress progress(const Checklist& list, const std::vector<Copy>& copies,
                   const std::vector<std::string>& grade_order) {
   Progress p;

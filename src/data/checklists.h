@@ -80,6 +80,13 @@ struct Progress {
   size_t size() const { return numbers.size(); }
 };
 
+// The per cent of a checklist's numbers owned, rounded half up (641 of 792 is 81); 0 for an
+// empty list.
+int64_t per_cent_owned(size_t owned, size_t size);
+// The line that tells how much of a checklist is owned: "1987 STARLINE: 641 of 792 owned (81%)"
+// (code page 437).
+std::string owned_line(const Checklist& list, const Progress& progress);
+
 // The numbers of `list` against the copies of its set.
 Progress progress(const Checklist& list, const std::vector<Copy>& copies,
                   const std::vector<std::string>& grade_order);

@@ -19,8 +19,16 @@ const LookupRelation& lookup_relation(Lookup which) {
 }
 
 bool find(Lookup which, Miss miss) {
+  return find_value(which, lookup_relation(which).card, miss);
+}
+
+bool pick(Lookup which, List list) {
+  return pick_value(which, list, lookup_relation(which).card);
+}
+
+bool find_value(Lookup which, const char* value, Miss miss) {
   const LookupRelation& r = lookup_relation(which);
-  std::memcpy(r.key_field, r.card, r.width);
+  std::memcpy(r.key_field, value, r.width);
   r.file.read_by_key(r.key);
   if (error_code() == 0) return true;
   if (miss == Miss::kBlank) {
@@ -33,13 +41,13 @@ bool find(Lookup which, Miss miss) {
   return false;
 }
 
-bool pick(Lookup which, List list) {
+bool pick_value(Lookup which, List list, char* value) {
   const LookupRelation& r = lookup_relation(which);
   const int16_t saved = REQUEST;
   REQUEST = request::kSelect;
   (list == List::kBrowser ? r.browser : r.pick_list)();
   const bool chosen = REQUEST == 0;
-  if (chosen) std::memcpy(r.card, r.key_field, r.width);
+  if (chosen) std::memcpy(value, r.key_field, r.width);
   REQUEST = saved;
   return chosen;
 }

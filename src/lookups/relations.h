@@ -63,3 +63,8 @@ enum class List { kBrowser, kPickList };
 // field and the answer is true; leaving without one leaves the card field as it was. REQUEST
 // is the caller's again afterwards.
 bool pick(Lookup which, List list);
+
+// The same for a field of another record that holds the relation's values (a checklist's
+// category, company and target grade): `value` is that field's bytes, of the relation's width.
+bool find_value(Lookup which, const char* value, Miss miss);
+bool pick_value(Lookup which, List list, char* value);

@@ -8,6 +8,7 @@
 #include "data/failed_read.h"
 #include "data/globals.h"
 #include "data/pictures.h"
+#include "patterns/notice.h"
 #include "platform/ui/accept.h"
 #include "platform/ui/bar_field.h"
 #include "platform/ui/entry_field.h"
@@ -262,6 +263,9 @@ void Browse::write_row(int row, const Entry& e) {
                         picture_places(f.picture), f.picture);
     window_.write(spec_.bar_row + row - 1, f.col, text, spec_.row_colour);
   }
+  if (spec_.row_hook.text)
+    window_.write(spec_.bar_row + row - 1, spec_.row_hook.col, spec_.row_hook.text(e.record.data()),
+                  spec_.row_colour);
 }
 
 void Browse::blank_row(int row) {
@@ -721,6 +725,7 @@ void Browse::begin_cycle() {
     screen().place_cursor(window_.screen_row(spec_.locator.row),
                           window_.screen_col(spec_.locator.col) + locator_length_);
   }
+  if (spec_.hint_row > 0) show_notice(window_, spec_.hint_row);
 }
 
 Browse::Next Browse::take_key(int field, int key) {

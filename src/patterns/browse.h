@@ -151,6 +151,13 @@ struct ComputedRows {
   std::function<std::string(size_t i)> text = {};
 };
 
+// Columns a member computes for a row of records (a checklist's owned numbers and cost): the
+// text shown from window column `col` after the row fields, made from the row's record as read.
+struct RowHook {
+  int col = 0;
+  std::function<std::string(const uint8_t* record)> text = {};  // null: no computed columns
+};
+
 struct BrowseSpec {
   const platform::WindowSpec& window;
   platform::IndexedFile& file;
@@ -179,6 +186,10 @@ struct BrowseSpec {
   ComputedRows computed = {};
   // Called at the top of every cycle with the window: what the member shows beside the rows.
   std::function<void(platform::Window& window)> each_cycle = {};
+  RowHook row_hook = {};
+  // The window row of the key hints, which a notice a form left covers until the next key
+  // (patterns/notice.h); 0: the list shows none.
+  int hint_row = 0;
 };
 
 void run_browse(const BrowseSpec& spec);

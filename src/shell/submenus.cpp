@@ -128,7 +128,7 @@ void CARDWORKS() {
       kItem,
       kPanel,
       nullptr,
-      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}},
+      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}, {platform::kF7, CHECKLISTS}},
   };
   run_menu(menu);
 }

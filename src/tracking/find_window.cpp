@@ -360,6 +360,7 @@ void Finder::run() {
           },
       .list = &cards_,
       .each_cycle = [this](Window& window) { complete(window, true); },
+      .hint_row = kLegendRow,
   };
   spec_ = &spec;
   const int16_t request = REQUEST;

@@ -10,11 +10,19 @@
 // (data/summary.h), one of nine groupings in one of four orders, each group with its cards,
 // value, gain and share, and their total; printed with their cost (reports/summary_printout.h);
 // Enter on a group finds its cards in FIND.
+//
+// SET CHECKLISTS (F7 on the main and card files menus): the checklists (data/checklists.h),
+// each with the numbers owned, its size, the per cent owned and the cost to finish; added,
+// changed and deleted through their form, the grade order edited; each one's grid shows its
+// numbers owned, missing and spare, opens their cards and edits the wants.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+// SET CHECKLISTS: F7 on the main and card files menus.
+void CHECKLISTS();
 
 // FIND over the whole collection: the query starts empty.
 void FIND();

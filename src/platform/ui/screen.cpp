@@ -97,9 +97,25 @@ void show_whole() {
   backend().show_whole(screen().grid(), screen().cursor());
 }
 
+namespace {
+std::function<void()>& next_key_action() {
+  static std::function<void()> action;
+  return action;
+}
+}  // namespace
+
+void after_next_key(std::function<void()> action) {
+  next_key_action() = std::move(action);
+}
+
 int read_key() {
   refresh();
-  return backend().read_key();
+  const int key = backend().read_key();
+  if (std::function<void()> action = std::move(next_key_action())) {
+    next_key_action() = nullptr;
+    action();
+  }
+  return key;
 }
 int peek_key() {
   return backend().peek_key();

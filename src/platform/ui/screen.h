@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,10 @@ void show_whole();
 
 // Keyboard, sound and clock, through the installed backend. read_key shows the screen first.
 int read_key();
+// Runs `action` once, when read_key next has a key and before it returns it (a box shown until
+// the next key takes itself away so, and the key then acts as usual). A later call replaces
+// an action not yet run.
+void after_next_key(std::function<void()> action);
 int peek_key();
 bool wait_for_key(int hundredths);
 void beep();
