@@ -28,7 +28,7 @@ using namespace tracking;
 constexpr int kTitleRow = 3, kTop = 4, kRows = 15, kColumns = 9, kCellWidth = 8;
 constexpr int kPage = kRows * kColumns;
 constexpr int kMessageRow = 19, kLegendRow = 20;
-constexpr int kLeft = 4;  // the first cell's column: cells 4-75
+constexpr int kFirstCol = 4;  // the first cell's column: cells 4-75
 constexpr int kTextCol = 3, kTextWidth = 73;
 
 constexpr uint8_t kMissing = 0x4E;        // yellow on red
@@ -121,7 +121,7 @@ std::string NumberGrid::cell_text(const checklist::NumberState& n) const {
 
 void NumberGrid::show_cell(Window& window, int index) const {
   const int place = index % kPage;
-  const int row = kTop + place / kColumns, col = kLeft + place % kColumns * kCellWidth;
+  const int row = kTop + place / kColumns, col = kFirstCol + place % kColumns * kCellWidth;
   const checklist::NumberState& n = progress_.numbers[static_cast<size_t>(index)];
   const uint8_t attr = n.owned() ? (index == at_ ? kCursor : kList)
                                  : (index == at_ ? kMissingCursor : kMissing);

@@ -42,7 +42,7 @@ constexpr int kTitleRow = 3, kOrderRow = 4, kHeadRow = 5, kTop = 6, kRows = 13;
 constexpr int kMessageRow = 19, kLegendRow = 20;
 constexpr int kBarCol = 3, kBarWidth = 73;
 constexpr int kNameCol = 3, kColumnsCol = 34;  // the row hook's columns: owned, size, %, cost
-constexpr int kOrderCol = 20, kOrderWidth = 56;
+constexpr int kOrderCol = 21, kOrderWidth = 55;
 
 const WindowSpec& checklists_window_spec() {
   static const WindowSpec spec = framed_window(
