@@ -24,6 +24,10 @@ void add_lookups() {
     CARDCOMP.add();
     ASSERT_EQ(error_code(), 0) << error_text();
   }
+  TEAMS.clear();
+  TMS::TEAMS = "CUBS";
+  TEAMS.add();
+  ASSERT_EQ(error_code(), 0) << error_text();
   for (const auto& [code, name] : {std::pair{"MT", "MINT"}, std::pair{"NM", "NEAR MINT"},
                                    std::pair{"EX", "EXCELLENT"}, std::pair{"VG", "VERY GOOD"}}) {
     GRADES.clear();

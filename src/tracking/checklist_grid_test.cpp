@@ -41,6 +41,13 @@ std::string trimmed(std::string t) {
   return t;
 }
 
+// Without the blanks around it.
+std::string stripped(std::string t) {
+  t = trimmed(t);
+  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+  return t;
+}
+
 Card card(int rn, std::string number, std::string grade, std::string company = "STARLINE") {
   return {.rn = rn,
           .cat = "B",
@@ -49,6 +56,7 @@ Card card(int rn, std::string number, std::string grade, std::string company = "
           .number = std::move(number),
           .last = "PLAYER" + std::to_string(rn),
           .first = "A",
+          .team = "CUBS",
           .grade = std::move(grade)};
 }
 
@@ -200,6 +208,50 @@ TEST_F(ChecklistGrid, EnterOnAnOwnedNumber) {
   s.key(kEsc);
   s.key(kEsc);
   EXPECT_TRUE(message().starts_with("2  OWNED: 2 cards, best grade MT")) << message();
+}
+
+TEST_F(ChecklistGrid, ACardSavedThatCompletesANumberIsToldOverTheLegend) {
+  testing_support::add_checklist(1, "1987 STARLINE", "B", "STARLINE", 1987, "", "1-4");
+  testing_support::add_cards({card(1, "1", "MT"), card(2, "1", "EX")});
+  open();
+  const std::string legend = s.text(srow(20), scol(2), 75);
+  // Number 1 is held twice: FIND opens; the second card there changed to number 3.
+  s.key(kEnter);
+  ASSERT_NE(s.dump().find("FIND CARDS"), std::string::npos) << s.dump();
+  s.key(kDown);
+  s.key(kEnter);
+  ASSERT_NE(s.dump().find("SPORTS CARD ENTRY FORM"), std::string::npos) << s.dump();
+  s.keys({kEnter, kEnter});
+  s.type("3");
+  s.key(kF10);
+  // FIND shows the box first (the card form returned to it); its next key acts as usual.
+  EXPECT_EQ(stripped(s.text(srow(20), scol(2), 75)), "1987 STARLINE: 2 of 4 owned (50%)");
+  s.key(kEsc);  // FIND's query cleared
+  s.key(kEsc);  // FIND left
+  EXPECT_EQ(s.text(srow(20), scol(2), 75), legend);
+  EXPECT_TRUE(message().starts_with("1  OWNED: 1 card")) << message();
+  EXPECT_EQ(cell_attr(2), 0x70);  // 3 is owned now
+}
+
+TEST_F(ChecklistGrid, TheGridShowsTheBoxOfACardSavedFromIt) {
+  testing_support::add_checklist(1, "1987 STARLINE", "B", "STARLINE", 1987, "", "1-4");
+  testing_support::add_cards({card(1, "1", "MT"), card(2, "2", "MT")});
+  open();
+  const std::string legend = s.text(srow(20), scol(2), 75);
+  s.key(kEnter);
+  s.keys({kEnter, kEnter});
+  s.type("4");
+  s.key(kF10);
+  EXPECT_EQ(stripped(s.text(srow(20), scol(2), 75)), "1987 STARLINE: 2 of 4 owned (50%)")
+      << s.dump();
+  EXPECT_EQ(s.attr(srow(20), scol(2)), 0x1F);
+  EXPECT_EQ(s.attr(srow(20), scol(76)), 0x1F);
+  EXPECT_EQ(s.attr(srow(20), scol(77)), 0x40);  // the frame's side is not covered
+  // The next key takes it away and moves the cursor.
+  s.key(kRight);
+  EXPECT_EQ(s.text(srow(20), scol(2), 75), legend);
+  EXPECT_TRUE(message().starts_with("2  OWNED")) << message();
+  EXPECT_EQ(cell_attr(0), 0x4E);  // 1 is missing now
 }
 
 TEST_F(ChecklistGrid, AnEmptyCollectionShowsEveryNumberMissing) {
