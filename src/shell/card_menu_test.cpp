@@ -198,4 +198,20 @@ TEST_F(CardMenu, F4OpensTheSummaryAndTheMenuComesBackOnItsItem) {
   EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
 }
 
+// F7 opens SET CHECKLISTS over the menu: with none yet, its add form at once; Esc there brings
+// the menu back with its highlight where it was.
+TEST_F(CardMenu, F7OpensTheChecklistsAndTheMenuComesBackOnItsItem) {
+  s.run(CARDWORKS);
+  s.keys({kDown, kDown});
+  const int beeps = s.backend().beeps();
+  s.key(kF7);
+  EXPECT_EQ(s.text(5, 6, 14), "SET CHECKLISTS") << s.dump();
+  EXPECT_NE(s.dump().find("Card numbers, e.g. 1-660"), std::string::npos) << s.dump();
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(7, 10, 24), "HOBBYDEX CARD FILES MENU") << s.dump();
+  EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
+  EXPECT_EQ(s.backend().beeps(), beeps);
+}
+
 }  // namespace

@@ -261,9 +261,15 @@ TEST(Start, MainMenuKeysMoveTheHighlight) {
   EXPECT_FALSE(s.finished());
   EXPECT_EQ(highlighted(), 1);
   const int beeps = s.backend().beeps();
-  s.keys({kPgDn, kIns, kF7});
+  s.keys({kPgDn, kIns, kF2});
   EXPECT_EQ(s.backend().beeps(), beeps + 3);
   EXPECT_EQ(highlighted(), 1);
+  // F7 opens SET CHECKLISTS over the menu (its add form at once: there is none yet).
+  s.key(kF7);
+  EXPECT_NE(s.dump().find("SET CHECKLISTS"), std::string::npos) << s.dump();
+  s.key(kEsc);
+  EXPECT_EQ(highlighted(), 1);
+  EXPECT_EQ(s.backend().beeps(), beeps + 3);
   // F3 opens FIND over the menu, which comes back with its highlight where it was.
   s.keys({kDown, kF3});
   EXPECT_NE(s.dump().find("FIND CARDS"), std::string::npos) << s.dump();
