@@ -8,8 +8,8 @@
 
 namespace testing_support {
 
-// Categories B (BASEBALL) and F (FOOTBALL); companies STARLINE and FLEER; team CUBS; grades MT, NM, EX,
-// VG (added in that order, so the GRADES key order is EX MT NM VG).
+// Categories B (BASEBALL) and F (FOOTBALL); companies STARLINE and FLEER; team CUBS; grades MT, NM,
+// EX, VG (added in that order, so the GRADES key order is EX MT NM VG).
 void add_lookups();
 // A checklist added to WANTLIST with its number list as its note (a failed add is a test
 // failure).

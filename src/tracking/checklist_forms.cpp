@@ -52,57 +52,57 @@ WindowSpec form_window(int row, std::vector<std::string_view> picture) {
 }
 
 const WindowSpec& checklist_window() {
-  static const WindowSpec spec = form_window(
-      6, {
-             "╔═════════════════════════════════════════════════════════╗",
-             "║                      SET CHECKLIST                      ║",
-             "║                                                         ║",
-             "║  Name:                                                  ║",
-             "║  Sport:     Company:                  Year:             ║",
-             "║  Target grade:      (blank: no target)                  ║",
-             "║  Card numbers, e.g. 1-660, 661T-792T, U1-U132:          ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "╟─────────────────────────────────────────────────────────╢",
-             "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
-             "╚═════════════════════════════════════════════════════════╝",
-         });
+  static const WindowSpec spec =
+      form_window(6, {
+                         "╔═════════════════════════════════════════════════════════╗",
+                         "║                      SET CHECKLIST                      ║",
+                         "║                                                         ║",
+                         "║  Name:                                                  ║",
+                         "║  Sport:     Company:                  Year:             ║",
+                         "║  Target grade:      (blank: no target)                  ║",
+                         "║  Card numbers, e.g. 1-660, 661T-792T, U1-U132:          ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "╟─────────────────────────────────────────────────────────╢",
+                         "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
+                         "╚═════════════════════════════════════════════════════════╝",
+                     });
   return spec;
 }
 
 const WindowSpec& want_window() {
-  static const WindowSpec spec = form_window(
-      9, {
-             "╔═════════════════════════════════════════════════════════╗",
-             "║                       WANTED CARD                       ║",
-             "║                                                         ║",
-             "║  Card #:                                                ║",
-             "║  Player:                                                ║",
-             "║  Price:  $                (blank: not priced)           ║",
-             "╟─────────────────────────────────────────────────────────╢",
-             "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
-             "╚═════════════════════════════════════════════════════════╝",
-         });
+  static const WindowSpec spec =
+      form_window(9, {
+                         "╔═════════════════════════════════════════════════════════╗",
+                         "║                       WANTED CARD                       ║",
+                         "║                                                         ║",
+                         "║  Card #:                                                ║",
+                         "║  Player:                                                ║",
+                         "║  Price:  $                (blank: not priced)           ║",
+                         "╟─────────────────────────────────────────────────────────╢",
+                         "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
+                         "╚═════════════════════════════════════════════════════════╝",
+                     });
   return spec;
 }
 
 const WindowSpec& grade_order_window() {
-  static const WindowSpec spec = form_window(
-      8, {
-             "╔═════════════════════════════════════════════════════════╗",
-             "║                 GRADE ORDER, BEST FIRST                 ║",
-             "║                                                         ║",
-             "║  The grade codes, separated by blanks:                  ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "║                                                         ║",
-             "╟─────────────────────────────────────────────────────────╢",
-             "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
-             "╚═════════════════════════════════════════════════════════╝",
-         });
+  static const WindowSpec spec =
+      form_window(8, {
+                         "╔═════════════════════════════════════════════════════════╗",
+                         "║                 GRADE ORDER, BEST FIRST                 ║",
+                         "║                                                         ║",
+                         "║  The grade codes, separated by blanks:                  ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "║                                                         ║",
+                         "╟─────────────────────────────────────────────────────────╢",
+                         "║ F-10 = SAVE                        CTRL & ESC = ABORT   ║",
+                         "╚═════════════════════════════════════════════════════════╝",
+                     });
   return spec;
 }
 
@@ -143,8 +143,8 @@ void lookup_step(FormRun& run, int field) {
   for (const FieldLookup& l : lookup_fields()) {
     if (l.field != field) continue;
     const LookupRelation& r = lookup_relation(l.lookup);
-    if (l.blank_passes && std::string_view(l.value, r.width).find_first_not_of(' ') ==
-                              std::string_view::npos)
+    if (l.blank_passes &&
+        std::string_view(l.value, r.width).find_first_not_of(' ') == std::string_view::npos)
       return;
     if (find_value(l.lookup, l.value, Miss::kDetach)) return;
     if (pick_value(l.lookup, List::kPickList, l.value))
@@ -220,12 +220,13 @@ void CHECKLISTFORM() {
       .message_col = kMessageCol,
       .add_fields =
           [](Acceptance& e) {
-            e.emplace<StringEntry>(4, 10, WNL::CHECKLISTNAME, kRequired | kText);             // 2
-            e.emplace<StringEntry>(5, 11, WNL::CATEGORY, kRequired | kText);                  // 3
-            e.emplace<StringEntry>(5, 24, WNL::COMPANY, kRequired | kText);                   // 4
-            e.emplace<NumberEntry>(5, 47, WNL::YEAR, pictures::kYear, kRequired | kNumberLock);  // 5
-            e.emplace<StringEntry>(6, 18, WNL::TARGETGRADE, kText);                             // 6
-            e.emplace<TextBox>(8, kBoxCol, kNoteLines, kNoteLineWidth, NUMBERLIST, kText);      // 7
+            e.emplace<StringEntry>(4, 10, WNL::CHECKLISTNAME, kRequired | kText);  // 2
+            e.emplace<StringEntry>(5, 11, WNL::CATEGORY, kRequired | kText);       // 3
+            e.emplace<StringEntry>(5, 24, WNL::COMPANY, kRequired | kText);        // 4
+            e.emplace<NumberEntry>(5, 47, WNL::YEAR, pictures::kYear,
+                                   kRequired | kNumberLock);                                // 5
+            e.emplace<StringEntry>(6, 18, WNL::TARGETGRADE, kText);                         // 6
+            e.emplace<TextBox>(8, kBoxCol, kNoteLines, kNoteLineWidth, NUMBERLIST, kText);  // 7
           },
       .on_refresh = [](FormRun& run) { show_reason(run, 11); },
       .on_field = lookup_step,
@@ -244,8 +245,8 @@ void WANTFORM() {
       .message_col = kMessageCol,
       .add_fields =
           [](Acceptance& e) {
-            e.emplace<StringEntry>(5, 12, WNT::PLAYER, kText);                        // 2
-            e.emplace<NumberEntry>(6, 13, WNT::PRICE, kWantPrice, kNumberLock);       // 3
+            e.emplace<StringEntry>(5, 12, WNT::PLAYER, kText);                   // 2
+            e.emplace<NumberEntry>(6, 13, WNT::PRICE, kWantPrice, kNumberLock);  // 3
           },
       .on_refresh =
           [](FormRun& run) {

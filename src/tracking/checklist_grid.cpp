@@ -123,15 +123,15 @@ void NumberGrid::show_cell(Window& window, int index) const {
   const int place = index % kPage;
   const int row = kTop + place / kColumns, col = kFirstCol + place % kColumns * kCellWidth;
   const checklist::NumberState& n = progress_.numbers[static_cast<size_t>(index)];
-  const uint8_t attr = n.owned() ? (index == at_ ? kCursor : kList)
-                                 : (index == at_ ? kMissingCursor : kMissing);
+  const uint8_t attr =
+      n.owned() ? (index == at_ ? kCursor : kList) : (index == at_ ? kMissingCursor : kMissing);
   window.write(row, col, cell_text(n), attr);
 }
 
 void NumberGrid::show(Window& window) const {
   const int size = static_cast<int>(progress_.size());
-  std::string title = list_.name + "   " + list_.category + " " + list_.company + " " +
-                      std::to_string(list_.year);
+  std::string title =
+      list_.name + "   " + list_.category + " " + list_.company + " " + std::to_string(list_.year);
   if (!list_.target.empty()) title += "   TARGET " + list_.target;
   const std::string owned = std::to_string(progress_.owned) + " of " + std::to_string(size) +
                             " owned (" +
@@ -140,8 +140,7 @@ void NumberGrid::show(Window& window) const {
   window.write(kTitleRow, kTextCol, padded(" " + title, kTextWidth), kBand);
 
   const int first = at_ / kPage * kPage;
-  for (int r = 0; r < kRows; ++r)
-    window.write(kTop + r, 3, std::string(kTextWidth, ' '), kList);
+  for (int r = 0; r < kRows; ++r) window.write(kTop + r, 3, std::string(kTextWidth, ' '), kList);
   for (int i = first; i < std::min(size, first + kPage); ++i) show_cell(window, i);
 
   std::string line = message_;
@@ -149,7 +148,8 @@ void NumberGrid::show(Window& window) const {
     const checklist::NumberState& n = progress_.numbers[static_cast<size_t>(at_)];
     line = n.number + "  ";
     if (n.owned()) {
-      line += n.copies.size() == 1 ? "OWNED: 1 card" : "OWNED: " + std::to_string(n.copies.size()) + " cards";
+      line += n.copies.size() == 1 ? "OWNED: 1 card"
+                                   : "OWNED: " + std::to_string(n.copies.size()) + " cards";
       if (!n.copies.front().grade.empty()) line += ", best grade " + n.copies.front().grade;
       if (n.below_target) line += " (below the target)";
     } else if (const auto it = wants_.find(n.number); it != wants_.end()) {

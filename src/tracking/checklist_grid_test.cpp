@@ -2,6 +2,8 @@
 // as drawn (spares, below the target, missing numbers in their colour), the moves as a table of
 // keys, the want edited, shown and removed, Enter on a number owned once and more than once, an
 // empty collection.
+#include "tracking/checklist_grid.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,6 @@
 #include "testing/cards.h"
 #include "testing/checklists.h"
 #include "testing/scenario.h"
-#include "tracking/checklist_grid.h"
 
 namespace {
 
@@ -99,14 +100,15 @@ TEST_F(ChecklistGrid, TheCellsAsDrawn) {
   const std::vector<bool> missing = {false, false, true, true, false, false, true, true};
   for (size_t i = 1; i < missing.size(); ++i)
     EXPECT_EQ(cell_attr(static_cast<int>(i)), missing[i] ? 0x4E : 0x70) << "cell " << i;
-  EXPECT_EQ(cell_attr(0), 0x07);  // the cursor on the first number
+  EXPECT_EQ(cell_attr(0), 0x07);                              // the cursor on the first number
   EXPECT_TRUE(s.attr_is(cell_row(8), cell_col(8), 8, 0x70));  // no number: the list's colour
   EXPECT_EQ(title().substr(0, 40), " 1987 STARLINE   B STARLINE 1987   TARGE");
   EXPECT_NE(title().find("4 of 8 owned (50%)"), std::string::npos) << title();
   EXPECT_TRUE(message().starts_with("1  OWNED: 1 card, best grade MT")) << message();
   EXPECT_EQ(s.text(srow(20), scol(3), 20), "ENTER = CARD OR WANT");
   s.key(kRight);
-  EXPECT_TRUE(message().starts_with("2  OWNED: 3 cards, best grade EX (below the target)")) << message();
+  EXPECT_TRUE(message().starts_with("2  OWNED: 3 cards, best grade EX (below the target)"))
+      << message();
   s.key(kRight);
   EXPECT_EQ(cell_attr(2), 0x0E);  // a missing number under the cursor
   EXPECT_TRUE(message().starts_with("3  MISSING  (no want: ENTER adds one)")) << message();

@@ -70,10 +70,10 @@ const WindowSpec& checklists_window_spec() {
 // What the rows show beside the names, made afresh whenever a checklist, a want or a card may
 // have changed.
 struct Rows {
-  std::vector<RecordPointer> pointers;      // the checklists in name order
-  std::map<int64_t, std::string> columns;   // by checklist number: owned, size, %, cost
-  std::string order;                        // the grade order as F6 keeps it
-  std::string message;                      // a failure of the store
+  std::vector<RecordPointer> pointers;     // the checklists in name order
+  std::map<int64_t, std::string> columns;  // by checklist number: owned, size, %, cost
+  std::string order;                       // the grade order as F6 keeps it
+  std::string message;                     // a failure of the store
 };
 
 Rows& rows() {

@@ -45,8 +45,7 @@ Card card(int rn, std::string number, int year = 1987) {
           .grade = "MT"};
 }
 
-void add_want(int64_t list, const std::string& number, const std::string& player,
-              int64_t price) {
+void add_want(int64_t list, const std::string& number, const std::string& player, int64_t price) {
   WANTS.clear();
   ASSERT_TRUE(WNT::CHECKLISTNUMBER.set_scaled(list));
   WNT::CARDNUMBER = number;
@@ -175,8 +174,7 @@ TEST_F(ChecklistsWindow, AListThatIsNoneIsRefusedWithItsReason) {
   // The form is at screen row 6, column 10: its row 11, column 4.
   EXPECT_EQ(trimmed(s.text(16, 13, 53)), parsed.error->message.substr(0, 53)) << s.dump();
   EXPECT_EQ(s.attr(16, 13), 0x74);
-  EXPECT_EQ(checklists(),
-            (std::vector<std::string>{"1 1987 STARLINE B STARLINE 1987  [1-15]"}));
+  EXPECT_EQ(checklists(), (std::vector<std::string>{"1 1987 STARLINE B STARLINE 1987  [1-15]"}));
   // Ctrl-Esc leaves the form with nothing written.
   s.key(kCtrlEsc);
   EXPECT_EQ(row(1), "1987 STARLINE                     0    15   0% $0.00 (0 of 15 priced)");
