@@ -19,6 +19,7 @@ Scenario::Scenario() {
   std::filesystem::current_path(dir_);
   reset_globals();
   platform::screen().reset();
+  platform::after_next_key(nullptr);  // a box an earlier case left shown belongs to its screen
   platform::set_backend(&backend_);
   // A scenario that runs the whole program looks at the files of its collection: no backup
   // directory of the start's daily backup among them.
