@@ -55,11 +55,6 @@ std::string padded(std::string text, size_t width) {
   return text;
 }
 
-std::string money(int64_t hundredths) {
-  std::string text = format_number(hundredths, 2, "#,###,##0.00");
-  return "$" + text.substr(text.find_first_not_of(' '));
-}
-
 struct Want {
   std::string player;
   int64_t price = 0;
@@ -113,8 +108,12 @@ void NumberGrid::read() {
 }
 
 std::string NumberGrid::cell_text(const checklist::NumberState& n) const {
-  std::string text = " " + n.number;
-  if (n.spares() > 0) text += "+" + std::to_string(n.spares());
+  std::string text(1, ' ');
+  text += n.number;
+  if (n.spares() > 0) {
+    text += '+';
+    text += std::to_string(n.spares());
+  }
   if (n.below_target) text += "^";
   return padded(text, kCellWidth);
 }
@@ -154,7 +153,7 @@ void NumberGrid::show(Window& window) const {
       if (n.below_target) line += " (below the target)";
     } else if (const auto it = wants_.find(n.number); it != wants_.end()) {
       line += "MISSING  WANT: " + (it->second.player.empty() ? "(no player)" : it->second.player);
-      line += it->second.price > 0 ? "  " + money(it->second.price) : "  (not priced)";
+      line += it->second.price > 0 ? "  " + dollars(it->second.price) : "  (not priced)";
     } else {
       line += "MISSING  (no want: ENTER adds one)";
     }
@@ -315,6 +314,13 @@ void NumberGrid::run() {
 }
 
 }  // namespace
+
+std::string dollars(int64_t hundredths) {
+  const std::string text = format_number(hundredths, 2, "#,###,###,##0.00");
+  std::string out = "$";
+  out.append(text, text.find_first_not_of(' '));
+  return out;
+}
 
 void checklist_grid(const checklist::Checklist& list) {
   NumberGrid grid(list);

@@ -19,6 +19,12 @@
 // (patterns/notice.h) covers the key legend until the next key.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "data/checklists.h"
 
 void checklist_grid(const checklist::Checklist& list);
+
+// Money as the checklists' screens show it: "$1,247.06".
+std::string dollars(int64_t hundredths);

@@ -81,16 +81,11 @@ Rows& rows() {
   return r;
 }
 
-std::string money(int64_t hundredths) {
-  std::string text = format_number(hundredths, 2, "#,###,###,##0.00");
-  return "$" + text.substr(text.find_first_not_of(' '));
-}
-
 std::string columns_of(const checklist::Progress& p, int64_t cost, size_t priced) {
   char text[96];
   std::snprintf(text, sizeof text, "%4zu %5zu %3lld%% %s (%zu of %zu priced)", p.owned, p.size(),
                 static_cast<long long>(checklist::per_cent_owned(p.owned, p.size())),
-                money(cost).c_str(), priced, p.size() - p.owned);
+                dollars(cost).c_str(), priced, p.size() - p.owned);
   return text;
 }
 
@@ -206,7 +201,7 @@ AfterKey edit_grade_order(BrowseAt&) {
 
 void CHECKLISTS() {
   make_rows();
-  static const BrowseSpec spec{
+  const BrowseSpec spec{
       .window = checklists_window_spec(),
       .file = WANTLIST,
       .key = WNL::NAMEKEY,
@@ -220,6 +215,7 @@ void CHECKLISTS() {
       .ins_adds = true,
       .empty = EmptyPage::kOpensAddForm,
       .prepare_add = next_checklist_number,
+      .locator = Locator{},
       .extra_keys =
           {
               {kEnter, open_grid},
