@@ -21,6 +21,7 @@
 #include "bare.h"
 #include "cards/cards.h"
 #include "checklists.h"
+#include "checklists_window.h"
 #include "commands.h"
 #include "data/files.h"
 #include "data/globals.h"
@@ -831,6 +832,7 @@ int main(int argc, char** argv) {
   bench::declare_find_window_figures();
   bench::declare_terminal_figures();
   bench::declare_summary_figures();
+  bench::declare_checklists_window_figures();
   bench::declare_checklist_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
@@ -847,6 +849,7 @@ int main(int argc, char** argv) {
   bench::register_terminal_benchmarks();
   bench::register_summary_benchmarks();
   bench::register_checklist_benchmarks();
+  bench::register_checklists_window_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

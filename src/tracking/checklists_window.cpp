@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,11 +82,11 @@ Rows& rows() {
   return r;
 }
 
-std::string columns_of(const checklist::Progress& p, int64_t cost, size_t priced) {
+std::string columns_of(size_t owned, size_t size, int64_t cost, size_t priced) {
   char text[96];
-  std::snprintf(text, sizeof text, "%4zu %5zu %3lld%% %s (%zu of %zu priced)", p.owned, p.size(),
-                static_cast<long long>(checklist::per_cent_owned(p.owned, p.size())),
-                dollars(cost).c_str(), priced, p.size() - p.owned);
+  std::snprintf(text, sizeof text, "%4zu %5zu %3lld%% %s (%zu of %zu priced)", owned, size,
+                static_cast<long long>(checklist::per_cent_owned(owned, size)),
+                dollars(cost).c_str(), priced, size - owned);
   return text;
 }
 
@@ -119,20 +120,21 @@ void make_rows() {
           WNT::PRICE.value();
   }
   if (error_code() != StoreError::kNotAvailable) r.message = WANTS.name() + ": " + error_text();
-  auto copies = checklist::read_copies(lists);
+  auto owned = checklist::read_owned_numbers(lists);
   if (error_code() != StoreError::kOk) r.message = CARDFILE.name() + ": " + error_text();
   for (const checklist::Checklist& c : lists) {
-    const checklist::Progress p = checklist::progress(c, copies[c.number], {});
+    const std::set<std::string>& held = owned[c.number];
+    size_t have = 0, priced = 0;
     int64_t cost = 0;
-    size_t priced = 0;
-    for (const checklist::NumberState& n : p.numbers) {
-      if (n.owned()) continue;
-      if (auto it = prices.find({c.number, n.number}); it != prices.end()) {
+    for (const std::string& n : c.list.numbers) {
+      if (held.count(n)) {
+        ++have;
+      } else if (auto it = prices.find({c.number, n}); it != prices.end()) {
         cost += it->second;
         ++priced;
       }
     }
-    r.columns[c.number] = columns_of(p, cost, priced);
+    r.columns[c.number] = columns_of(have, c.list.numbers.size(), cost, priced);
   }
   for (const std::string& code : checklist::read_grade_order())
     r.order += (r.order.empty() ? "" : " ") + code;
