@@ -196,6 +196,10 @@ bool before_checklist_write(FormRun&) {
 bool before_order_write(FormRun&) {
   reason().clear();
   const std::vector<std::string> codes = checklist::grade_order_of_note(NUMBERLIST.view());
+  if (codes.empty()) {
+    MESSAGELINE = "NO GRADE GIVEN";
+    return false;
+  }
   for (const std::string& code : codes) {
     GRA::GRADECODE = code;
     GRADES.read_by_key(GRA::CODES);

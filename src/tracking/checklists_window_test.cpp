@@ -210,6 +210,11 @@ TEST_F(ChecklistsWindow, F6EditsTheGradeOrder) {
   s.type("mt nm ex zz");
   s.key(kF10);
   EXPECT_TRUE(shows("NOT A GRADE: ZZ")) << s.dump();
+  // An order without a grade is refused too (every copy would be below every target).
+  s.key(kHome);
+  s.type(std::string(11, ' '));
+  s.key(kF10);
+  EXPECT_TRUE(shows("NO GRADE GIVEN")) << s.dump();
   s.key(kHome);
   s.type("mt nm ex vg   ");
   s.key(kF10);
