@@ -127,6 +127,20 @@ Prefix new_card(Collection c) {
   return p;
 }
 
+// SET CHECKLISTS (F7), on its add form (the prepared collection has no checklist), or on the grid
+// of a checklist of the set B TOPPS 1978 (which holds card 52) saved through that form.
+std::vector<Prefix> checklist_prefixes() {
+  Prefix grid = {kF7};
+  for (std::string_view field : {"SET A", "B", "TOPPS", "1978", ""}) {
+    for (char ch : field) grid.push_back(static_cast<uint8_t>(ch));
+    grid.push_back(kEnter);
+  }
+  for (char ch : std::string_view("1-60")) grid.push_back(static_cast<uint8_t>(ch));
+  grid.push_back(kF10);
+  grid.push_back(kEnter);
+  return {{kF7}, grid};
+}
+
 struct Case {
   const char* name;
   Collection collection;
@@ -552,6 +566,16 @@ TEST(Fuzz, PreparedCollectionLookupTables) {
 TEST(Fuzz, PreparedCollectionPrinting) {
   run_case({"PreparedCollectionPrinting", Collection::kPrepared, print_prefixes(), 10, 300, 900,
             kPrintScreens});
+}
+
+TEST(Fuzz, PreparedCollectionChecklists) {
+  run_case({"PreparedCollectionChecklists",
+            Collection::kPrepared,
+            checklist_prefixes(),
+            8,
+            300,
+            900,
+            {"CHECKLISTS", "CHECKLISTFORM", "CHECKLISTGRID", "WANTFORM"}});
 }
 
 TEST(Fuzz, PreparedCollectionFromTheMainMenu) {
