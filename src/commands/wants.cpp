@@ -47,11 +47,6 @@ std::string money(int64_t hundredths) {
   return text;
 }
 
-// The per cent owned, rounded, as the program shows it: 641 of 792 is 81.
-int64_t per_cent(size_t owned, size_t size) {
-  return size == 0 ? 0 : static_cast<int64_t>((owned * 200 + size) / (size * 2));
-}
-
 struct Read {
   std::vector<checklist::Checklist> lists;
   std::map<int64_t, std::vector<checklist::Copy>> copies;
@@ -137,7 +132,7 @@ int wants_command(int argc, char** argv) {
     const checklist::Progress p = checklist::progress(c, r.copies[c.number], r.grade_order);
     if (format == Format::Text) {
       out += utf8(c.name) + ": " + std::to_string(p.owned) + " of " + std::to_string(p.size()) +
-             " owned (" + std::to_string(per_cent(p.owned, p.size())) + "%)\n";
+             " owned (" + std::to_string(checklist::per_cent_owned(p.owned, p.size())) + "%)\n";
     } else if (format == Format::Json) {
       out += first_list ? "\n  " : ",\n  ";
       out += "{\"name\": " + json_string(utf8(c.name)) +
@@ -216,8 +211,8 @@ int checklist_command(int argc, char** argv) {
     const checklist::Progress p = checklist::progress(c, r.copies[c.number], r.grade_order);
     out += utf8(c.name) + "  " + utf8(c.category) + " " + utf8(c.company) + " " +
            std::to_string(c.year) + "  " + std::to_string(p.owned) + " of " +
-           std::to_string(p.size()) + " owned (" + std::to_string(per_cent(p.owned, p.size())) +
-           "%)\n";
+           std::to_string(p.size()) + " owned (" +
+           std::to_string(checklist::per_cent_owned(p.owned, p.size())) + "%)\n";
   }
   std::fputs(out.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kSuccess : failure("standard output: cannot write");

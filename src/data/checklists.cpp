@@ -164,35 +164,4 @@ std::map<int64_t, std::vector<Copy>> read_copies(const std::vector<Checklist>& l
   return out;
 }
 
-std::map<int64_t, std::set<std::string>> read_owned_numbers(const std::vector<Checklist>& lists) {
-  std::map<int64_t, std::set<std::string>> out;
-  std::map<Set, std::vector<int64_t>> lists_of_set;
-  for (const Checklist& c : lists) {
-    out[c.number];
-    lists_of_set[{c.category, c.company, c.year}].push_back(c.number);
-  }
-  platform::set_store_error(platform::StoreError::kOk);
-  // Each set's cards are one stretch of the company key (company, year, category, number).
-  for (const auto& [set, numbers] : lists_of_set) {
-    CARDFILE.clear(platform::Clear::Lowest);
-    SCF::ISSUECOMPANY = std::get<1>(set);
-    if (!SCF::ISSUEYEAR.set_scaled(std::get<2>(set))) continue;  // no card has such a year
-    SCF::CATEGORY = std::get<0>(set);
-    CARDFILE.set_at_value(SCF::COMPANY);
-    if (platform::error_code() != platform::StoreError::kOk) return out;
-    for (;;) {
-      CARDFILE.read_next();
-      if (platform::error_code() == platform::StoreError::kNotAvailable) break;
-      if (platform::error_code() != platform::StoreError::kOk) return out;
-      if (SCF::ISSUECOMPANY.trimmed() != std::get<1>(set) ||
-          SCF::ISSUEYEAR.value() != std::get<2>(set) || SCF::CATEGORY.trimmed() != std::get<0>(set))
-        break;
-      const std::string key = query::card_number_key(SCF::CARDNUMBER.trimmed());
-      for (const int64_t list : numbers) out[list].insert(key);
-    }
-  }
-  platform::set_store_error(platform::StoreError::kOk);
-  return out;
-}
-
 }  // namespace checklist

@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,11 +95,5 @@ Progress progress(const Checklist& list, const std::vector<Copy>& copies,
 // read as a stretch of CARDFILE's company key (through its buffers, which it changes). Cards
 // whose number no checklist has are among them too (progress() passes them over).
 std::map<int64_t, std::vector<Copy>> read_copies(const std::vector<Checklist>& lists);
-
-// The card numbers (as card_number_key() makes them) that the cards of each checklist's set
-// hold, by checklist number (what a list of every checklist's progress needs, without the
-// copies' grades): each set's cards read in the order of CARDFILE's company key, through its
-// buffers and position, so only on files opened for writing (the program's).
-std::map<int64_t, std::set<std::string>> read_owned_numbers(const std::vector<Checklist>& lists);
 
 }  // namespace checklist

@@ -157,8 +157,6 @@ class Checklists : public ::testing::Test {
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     const std::map<int64_t, std::vector<checklist::Copy>> copies = checklist::read_copies(read);
     ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    const std::map<int64_t, std::set<std::string>> held = checklist::read_owned_numbers(read);
-    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
     for (const checklist::Checklist& c : read) {
       const List& l = *std::find_if(lists().begin(), lists().end(),
                                     [&](const List& x) { return x.number == c.number; });
@@ -197,13 +195,6 @@ class Checklists : public ::testing::Test {
       }
       EXPECT_EQ(got_owned, owned);
       EXPECT_EQ(got_missing, missing);
-      // The numbers the set's cards hold, listed or not, as the list of every checklist reads
-      // them.
-      std::set<std::string> of_set;
-      for (const auto& card : cards_)
-        if (card.cat == l.category && card.company == l.company && card.year == l.year)
-          of_set.insert(normalised(card.number));
-      EXPECT_EQ(held.at(c.number), of_set);
       EXPECT_EQ(p.owned, owned.size());
       EXPECT_EQ(p.spares, spares);
     }

@@ -10,6 +10,7 @@
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/query.h"
+#include "data/wants.h"
 #include "patterns/notice.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/picture.h"
@@ -17,6 +18,7 @@
 #include "tracking/checklist_forms.h"
 #include "tracking/checklists_help.h"
 #include "tracking/find_window.h"
+#include "tracking/print_choice.h"
 #include "tracking/window_frame.h"
 
 using namespace platform;
@@ -44,7 +46,8 @@ const WindowSpec& grid_window_spec() {
           {{kMessageRow, 2, kMessageRow, 76}, kMessage},
       },
       {
-          {kLegendRow, 3, "ENTER = CARD OR WANT  DEL = REMOVE WANT  +N SPARES  ^ BELOW TARGET",
+          {kLegendRow, 3,
+           "ENTER = CARD/WANT  DEL = DROP WANT  F5 = PRINT  +N SPARES  ^ BELOW TARGET",
            kBackground},
       });
   return spec;
@@ -54,11 +57,6 @@ std::string padded(std::string text, size_t width) {
   text.resize(width, ' ');
   return text;
 }
-
-struct Want {
-  std::string player;
-  int64_t price = 0;
-};
 
 class NumberGrid {
  public:
@@ -79,7 +77,7 @@ class NumberGrid {
   checklist::Checklist list_;
   std::vector<std::string> grade_order_;
   checklist::Progress progress_;
-  std::map<std::string, Want> wants_;
+  std::map<std::string, checklist::Want> wants_;  // by card number
   std::string message_;  // a failure of the store, shown instead of the number's state
   int at_ = 0;           // the cursor's number
 };
@@ -91,15 +89,7 @@ void NumberGrid::read() {
   if (error_code() != StoreError::kOk) message_ = CARDFILE.name() + ": " + error_text();
   progress_ = checklist::progress(list_, copies[list_.number], grade_order_);
   wants_.clear();
-  WANTS.clear(Clear::Lowest);
-  (void)WNT::CHECKLISTNUMBER.set_scaled(list_.number);
-  WANTS.set_at_value(WNT::WANTKEY);
-  for (;;) {
-    WANTS.read_next();
-    if (error_code() != StoreError::kOk || WNT::CHECKLISTNUMBER.value() != list_.number) break;
-    wants_[std::string(WNT::CARDNUMBER.trimmed())] = {std::string(WNT::PLAYER.trimmed()),
-                                                      WNT::PRICE.value()};
-  }
+  for (auto& [key, want] : checklist::read_wants(list_.number)) wants_[key.second] = want;
   if (error_code() != StoreError::kOk && error_code() != StoreError::kNotAvailable)
     message_ = WANTS.name() + ": " + error_text();
   set_store_error(StoreError::kOk);
@@ -303,6 +293,9 @@ void NumberGrid::run() {
         break;
       case kF1:
         GRIDHELP();
+        break;
+      case kF5:
+        print_checklists(list_.number);
         break;
       default:
         beep();

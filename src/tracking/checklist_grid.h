@@ -14,6 +14,7 @@
 //                      number (exact terms) when several cards have it; missing: its want's
 //                      form (added when there is none)
 //   Del                a missing number's want removed (after the form's prompt); else a beep
+//   F5                 the pop-up of the printouts: this checklist's want list or trade list
 //   F1 help, Esc leaves, Ctrl-Esc at once; other keys beep.
 // After the card form or FIND the cards are read afresh, and a notice the card form left
 // (patterns/notice.h) covers the key legend until the next key.

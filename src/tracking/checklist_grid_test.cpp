@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "data/checklists.h"
 #include "data/files.h"
 #include "platform/ui/keys.h"
+#include "reports/want_list.h"
 #include "testing/cards.h"
 #include "testing/checklists.h"
 #include "testing/scenario.h"
@@ -40,6 +45,11 @@ int cell_col(int place) {
 std::string trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
+}
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Without the blanks around it.
@@ -105,7 +115,7 @@ TEST_F(ChecklistGrid, TheCellsAsDrawn) {
   EXPECT_EQ(title().substr(0, 40), " 1987 STARLINE   B STARLINE 1987   TARGE");
   EXPECT_NE(title().find("4 of 8 owned (50%)"), std::string::npos) << title();
   EXPECT_TRUE(message().starts_with("1  OWNED: 1 card, best grade MT")) << message();
-  EXPECT_EQ(s.text(srow(20), scol(3), 20), "ENTER = CARD OR WANT");
+  EXPECT_EQ(s.text(srow(20), scol(3), 40), "ENTER = CARD/WANT  DEL = DROP WANT  F5 =");
   s.key(kRight);
   EXPECT_TRUE(message().starts_with("2  OWNED: 3 cards, best grade EX (below the target)"))
       << message();
@@ -269,6 +279,35 @@ TEST_F(ChecklistGrid, AnEmptyCollectionShowsEveryNumberMissing) {
   s.key(kEsc);
   s.key(kCtrlEsc);
   EXPECT_TRUE(s.finished());
+}
+
+// F5 in the grid: the same pop-up, for this checklist alone.
+TEST_F(ChecklistGrid, F5PrintsThisChecklistsWantListOrTradeList) {
+  testing_support::add_checklist(1, "1987 STARLINE", "B", "STARLINE", 1987, "", "1-5");
+  testing_support::add_checklist(2, "1986 STARLINE", "B", "STARLINE", 1986, "", "1-5");
+  testing_support::add_cards({card(1, "1", "MT"), card(2, "1", "EX")});
+  const std::filesystem::path printer = s.dir() / "printer.out";
+  setenv("HOBBYDEX_PRINTER", printer.c_str(), 1);
+  open();
+  s.keys({kF5, kEnter});
+  const std::string want_list = read(printer);
+  std::filesystem::remove(printer);
+  s.keys({kF5, kDown, kEnter});
+  const std::string trade_list = read(printer);
+  std::filesystem::remove(printer);
+  // The grid is as it was.
+  EXPECT_TRUE(message().starts_with("1  OWNED: 2 cards")) << message();
+  s.key(kEsc);
+  ASSERT_TRUE(s.finished());
+  s.run([] { reports::print_want_list(1); });
+  EXPECT_EQ(want_list, read(printer));
+  std::filesystem::remove(printer);
+  s.run([] { reports::print_trade_list(1); });
+  EXPECT_EQ(trade_list, read(printer));
+  EXPECT_NE(want_list.find("1987 STARLINE"), std::string::npos);
+  EXPECT_EQ(want_list.find("1986 STARLINE"), std::string::npos);
+  EXPECT_NE(trade_list.find("HOBBYDEX TRADE LIST"), std::string::npos);
+  unsetenv("HOBBYDEX_PRINTER");
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "data/checklists.h"
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/wants.h"
 #include "lookups/relations.h"
 #include "patterns/browse.h"
 #include "patterns/form.h"
@@ -30,6 +30,7 @@
 #include "tracking/checklist_forms.h"
 #include "tracking/checklist_grid.h"
 #include "tracking/checklists_help.h"
+#include "tracking/print_choice.h"
 #include "tracking/tracking.h"
 #include "tracking/window_frame.h"
 
@@ -62,7 +63,7 @@ const WindowSpec& checklists_window_spec() {
           {kHeadRow, 40, "Size", kHeading},
           {kHeadRow, 45, "Done", kHeading},
           {kHeadRow, 50, "Cost to finish", kHeading},
-          {kLegendRow, 3, "INS = ADD  F10 = CHANGE  DEL = DELETE  ENTER = GRID  F6 = GRADES",
+          {kLegendRow, 3, "INS/F10/DEL = ADD/CHANGE/DELETE  ENTER = GRID  F6 = GRADES  F5 = PRINT",
            kBackground},
       });
   return spec;
@@ -109,32 +110,23 @@ void make_rows() {
     lists.push_back(checklist::checklist_in_buffers());
   }
   if (error_code() != StoreError::kNotAvailable) r.message = WANTLIST.name() + ": " + error_text();
-  std::map<std::pair<int64_t, std::string>, int64_t> prices;
-  WANTS.clear(Clear::Lowest);
-  WANTS.set_start(WNT::WANTKEY);
-  for (;;) {
-    WANTS.read_next();
-    if (error_code() != StoreError::kOk) break;
-    if (WNT::PRICE.value() > 0)
-      prices[{WNT::CHECKLISTNUMBER.value(), std::string(WNT::CARDNUMBER.trimmed())}] =
-          WNT::PRICE.value();
-  }
-  if (error_code() != StoreError::kNotAvailable) r.message = WANTS.name() + ": " + error_text();
-  auto owned = checklist::read_owned_numbers(lists);
+  const checklist::Wants wants = checklist::read_wants();
+  if (error_code() != StoreError::kOk && error_code() != StoreError::kNotAvailable)
+    r.message = WANTS.name() + ": " + error_text();
+  auto copies = checklist::read_copies(lists);
   if (error_code() != StoreError::kOk) r.message = CARDFILE.name() + ": " + error_text();
   for (const checklist::Checklist& c : lists) {
-    const std::set<std::string>& held = owned[c.number];
-    size_t have = 0, priced = 0;
+    const checklist::Progress p = checklist::progress(c, copies[c.number], {});
+    size_t priced = 0;
     int64_t cost = 0;
-    for (const std::string& n : c.list.numbers) {
-      if (held.count(n)) {
-        ++have;
-      } else if (auto it = prices.find({c.number, n}); it != prices.end()) {
-        cost += it->second;
-        ++priced;
-      }
+    for (const checklist::NumberState& n : p.numbers) {
+      if (n.owned()) continue;
+      const auto it = wants.find({c.number, n.number});
+      if (it == wants.end() || it->second.price <= 0) continue;
+      cost += it->second.price;
+      ++priced;
     }
-    r.columns[c.number] = columns_of(have, c.list.numbers.size(), cost, priced);
+    r.columns[c.number] = columns_of(p.owned, p.size(), cost, priced);
   }
   for (const std::string& code : checklist::read_grade_order())
     r.order += (r.order.empty() ? "" : " ") + code;
@@ -224,7 +216,7 @@ void CHECKLISTS() {
               {kF6, edit_grade_order},
               {kF5,
                [](BrowseAt&) {
-                 beep();
+                 print_checklists(std::nullopt);
                  return AfterKey{};
                }},
           },

@@ -4,12 +4,18 @@
 // grade order, Enter to the grid, the help.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/checklists.h"
 #include "data/files.h"
 #include "platform/ui/keys.h"
+#include "reports/want_list.h"
 #include "testing/cards.h"
 #include "testing/checklists.h"
 #include "testing/scenario.h"
@@ -64,6 +70,11 @@ std::vector<std::string> checklists() {
   return out;
 }
 
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 class ChecklistsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +119,7 @@ TEST_F(ChecklistsWindow, TheWindowAsDrawn) {
       {6, 3, "1986 STARLINE                     2     2 100% $0.00 (0 of 0 priced)", 0x07},
       {7, 3, "1987 STARLINE                     2    15  13% $1,247.06 (2 of 13 priced)", 0x70},
       {8, 3, "1988 STARLINE                     1     4  25% $0.00 (0 of 3 priced)", 0x70},
-      {20, 3, "INS = ADD  F10 = CHANGE  DEL = DELETE  ENTER = GRID  F6 = GRADES", 0x4E},
+      {20, 3, "INS/F10/DEL = ADD/CHANGE/DELETE  ENTER = GRID  F6 = GRADES  F5 = PRINT", 0x4E},
   };
   for (const Text& t : texts) {
     EXPECT_EQ(trimmed(s.text(srow(t.row), scol(t.col), 73)).substr(0, t.text.size()), t.text)
@@ -242,11 +253,42 @@ TEST_F(ChecklistsWindow, EnterOpensTheGridAndF1TheHelp) {
   s.key(kF1);
   EXPECT_TRUE(shows("Set Checklists Help")) << s.dump();
   s.key(kEsc);
-  const int beeps = s.backend().beeps();
-  s.key(kF5);
-  EXPECT_EQ(s.backend().beeps(), beeps + 1);
   s.key(kEsc);
   EXPECT_TRUE(s.finished());
+}
+
+// F5 asks which printout in a two-item pop-up: of every checklist from this window. What it
+// prints is what the printout itself prints when run alone.
+TEST_F(ChecklistsWindow, F5PrintsTheWantListOrTheTradeListOfEveryChecklist) {
+  testing_support::add_checklist(1, "1987 STARLINE", "B", "STARLINE", 1987, "", "1-15");
+  testing_support::add_checklist(2, "1988 STARLINE", "B", "STARLINE", 1988, "", "1-4");
+  testing_support::add_cards({card(1, "1"), card(2, "2"), card(3, "2"), card(4, "3", 1988)});
+  add_want(1, "4", "DELTA", 1250);
+  const std::filesystem::path printer = s.dir() / "printer.out";
+  setenv("HOBBYDEX_PRINTER", printer.c_str(), 1);
+  s.run(CHECKLISTS);
+  s.key(kF5);
+  ASSERT_TRUE(shows("WANT LIST")) << s.dump();
+  ASSERT_TRUE(shows("TRADE LIST")) << s.dump();
+  s.key(kEsc);  // no choice: nothing printed
+  EXPECT_FALSE(shows("TRADE LIST")) << s.dump();
+  EXPECT_FALSE(std::filesystem::exists(printer));
+  s.keys({kF5, kEnter});
+  const std::string want_list = read(printer);
+  std::filesystem::remove(printer);
+  s.keys({kF5, kDown, kEnter});
+  const std::string trade_list = read(printer);
+  std::filesystem::remove(printer);
+  s.key(kEsc);
+  ASSERT_TRUE(s.finished());
+  s.run([] { reports::print_want_list(std::nullopt); });
+  EXPECT_EQ(want_list, read(printer));
+  std::filesystem::remove(printer);
+  s.run([] { reports::print_trade_list(std::nullopt); });
+  EXPECT_EQ(trade_list, read(printer));
+  EXPECT_NE(want_list.find("HOBBYDEX WANT LIST"), std::string::npos);
+  EXPECT_NE(trade_list.find("HOBBYDEX TRADE LIST"), std::string::npos);
+  unsetenv("HOBBYDEX_PRINTER");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # checklist's form at once (there is none yet); a checklist of the demo's largest set is added
 # through it, and its row shows the numbers owned as this test counts them from the data file
 # with sqlite3; Enter opens its grid; the first missing number gets a want with a price, shown
-# on the message row, counted in the cost to finish, and kept in WANTS.DAT.
+# on the message row, counted in the cost to finish, and kept in WANTS.DAT; F5 prints the want
+# list (HOBBYDEX_PRINTER a file) with that want on its line.
 BIN=$1
 DEMO=$2
 . "$(dirname "$0")/lib.sh"
@@ -30,7 +31,9 @@ first_missing=1
 while echo "$owned_numbers" | grep -qx "$first_missing"; do first_missing=$((first_missing + 1)); done
 row() { printf '%-30s %4d %5d %3d%% %s' "E2E SET" "$owned" 800 "$per_cent" "$1"; }
 
+printed="$E2E_WORK/wants.prn"
 start_pane "$dir"
+tm send-keys "export HOBBYDEX_PRINTER='$printed'" Enter
 start_program
 tm send-keys F7
 wait_for "SET CHECKLISTS"
@@ -62,6 +65,24 @@ tm send-keys -l "e2e player"
 tm send-keys Enter
 tm send-keys -l "12.50"
 tm send-keys F10
+wait_for "$first_missing  MISSING  WANT: E2E PLAYER  \$12.50"
+
+# F5: the pop-up of the printouts; Enter takes the want list, of this checklist.
+tm send-keys F5
+wait_for "TRADE LIST"
+tm send-keys Enter
+i=0
+while ! grep -qa "E2E PLAYER" "$printed" 2>/dev/null; do
+  i=$((i + 1))
+  [ "$i" -gt 150 ] && fail "the want list was not printed to $printed"
+  sleep 0.1
+done
+# The number in columns 5-8, the player 11-40, the price 42-50.
+line=$(tr -d '\r' <"$printed" | grep -a "E2E PLAYER" | sed 's/ *$//')
+[ "$line" = "$(printf '    %-4s  %-30s %9s' "$first_missing" "E2E PLAYER" "12.50")" ] ||
+  fail "the want's line is '$line'"
+grep -qa "HOBBYDEX WANT LIST" "$printed" || fail "the printout has no title"
+grep -qa "Checklist: E2E SET" "$printed" || fail "the printout is not of the one checklist"
 wait_for "$first_missing  MISSING  WANT: E2E PLAYER  \$12.50"
 
 # Back in the list the want counts in the cost to finish; the want is in WANTS.DAT.

@@ -15,9 +15,9 @@ const std::vector<ScreenSign>& screen_signs() {
   static const std::vector<ScreenSign> signs = {
       {"START", {{3, 30, "HOBBYDEX Version 1.0"}}},
       {"CARDWORKS", {{7, 10, "HOBBYDEX CARD FILES MENU"}}},
-      {"CHECKLISTS", {{5, 6, "SET CHECKLISTS"}, {22, 4, "INS = ADD  F10 = CHANGE"}}},
+      {"CHECKLISTS", {{5, 6, "SET CHECKLISTS"}, {22, 4, "INS/F10/DEL = ADD/CHANGE/DELETE"}}},
       {"CHECKLISTFORM", {{7, 33, "SET CHECKLIST "}}},
-      {"CHECKLISTGRID", {{22, 4, "ENTER = CARD OR WANT"}}},
+      {"CHECKLISTGRID", {{22, 4, "ENTER = CARD/WANT"}}},
       {"WANTFORM", {{10, 34, "WANTED CARD"}}},
       {"PRINTMENU", {{7, 12, "HOBBYDEX PRINT MENU"}}},
       {"NAMEVIEW", {{5, 6, "VIEW CARDS BY PLAYER NAME"}}},
