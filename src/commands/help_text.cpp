@@ -114,9 +114,10 @@ constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
      "  --truncate       cuts a text too long for its field, with a warning\n"
      "  --dry-run        checks the file and shows the first ten cards as they would\n"
      "                   be stored, writing nothing\n"
-     "  --undo-last      removes the cards of the last import, their notes and the\n"
-     "                   lookup entries it added that no other card uses; refused,\n"
-     "                   naming the cards, when one was changed or removed since\n"
+     "  --undo-last      removes the cards of the last import, their notes, its\n"
+     "                   checklists and wants, and the lookup entries it added that\n"
+     "                   no other card uses; refused, naming them, when one was\n"
+     "                   changed or removed since\n"
      "  --directory=DIR  the collection in DIR (default: the current directory); an\n"
      "                   empty directory gets a new collection\n"},
     {"backup",

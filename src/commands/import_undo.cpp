@@ -1,17 +1,19 @@
 // The last import undone: the batch CARDFILE keeps of it (see data/files.h) names each card it
-// added with the card's digest as imported, and the lookup entries (and checklists) it added.
+// added with the card's digest as imported, and the lookup entries, checklists (with their number
+// lists) and wants it added, each with its digest too.
 //
-// The undo is refused, and nothing written, when a card of the batch is no longer there or is not
-// as the import left it (its digest differs): the cards are named, at most
-// ImportProblems::kProblemsShown of them. Otherwise the cards, their notes, the batch and the
-// lookup entries it added that no other card uses go in one transaction across the files. The
-// checklists and wants the import added are kept: wants may have been added to them since.
+// The undo is refused, and nothing written, when a card, checklist or want of the batch is no
+// longer there or is not as the import left it (its digest differs), or a checklist of it has a
+// want the import did not add: each is named, at most ImportProblems::kProblemsShown of them.
+// Otherwise the cards, their notes, the checklists, their number lists, the wants, the batch and
+// the lookup entries it added that no other card uses go in one transaction across the files.
 #include "commands/import_undo.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "commands/collection.h"
 #include "commands/command_line.h"
 #include "commands/import_problems.h"
+#include "data/checklists.h"
 #include "data/columns.h"
 #include "data/files.h"
 #include "platform/store/store.h"
@@ -65,26 +68,133 @@ bool open_collection(std::string& error) {
   return true;
 }
 
+// What the undo finds not as the import left it: a line for each, and how many of each kind.
+struct NotAsLeft {
+  std::vector<std::string> lines;
+  size_t cards = 0, checklists = 0, wants = 0;
+  bool grade_order = false;
+
+  bool empty() const { return lines.empty(); }
+  // "2 cards, 1 checklist and the grade order of WHAT are not as the import left them".
+  std::string summary(const std::string& what) const {
+    std::vector<std::string> parts;
+    auto count = [&parts](size_t n, const char* one, const char* many) {
+      if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    count(cards, "card", "cards");
+    count(checklists, "checklist", "checklists");
+    count(wants, "want", "wants");
+    if (grade_order) parts.emplace_back("the grade order");
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    const bool one = cards + checklists + wants + (grade_order ? 1 : 0) == 1;
+    return text + " of " + what +
+           (one ? " is not as the import left it" : " are not as the import left them");
+  }
+};
+
+// The checklists and wants of a batch (WANTLIST's records, the grade order's among them, and
+// WANTS'), by their pointers.
+struct ChecklistRecords {
+  std::vector<platform::RecordPointer> lists, wants;
+  size_t grade_orders = 0;
+};
+
+// A want's name as the batch keeps it ("NUMBER\tCARD"): its checklist's number and its card's.
+std::pair<std::string, std::string> want_name(const std::string& name) {
+  const size_t tab = name.find('\t');
+  if (tab == std::string::npos) return {name, ""};
+  return {name.substr(0, tab), name.substr(tab + 1)};
+}
+
+// The checklists and wants of the batch that are gone or not as the import left them, and the
+// wants added since to a checklist of the batch, told into `told`; the records of the batch in
+// `records`.
+bool changed_checklists(const platform::Batch& batch, NotAsLeft& told, ChecklistRecords& records,
+                        std::string& error) {
+  std::set<std::string> lists, wants;  // of the batch: the checklists' numbers, the wants' names
+  std::set<std::string> told_lists;    // the checklists told as not as the import left them
+  for (const platform::Batch::Other& o : batch.others) {
+    const bool list = o.file == WANTLIST.name();
+    if (!list && o.file != WANTS.name()) continue;
+    platform::IndexedFile& file = list ? WANTLIST : WANTS;
+    const bool grade_order = list && o.name == std::to_string(checklist::kGradeOrderRecord);
+    std::string what;
+    if (grade_order) {
+      what = "the grade order";
+      ++records.grade_orders;
+    } else if (list) {
+      what = "checklist " + o.name;
+      lists.insert(o.name);
+    } else {
+      const auto [number, card] = want_name(o.name);
+      what = "the want for card " + shown(card) + " of checklist " + number;
+      wants.insert(o.name);
+    }
+    (list ? records.lists : records.wants).push_back(o.pointer);
+    int code = platform::StoreError::kRecordNotFound;
+    if (file.is_open()) {
+      file.read_by_pointer(o.pointer);
+      code = platform::error_code();
+    }
+    if (code != platform::StoreError::kOk && code != platform::StoreError::kRecordNotFound) {
+      error = store_failure(file);
+      return false;
+    }
+    if (code == platform::StoreError::kOk && file.record_digest() == o.digest) continue;
+    told.lines.push_back(what + (code == platform::StoreError::kOk
+                                     ? " was changed after the import"
+                                     : " is no longer in the collection"));
+    if (grade_order) {
+      told.grade_order = true;
+    } else if (list) {
+      told_lists.insert(o.name);
+      ++told.checklists;
+    } else {
+      ++told.wants;
+    }
+  }
+  if (lists.empty() || !WANTS.is_open()) return true;
+  // A want added since to a checklist of the import would be left without its checklist.
+  WANTS.scan(WNT::WANTKEY, [&] {
+    const std::string number = std::to_string(WNT::CHECKLISTNUMBER.value());
+    const std::string card(WNT::CARDNUMBER.trimmed());
+    if (!lists.count(number) || wants.count(number + '\t' + card)) return true;
+    told.lines.push_back("checklist " + number + " has a want for card " + shown(card) +
+                         " that the import did not add");
+    if (told_lists.insert(number).second) ++told.checklists;
+    return true;
+  });
+  WANTS.end_snapshot();
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = store_failure(WANTS);
+    return false;
+  }
+  return true;
+}
+
 // How many cards hold each value of each lookup table's card column ([table][value]).
 using ValueCounts = std::vector<std::map<std::string, int64_t, std::less<>>>;
 
 // The cards of the batch that are gone or not as the import left them, each as a line; the
 // values the batch's cards hold, counted.
-std::vector<std::string> changed_cards(const platform::Batch& batch, ValueCounts& held,
-                                       std::string& error) {
-  std::vector<std::string> told;
+void changed_cards(const platform::Batch& batch, ValueCounts& held, NotAsLeft& told,
+                   std::string& error) {
   const auto& tables = columns::lookup_tables();
   held.assign(tables.size(), {});
   for (const platform::Batch::Record& r : batch.records) {
     CARDFILE.read_by_pointer(r.pointer);
     const int code = platform::error_code();
     if (code == platform::StoreError::kRecordNotFound) {
-      told.push_back("card " + std::to_string(r.name) + " is no longer in the collection");
+      told.lines.push_back("card " + std::to_string(r.name) + " is no longer in the collection");
+      ++told.cards;
     } else if (code != platform::StoreError::kOk) {
       error = store_failure(CARDFILE);
-      return {};
+      return;
     } else if (CARDFILE.record_digest() != r.digest) {
-      told.push_back("card " + std::to_string(r.name) + " was changed after the import");
+      told.lines.push_back("card " + std::to_string(r.name) + " was changed after the import");
+      ++told.cards;
     } else {
       for (size_t t = 0; t < tables.size(); ++t) {
         const columns::Column& c = columns::card_columns()[tables[t].card_column];
@@ -92,7 +202,6 @@ std::vector<std::string> changed_cards(const platform::Batch& batch, ValueCounts
       }
     }
   }
-  return told;
 }
 
 // How many cards of the whole collection hold each value of each lookup table's card column:
@@ -137,19 +246,20 @@ int undo_last_import() {
   const std::string what = "the import of " + batch.source + " (" + batch.made + ")";
 
   ValueCounts held;
-  const std::vector<std::string> changed = changed_cards(batch, held, error);
+  NotAsLeft changed;
+  ChecklistRecords checklists;
+  changed_cards(batch, held, changed, error);
+  if (error.empty()) changed_checklists(batch, changed, checklists, error);
   if (!error.empty() || !changed.empty()) {
     close_collection();
     if (!error.empty()) return failure(kNothing + error);
-    const size_t shown_lines = std::min(changed.size(), ImportProblems::kProblemsShown);
+    const std::vector<std::string>& lines = changed.lines;
+    const size_t shown_lines = std::min(lines.size(), ImportProblems::kProblemsShown);
     for (size_t i = 0; i < shown_lines; ++i)
-      std::fprintf(stderr, "hobbydex: %s\n", changed[i].c_str());
-    if (changed.size() > shown_lines)
-      std::fprintf(stderr, "hobbydex: ... and %zu more\n", changed.size() - shown_lines);
-    const bool one = changed.size() == 1;
-    return failure(kNothing + std::to_string(changed.size()) + (one ? " card of " : " cards of ") +
-                   what +
-                   (one ? " is not as the import left it" : " are not as the import left them"));
+      std::fprintf(stderr, "hobbydex: %s\n", lines[i].c_str());
+    if (lines.size() > shown_lines)
+      std::fprintf(stderr, "hobbydex: ... and %zu more\n", lines.size() - shown_lines);
+    return failure(kNothing + changed.summary(what));
   }
 
   // The lookup entries it added that are still there and that no card left uses: every card
@@ -195,6 +305,8 @@ int undo_last_import() {
       if (a.table == &t) r.pointers.push_back(a.pointer);
     if (!r.pointers.empty()) with.push_back(std::move(r));
   }
+  if (!checklists.lists.empty()) with.push_back({&WANTLIST, checklists.lists});
+  if (!checklists.wants.empty()) with.push_back({&WANTS, checklists.wants});
   CARDFILE.remove_batch(batch.number, cards, with);
   if (platform::error_code() != platform::StoreError::kOk) {
     error = store_failure(CARDFILE);
@@ -216,6 +328,10 @@ int undo_last_import() {
     std::printf("%zu lookup %s removed: %s\n", unused.size(),
                 unused.size() == 1 ? "entry" : "entries", list.c_str());
   }
+  const size_t lists = checklists.lists.size() - checklists.grade_orders;
+  if (lists + checklists.wants.size() > 0)
+    std::printf("%zu checklist%s and %zu want%s removed\n", lists, lists == 1 ? "" : "s",
+                checklists.wants.size(), checklists.wants.size() == 1 ? "" : "s");
   return kSuccess;
 }
 

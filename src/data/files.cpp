@@ -56,7 +56,8 @@ const FileSpec& cardfile_spec() {
       sizeof(NOTES),
       // The batches of cards an import added, for undoing the last one: when and from which
       // file, each card's record pointer, record number and digest as imported, and the lookup
-      // entries (and checklists) it added. Since the data file's version 3.
+      // entries, checklists and wants it added (each with its key's values and its digest).
+      // Since the data file's version 3.
       {
           {3, "table", "import_batches",
            "import_batches(batch INTEGER PRIMARY KEY, made TEXT NOT NULL, source TEXT NOT NULL)"},
@@ -65,7 +66,8 @@ const FileSpec& cardfile_spec() {
            "digest INTEGER NOT NULL, PRIMARY KEY(batch, rid)) WITHOUT ROWID"},
           {3, "table", "import_others",
            "import_others(batch INTEGER NOT NULL, file TEXT NOT NULL, rid INTEGER NOT NULL, "
-           "PRIMARY KEY(batch, file, rid)) WITHOUT ROWID"},
+           "name TEXT NOT NULL, digest INTEGER NOT NULL, PRIMARY KEY(batch, file, rid)) "
+           "WITHOUT ROWID"},
       },
       {"import_batches", "import_cards", "import_others", kRecNo}};
   return spec;

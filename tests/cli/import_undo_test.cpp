@@ -96,15 +96,18 @@ class UndoTest : public CommandTest {
     ASSERT_EQ(r.status, 0) << r.err;
   }
   cli::Result undo() { return hobbydex({"import", "--undo-last", "--directory=coll"}); }
-  // Runs `change` on the cards in the collection's directory, as the program would.
+  // Runs `change` on the cards, checklists and wants in the collection's directory, as the
+  // program would.
   template <class Change>
   void in_collection(Change change) {
     const fs::path previous = fs::current_path();
     fs::current_path(base_ / "coll");
-    CARDFILE.open();
-    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    for (platform::IndexedFile* f : {&CARDFILE, &WANTLIST, &WANTS}) {
+      f->open();
+      ASSERT_EQ(platform::error_code(), 0) << f->name() << ": " << platform::error_text();
+    }
     change();
-    CARDFILE.close();
+    for (platform::IndexedFile* f : {&CARDFILE, &WANTLIST, &WANTS}) f->close();
     fs::current_path(previous);
   }
 };
@@ -218,6 +221,173 @@ TEST_F(UndoTest, ARefusalForManyCardsIsBounded) {
   EXPECT_EQ(cli::read_cards(base_ / "coll").size(), 4u);
 }
 
+// A JSON file's cards with checklists (their number lists in their notes) and wants; with a want
+// for a checklist the collection had before, and with the grade order for a collection that
+// keeps none.
+std::string json_file(bool want_of_the_collections, bool grade_order) {
+  std::string json =
+      R"({"cards": [{"CATEGORY": "B", "ISSUEYEAR": 1990, "ISSUECOMPANY": "NEWCO", "CARDNUMBER": )"
+      R"("4", "LASTNAME": "DUNN", "FIRSTNAME": "ED", "CARDTEAM": "NEW TEAM", "CARDGRADE": "MT", )"
+      R"("NOTES": "BOUGHT\nAT A SHOW"}],)"
+      "\n"
+      R"( "checklists": [{"CHECKLISTNUMBER": 3, "CHECKLISTNAME": "1990 NEWCO", "CATEGORY": "B", )"
+      R"("COMPANY": "NEWCO", "YEAR": 1990, "TARGETGRADE": "MT", "NUMBERLIST": "1-100, 5T-9T"},)"
+      R"( {"CHECKLISTNUMBER": 4, "CHECKLISTNAME": "1991 NEWCO", "CATEGORY": "B", "COMPANY": )"
+      R"("NEWCO", "YEAR": 1991, "NUMBERLIST": "1-50"}],)"
+      "\n"
+      R"( "wants": [{"CHECKLISTNUMBER": 3, "CARDNUMBER": "7", "PLAYER": "SEVEN", "PRICE": 1.25},)"
+      R"( {"CHECKLISTNUMBER": 4, "CARDNUMBER": "12", "PLAYER": "", "PRICE": 0})";
+  if (want_of_the_collections)
+    json += R"(, {"CHECKLISTNUMBER": 1, "CARDNUMBER": "9", "PLAYER": "NINE", "PRICE": 2})";
+  json += "]";
+  if (grade_order) json += R"(, "gradeorder": [{"GRADECODE": "EX"}, {"GRADECODE": "MT"}])";
+  return json + "}\n";
+}
+
+// The time of the import the last line of a refused undo names.
+std::string when_in(const std::string& err, const fs::path& file) {
+  const std::string before = file.string() + " (";
+  const size_t at = err.rfind(before);
+  return at == std::string::npos ? "" : err.substr(at + before.size(), 19);
+}
+
+// The undo of a JSON import removes its checklists, their number lists and its wants as well:
+// both exports are again as before, byte for byte, also the grade order.
+TEST_F(UndoTest, TheUndoOfAJsonImportRemovesItsChecklistsAndWants) {
+  struct Case {
+    const char* name;
+    bool checklists;  // the collection has checklists (and keeps a grade order) before
+    const char* removed;
+  };
+  const Case kCases[] = {
+      {"beside checklists", true, "2 checklists and 3 wants removed\n"},
+      {"the first checklists and the grade order", false, "2 checklists and 2 wants removed\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base_ / "coll");
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+    if (c.checklists) cli::add_standard_checklists(base_ / "coll");
+    cli::write_file(base_ / "in.json", json_file(c.checklists, !c.checklists));
+    const std::string csv = exported("csv"), json = exported("json");
+    import("in.json");
+    const std::string imported = exported("json");
+    ASSERT_NE(imported.find("1-100, 5T-9T"), std::string::npos) << imported;
+    ASSERT_NE(imported.find(R"("PLAYER": "SEVEN")"), std::string::npos) << imported;
+    EXPECT_EQ(imported.find(R"("gradeorder": [])"), std::string::npos) << imported;
+    EXPECT_EQ(json.find(R"("gradeorder": [])") != std::string::npos, !c.checklists) << json;
+
+    const cli::Result r = undo();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "1 card removed: the import of " + (base_ / "in.json").string() + " (" +
+                         r.out.substr(r.out.find('(') + 1, 19) +
+                         ") undone\n2 lookup entries removed: CARDCOMP.DAT \"NEWCO\", "
+                         "TEAMS.DAT \"NEW TEAM\"\n" +
+                         c.removed);
+    EXPECT_EQ(exported("json"), json);
+    EXPECT_EQ(exported("csv"), csv);
+    const auto files = files_of(base_ / "coll");
+    const cli::Result check = hobbydex({"check", "--directory=coll"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(files_of(base_ / "coll"), files);
+  }
+}
+
+// A checklist or want of the import changed or removed since, or a want added since to a
+// checklist of it: the undo names it and writes nothing.
+TEST_F(UndoTest, AnUndoIsRefusedWhenAChecklistOrWantIsNoLongerAsTheImportLeftIt) {
+  struct Case {
+    const char* name;
+    void (*change)();
+    const char* told;
+    const char* counted;
+  };
+  static const auto read_list = [](int64_t number) {
+    ASSERT_TRUE(WNL::CHECKLISTNUMBER.set_scaled(number));
+    WANTLIST.read_by_key(WNL::NUMBERKEY);
+    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  };
+  static const auto read_want = [](int64_t number, const char* card) {
+    ASSERT_TRUE(WNT::CHECKLISTNUMBER.set_scaled(number));
+    WNT::CARDNUMBER = card;
+    WANTS.read_by_key(WNT::WANTKEY);
+    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  };
+  static const Case kCases[] = {
+      {"number list changed",
+       [] {
+         read_list(3);
+         NUMBERLIST = "1-99, 5T-9T";
+         WANTLIST.change();
+       },
+       "hobbydex: checklist 3 was changed after the import\n", "1 checklist"},
+      {"checklist changed",
+       [] {
+         read_list(4);
+         WNL::CHECKLISTNAME = "1991 NEWCO SET";
+         WANTLIST.change();
+       },
+       "hobbydex: checklist 4 was changed after the import\n", "1 checklist"},
+      {"want changed",
+       [] {
+         read_want(3, "7");
+         ASSERT_TRUE(WNT::PRICE.set_scaled(300));
+         WANTS.change();
+       },
+       "hobbydex: the want for card 7 of checklist 3 was changed after the import\n", "1 want"},
+      {"want removed",
+       [] {
+         read_want(1, "9");
+         WANTS.remove();
+       },
+       "hobbydex: the want for card 9 of checklist 1 is no longer in the collection\n", "1 want"},
+      {"want added",
+       [] {
+         WANTS.clear();
+         ASSERT_TRUE(WNT::CHECKLISTNUMBER.set_scaled(4));
+         WNT::CARDNUMBER = "33";
+         WANTS.add();
+       },
+       "hobbydex: checklist 4 has a want for card 33 that the import did not add\n", "1 checklist"},
+      {"checklist and its wants removed",
+       [] {
+         read_want(3, "7");
+         WANTS.remove();
+         read_list(3);
+         WANTLIST.remove();
+       },
+       "hobbydex: checklist 3 is no longer in the collection\n"
+       "hobbydex: the want for card 7 of checklist 3 is no longer in the collection\n",
+       "1 checklist and 1 want"},
+  };
+  cli::write_file(base_ / "in.json", json_file(true, false));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(base_ / "coll");
+    fs::create_directory(base_ / "coll");
+    cli::make_collection(base_ / "coll", cli::standard_lookups(), cli::varied_cards());
+    cli::add_standard_checklists(base_ / "coll");
+    import("in.json");
+    in_collection([&] {
+      c.change();
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    });
+    const auto files = files_of(base_ / "coll");
+    const cli::Result r = undo();
+    EXPECT_EQ(r.status, 1);
+    const bool one = std::string(c.counted).find(" and ") == std::string::npos;
+    EXPECT_EQ(
+        r.err,
+        c.told + std::string("hobbydex: nothing undone: ") + c.counted + " of the import of " +
+            (base_ / "in.json").string() + " (" + when_in(r.err, base_ / "in.json") +
+            (one ? ") is not as the import left it\n" : ") are not as the import left them\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(files_of(base_ / "coll"), files);
+  }
+}
+
 TEST_F(UndoTest, AnUndoIsRefusedWhileTheProgramHasTheCollectionOpen) {
   import("first.csv");
   const std::string json = exported("json");
@@ -258,10 +428,13 @@ TEST_F(UndoTest, TheCheckTellsDamagedBatchesAndItsRepairRemovesThem) {
   static const Case kCases[] = {
       {"INSERT INTO import_cards VALUES (7, 5, 5, 5)",
        "CARDFILE.DAT: 1 row of the import batches belongs to no import"},
-      {"INSERT INTO import_others VALUES (7, 'TEAMS.DAT', 5); "
-       "INSERT INTO import_others VALUES (8, 'TEAMS.DAT', 5)",
+      {"INSERT INTO import_others VALUES (7, 'TEAMS.DAT', 5, 'X', 5); "
+       "INSERT INTO import_others VALUES (8, 'TEAMS.DAT', 5, 'X', 5)",
        "CARDFILE.DAT: 2 rows of the import batches belong to no import"},
       {"UPDATE import_cards SET digest = 'x' WHERE name = 21",
+       "CARDFILE.DAT: the batch of import 1 (FIRST, WHEN) is damaged: that import can no longer "
+       "be undone"},
+      {"UPDATE import_others SET digest = 'x' WHERE file = 'TEAMS.DAT'",
        "CARDFILE.DAT: the batch of import 1 (FIRST, WHEN) is damaged: that import can no longer "
        "be undone"},
   };

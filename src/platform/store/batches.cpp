@@ -133,14 +133,16 @@ Error IndexedFile::Impl::BulkWrite::begin_batch() {
 // The records of the other files, each by its data file's name.
 Error IndexedFile::Impl::BulkWrite::log_others() {
   const std::string sql = "INSERT INTO main." + std::string(file_.spec.batches.others) +
-                          "(batch, file, rid) VALUES (?1, ?2, ?3)";
+                          "(batch, file, rid, name, digest) VALUES (?1, ?2, ?3, ?4, ?5)";
   Stmt s;
   int rc = prepare_once(conn_.db, sql, &s);
   for (size_t i = 1; rc == SQLITE_OK && i < targets_.size(); ++i) {
-    for (int64_t rid : targets_[i].logged) {
+    for (const LoggedRecord& r : targets_[i].logged) {
       sqlite3_bind_int64(s.get(), 1, batch_);
       sqlite3_bind_text(s.get(), 2, targets_[i].file->data_name.c_str(), -1, SQLITE_STATIC);
-      sqlite3_bind_int64(s.get(), 3, rid);
+      sqlite3_bind_int64(s.get(), 3, r.rid);
+      sqlite3_bind_text(s.get(), 4, r.name.data(), static_cast<int>(r.name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(s.get(), 5, static_cast<int64_t>(r.digest));
       rc = Connection::run(s.get());
       if (rc != SQLITE_OK) break;
     }
@@ -197,6 +199,29 @@ uint64_t IndexedFile::Impl::digest_of(const uint8_t* rec, const uint8_t* note) c
   return d.value();
 }
 
+std::string IndexedFile::Impl::name_of(const uint8_t* rec) const {
+  std::string name;
+  if (spec.keys.empty()) return name;
+  for (int fi : spec.keys.front().fields) {
+    const FieldSpec& f = spec.fields[static_cast<size_t>(fi)];
+    if (!name.empty()) name += '\t';
+    if (f.kind == FieldKind::Text) {
+      name.append(reinterpret_cast<const char*>(rec + f.offset),
+                  trimmed_size(rec + f.offset, f.width));
+    } else {
+      const int64_t v = packed_decode(rec + f.offset, f.width);
+      std::string digits = std::to_string(v < 0 ? -v : v);
+      if (f.places > 0) {
+        if (digits.size() <= static_cast<size_t>(f.places))
+          digits.insert(0, static_cast<size_t>(f.places) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<size_t>(f.places), ".");
+      }
+      name += (v < 0 ? "-" : "") + digits;
+    }
+  }
+  return name;
+}
+
 Error IndexedFile::Impl::last_batch(Batch& out, bool* found) {
   *found = false;
   out = Batch{};
@@ -231,11 +256,15 @@ Error IndexedFile::Impl::last_batch(Batch& out, bool* found) {
         bind);
   if (rc == SQLITE_OK && *found)
     rc = each_row(
-        "SELECT file, rid FROM main." + std::string(b.others) + " WHERE batch = ?1 ORDER BY 1, 2",
+        "SELECT file, rid, name, digest FROM main." + std::string(b.others) +
+            " WHERE batch = ?1 ORDER BY 1, 2",
         [&](sqlite3_stmt* s) {
           const unsigned char* t = sqlite3_column_text(s, 0);
+          const auto* name = static_cast<const char*>(sqlite3_column_blob(s, 2));
           out.others.push_back(
-              {t ? reinterpret_cast<const char*>(t) : "", sqlite3_column_int64(s, 1)});
+              {t ? reinterpret_cast<const char*>(t) : "", sqlite3_column_int64(s, 1),
+               name ? std::string(name, static_cast<size_t>(sqlite3_column_bytes(s, 2))) : "",
+               static_cast<uint64_t>(sqlite3_column_int64(s, 3))});
           return true;
         },
         bind);
@@ -426,7 +455,9 @@ std::string damaged_batches_sql(const BatchTables& b) {
          b.records +
          " WHERE typeof(rid) != 'integer' OR rid <= 0 OR typeof(name) != 'integer' OR "
          "typeof(digest) != 'integer') OR batch IN (SELECT batch FROM main." +
-         b.others + " WHERE typeof(rid) != 'integer' OR rid <= 0 OR typeof(file) != 'text')" +
+         b.others +
+         " WHERE typeof(rid) != 'integer' OR rid <= 0 OR typeof(file) != 'text' OR typeof(name) != "
+         "'text' OR typeof(digest) != 'integer')" +
          " ORDER BY batch";
 }
 

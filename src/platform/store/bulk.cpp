@@ -573,7 +573,7 @@ Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& row
   if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
   if (notes && !f.note_blank(f.memo) && (rc = notes->add(rid, f.memo)) != SQLITE_OK)
     return write_error(rc);
-  if (log_) t.logged.push_back(rid);
+  if (log_) t.logged.push_back({rid, f.name_of(f.record), f.digest_of(f.record, f.memo)});
   std::vector<uint8_t> key;
   for (size_t k = 0; k < f.spec.keys.size(); ++k)
     if (const auto e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)

@@ -61,6 +61,14 @@ struct IndexedFile::Impl::KeyFill {
   Error commit();
 };
 
+// A record of another file that a bulk add recording a batch added: its rid, what names it (the
+// values of the file's first key) and the digest of it and its note.
+struct LoggedRecord {
+  int64_t rid;
+  std::string name;
+  uint64_t digest;
+};
+
 // One data file of a bulk add: the file, its schema on the bulk add's connection, where its
 // records come from, and what is made for its key files.
 struct IndexedFile::Impl::BulkTarget {
@@ -71,9 +79,10 @@ struct IndexedFile::Impl::BulkTarget {
   int64_t highest = 0;   // the largest rid there is or was; the next record gets the one after
   bool outside = false;  // another program changed the data file since its keys agreed
   int64_t added = 0;     // of the first file: the inserter's until it is joined
-  std::vector<int64_t> logged;  // of the other files, when a batch is recorded: the rids added
-  KeyEntries entries;           // per key, the new records' entries: key k's fill's
-  KeyEntries rows;  // per no-duplicates key, when `outside`: the records held (the fill's)
+  // Of the other files, when a batch is recorded: each record added (its rid, name and digest).
+  std::vector<LoggedRecord> logged;
+  KeyEntries entries;  // per key, the new records' entries: key k's fill's
+  KeyEntries rows;     // per no-duplicates key, when `outside`: the records held (the fill's)
   std::vector<KeyFill> fills;  // per key: key k's fill's
 };
 

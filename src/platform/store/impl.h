@@ -685,6 +685,9 @@ struct IndexedFile::Impl : store::FileLayout,
 
   // The digest of a record and its note (batches keep it of each record a bulk add added).
   uint64_t digest_of(const uint8_t* rec, const uint8_t* note) const;
+  // What names a record to the user: the values of its first key's fields as text (texts
+  // without their padding, numbers as numbers), separated by tabs.
+  std::string name_of(const uint8_t* rec) const;
   Error last_batch(Batch& out, bool* found);
   struct Removal;
   Error remove_batch(int64_t batch, const std::vector<RecordPointer>& own,

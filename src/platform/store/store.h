@@ -201,8 +201,9 @@ struct TableSpec {
 //   batches(batch INTEGER PRIMARY KEY, made TEXT NOT NULL, source TEXT NOT NULL)
 //   records(batch INTEGER NOT NULL, rid INTEGER NOT NULL, name INTEGER NOT NULL,
 //           digest INTEGER NOT NULL, ...)   one row per record of the file added
-//   others(batch INTEGER NOT NULL, file TEXT NOT NULL, rid INTEGER NOT NULL, ...)
-//                                           one row per record of another file added with them
+//   others(batch INTEGER NOT NULL, file TEXT NOT NULL, rid INTEGER NOT NULL, name TEXT NOT NULL,
+//          digest INTEGER NOT NULL, ...)   one row per record of another file added with them
+//                                           (the values of its first key, tab-separated, name it)
 // `name_field` is the whole-number field kept with each record (what names it to the user).
 struct BatchTables {
   const char* batches = nullptr;
@@ -230,7 +231,7 @@ struct BatchLog {
 
 // A batch as the file keeps it: its number, when and whence, and what it added: each record of
 // the file with the digest of the record and its note as they were added, and the records of the
-// other files (by data file name, "TEAMS.DAT").
+// other files (by data file name, "TEAMS.DAT"), each with its name and digest as well.
 struct Batch {
   int64_t number = 0;
   std::string made, source;
@@ -243,6 +244,8 @@ struct Batch {
   struct Other {
     std::string file;
     int64_t pointer = 0;
+    std::string name;  // the values of its first key as text (code page 437), tab-separated
+    uint64_t digest = 0;
   };
   std::vector<Other> others;
 };
