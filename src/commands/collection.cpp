@@ -1,5 +1,8 @@
 #include "commands/collection.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "data/files.h"
 
 namespace commands {
@@ -33,6 +36,11 @@ bool open_for_reading(const std::string& dir, std::string& error) {
 
 void close_collection() {
   for (platform::IndexedFile* f : collection_files()) f->close();
+}
+
+void remove_tree(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace commands

@@ -25,4 +25,7 @@ std::string store_failure(const platform::IndexedFile& file);
 bool open_for_reading(const std::string& dir, std::string& error);
 void close_collection();
 
+// Removes directory `dir` with everything in it, as far as it can (a temporary one).
+void remove_tree(const std::string& dir);
+
 }  // namespace commands

@@ -9,10 +9,13 @@
 // key files alike), in a transaction that takes the new lookup entries and checklists last, once
 // the whole file has proved good, and commits only then; a problem anywhere rolls it back. A
 // collection made for the import is removed again when the import is refused or its write fails.
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -95,12 +98,16 @@ class ImportCheck {
 
   bool open(std::string& error) {
     for (platform::IndexedFile* f : collection_files()) {
-      // A dry run writes nothing: a file of an earlier version stays as it is.
+      // A dry run writes nothing: a file of an earlier version stays as it is, and key files
+      // that must be rebuilt are rebuilt for a copy of the file, apart from the collection.
       if (dry_run_)
         f->open_as_is();
       else
         f->open();
-      if (platform::error_code() == platform::StoreError::kRebuildKeys) f->rebuild_keys();
+      if (platform::error_code() == platform::StoreError::kRebuildKeys) {
+        if (dry_run_ && !open_apart(*f, error)) return false;
+        if (!dry_run_) f->rebuild_keys();
+      }
       if (platform::error_code() == platform::StoreError::kFileNotFound) {
         absent_.push_back(f);
         continue;
@@ -119,6 +126,47 @@ class ImportCheck {
           return true;
         });
     return true;
+  }
+
+  // A dry run on a file whose key files the collection would rebuild: the data and note file
+  // copied into a directory of their own in $TMPDIR (as a backup copies them), where the copy's
+  // key files are made, and the file opened there (the store error of that open is left). False
+  // with `error` when the copy could not be made.
+  bool open_apart(platform::IndexedFile& f, std::string& error) {
+    f.close();
+    f.open_read_only();
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = store_failure(f);
+      return false;
+    }
+    const std::string dir = apart_.make();
+    if (dir.empty()) {
+      error = "temporary directory " + apart_.parent() + ": " + std::strerror(errno);
+      f.close();
+      return false;
+    }
+    f.backup_to(dir);
+    if (platform::error_code() != platform::StoreError::kOk) {
+      error = store_failure(f);
+      f.close();
+      return false;
+    }
+    f.close();
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || ::chdir(dir.c_str()) != 0) {
+      error = "temporary directory " + dir + ": " + std::strerror(errno);
+      if (here >= 0) ::close(here);
+      return false;
+    }
+    f.open_as_is();
+    if (platform::error_code() == platform::StoreError::kRebuildKeys) f.rebuild_keys();
+    const bool back = ::fchdir(here) == 0;
+    const int why = errno;
+    ::close(here);
+    if (!back)
+      error =
+          "the collection's directory cannot be entered again: " + std::string(std::strerror(why));
+    return back;
   }
 
   // The files the collection lacks, made now so that the cards can be written as they are
@@ -480,6 +528,24 @@ class ImportCheck {
   ImportFormat format_;
   columns::Numbers numbers_in_file_;  // how the file writes its numbers
   std::vector<platform::IndexedFile*> absent_;
+  // The directories of a dry run's copies of files whose keys the collection would rebuild,
+  // removed with the check (after the files are closed).
+  struct ApartCopies {
+    std::vector<std::string> dirs;
+    static std::string parent() {
+      const char* tmp = std::getenv("TMPDIR");
+      return tmp && *tmp ? tmp : "/tmp";
+    }
+    std::string make() {
+      std::string dir = parent() + "/hobbydex-dry-run-XXXXXX";
+      if (!::mkdtemp(dir.data())) return "";
+      dirs.push_back(dir);
+      return dir;
+    }
+    ~ApartCopies() {
+      for (const std::string& d : dirs) remove_tree(d);
+    }
+  } apart_;
   std::vector<Table> tables_;
   const ColumnOptions& options_;
   CardColumns columns_;

@@ -1,6 +1,9 @@
 // hobbydex import of the files people have: the column names of spreadsheets and other
 // collection programs, a player's name split, the options that place and fill columns, and
 // a refused import told once per cause with one last line.
+#include <sqlite3.h>
+#include <stdlib.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -390,6 +393,72 @@ TEST_F(ImportNamesTest, ADryRunShowsTheCardsAndWritesNothing) {
             "hobbydex: nothing imported: 8 problems in 2 lines\n");
   EXPECT_TRUE(names_in(base_ / "empty").empty()) << "a refused dry run made files";
   EXPECT_EQ(hobbydex({"import", "--directory=empty", "in.csv"}).err, r.err);
+}
+
+// A dry run on a collection whose key files the next start would rebuild (one deleted, or a data
+// file changed with the sqlite3 tool) writes nothing either: every file stays byte for byte, no
+// file is made, and nothing is left in the temporary directory; it sees the collection as the
+// import would, and exits as the import then does.
+TEST_F(ImportNamesTest, ADryRunOnACollectionWhoseKeysWouldBeRebuiltWritesNothing) {
+  struct Case {
+    const char* name;
+    const char* file;  // removed, or changed with `sql`
+    const char* sql;
+    int status;
+  };
+  static const Case kCases[] = {
+      {"a card key file deleted", "CARDFILE.K03", nullptr, 1},
+      {"a team key file deleted", "TEAMS.K01", nullptr, 1},
+      {"the cards changed with the sqlite3 tool", "CARDFILE.DAT",
+       "UPDATE records SET LOCATION = 'ELSEWHERE'", 1},
+      {"the team added with the sqlite3 tool", "TEAMS.DAT",
+       "INSERT INTO records(TEAMS) VALUES ('NEW TEAM')", 0},
+  };
+  const std::string csv = kExportHeader + ",B,1987,TOPPERS,1,ADAMS,BOB,NEW TEAM,MT,0,0,,0,\r\n";
+  cli::write_file(base_ / "in.csv", csv);
+  const fs::path temp = base_ / "temp";
+  fs::create_directory(temp);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string previous = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", temp.c_str(), 1);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = std::string("coll-") + std::to_string(&c - kCases);
+    fs::create_directory(base_ / dir);
+    cli::make_collection(base_ / dir, cli::standard_lookups(), cli::varied_cards());
+    const fs::path file = base_ / dir / c.file;
+    if (c.sql) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+      EXPECT_GT(sqlite3_changes(db), 0);
+      sqlite3_close(db);
+    } else {
+      fs::remove(file);
+    }
+    const auto before = files_of(dir);
+    const cli::Result dry = hobbydex({"import", "--dry-run", "--directory=" + dir, "in.csv"});
+    EXPECT_EQ(dry.status, c.status) << dry.err;
+    EXPECT_TRUE(files_of(dir) == before) << "a dry run changed or made a file";
+    EXPECT_TRUE(names_in(temp).empty()) << "a dry run left a file in the temporary directory";
+    if (c.status == 0) {
+      EXPECT_EQ(dry.err, "");
+      EXPECT_NE(dry.out.find("ADAMS"), std::string::npos) << dry.out;
+      EXPECT_EQ(dry.out.substr(dry.out.find('\n', dry.out.find("ADAMS")) + 1),
+                "1 card would be imported (a dry run: nothing was written)\n");
+    } else {
+      EXPECT_EQ(dry.out, "");
+      EXPECT_EQ(dry.err.substr(dry.err.rfind('\n', dry.err.size() - 2) + 1),
+                cli::nothing_imported(1, 1));
+    }
+    const cli::Result real = hobbydex({"import", "--directory=" + dir, "in.csv"});
+    EXPECT_EQ(real.status, dry.status) << real.err;
+    EXPECT_EQ(real.err, dry.err);
+  }
+  if (tmpdir)
+    setenv("TMPDIR", previous.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace
