@@ -1,9 +1,9 @@
-// Crash safety of an import: the built program imports a file of cards that need new lookup
-// entries (a new team, grade and company), also a JSON file with checklists and wants beside
-// them, and is killed with SIGKILL at a random moment of it. After every kill the next start
-// opens the collection without a stop box, `check` finds nothing wrong, and the collection holds
-// all of the file (every card, every new lookup entry, every checklist with its number list and
-// every want) or nothing of it.
+// Crash safety of an import and of its undo: the built program imports a file of cards that need
+// new lookup entries (a new team, grade and company), also a JSON file with checklists and wants
+// beside them, or undoes such an import, and is killed with SIGKILL at a random moment of it.
+// After every kill the next start opens the collection without a stop box, `check` finds nothing
+// wrong, and the collection holds all of the file (every card, every new lookup entry, every
+// checklist with its number list and every want) or nothing of it.
 //
 // HOBBYDEX_CRASH_KILLS sets the number of kills (default 30); HOBBYDEX_CRASH_SEED=n makes a run
 // the same choices of moments again (where a kill falls is still up to the clock).
@@ -165,12 +165,11 @@ class ImportCrash : public ::testing::Test {
       if (e.is_regular_file()) fs::copy_file(e.path(), "pristine" / e.path().filename());
   }
 
-  // The collection put back as it was before any import.
-  void restore() {
+  // The collection put back as it was before any import (or as the files kept in `from` hold it).
+  void restore(const char* from = "pristine") {
     for (const auto& e : fs::directory_iterator("."))
       if (e.is_regular_file() && e.path().filename() != input_) fs::remove(e.path());
-    for (const auto& e : fs::directory_iterator("pristine"))
-      fs::copy_file(e.path(), e.path().filename());
+    for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), e.path().filename());
   }
 
   // The next start and a check: the start opens every file (rebuilding what it must), the check
@@ -241,6 +240,67 @@ class ImportCrash : public ::testing::Test {
                 rounds, static_cast<long long>(takes.count()), all, none);
   }
 
+  // Imports the file `name` (holding `contents`: 3000 cards and `lists` checklists with 5 wants
+  // each) once, then undoes that import again and again from the files it left, killed at a
+  // random moment of the undo each time (`rounds` times); every start after a kill must find the
+  // collection as the import left it or as it was before it, never between.
+  void kill_undos(int rounds, const std::string& name, const std::string& contents, size_t lists) {
+    input_ = name;
+    write_file(name, contents);
+    restore();
+    const Model before = start_and_check();
+    restore();
+    ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", name})), 0);
+    fs::create_directory("imported");
+    for (const auto& e : fs::directory_iterator("."))
+      if (e.is_regular_file() && e.path().filename() != input_)
+        fs::copy_file(e.path(), "imported" / e.path().filename());
+    const Model after = start_and_check();
+    ASSERT_EQ(after[kCards].size(), before[kCards].size() + 3000);
+    ASSERT_EQ(after[kChecklists].size(), before[kChecklists].size() + lists);
+    ASSERT_EQ(after[kWants].size(), before[kWants].size() + 5 * lists);
+    ASSERT_GT(after[kTeams].size(), before[kTeams].size());
+
+    // The undo left alone: the collection as before the import, and how long it takes.
+    restore("imported");
+    const auto started = Clock::now();
+    ASSERT_EQ(wait_for(start_program({"import", "--undo-last", "--directory=."})), 0);
+    const auto takes =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    ASSERT_TRUE(start_and_check() == before) << "the undo does not give back the collection";
+
+    std::mt19937_64 rng(run_seed());
+    int kept = 0, undone = 0;
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
+      restore("imported");
+      const auto delay = std::chrono::microseconds(
+          std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
+      const pid_t pid = start_program({"import", "--undo-last", "--directory=."});
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(delay);
+      kill(pid, SIGKILL);
+      wait_for(pid);
+      const Model m = start_and_check();
+      if (m == after) {
+        ++kept;
+      } else if (m == before) {
+        ++undone;
+      } else {
+        ADD_FAILURE() << "part of the import is undone: " << m[kCards].size() << " cards, "
+                      << m[kTeams].size() << " teams, " << m[kChecklists].size() << " checklists, "
+                      << m[kWants].size() << " wants (before " << before[kCards].size() << ", "
+                      << before[kTeams].size() << ", " << before[kChecklists].size() << ", "
+                      << before[kWants].size() << "; after " << after[kCards].size() << ", "
+                      << after[kTeams].size() << ", " << after[kChecklists].size() << ", "
+                      << after[kWants].size() << ")";
+      }
+      ASSERT_FALSE(HasFailure());
+    }
+    std::printf("%d kills in an undo of %lld us: %d left the import, %d undid it\n", rounds,
+                static_cast<long long>(takes.count()), kept, undone);
+  }
+
   platform::HeadlessBackend screen_;
   std::string input_ = "in.csv";  // the file imported, kept by restore()
 };
@@ -264,6 +324,14 @@ TEST_F(ImportCrash, AKilledImportOfCardsAndChecklistsLeavesAllOfTheFileOrNothing
 TEST_F(ImportCrash, AKilledImportIntoAnEmptyDirectoryLeavesAllOfTheFileOrAnEmptyCollection) {
   fs::create_directory("pristine");
   kill_imports(std::max(1, kills() / 2));
+}
+
+// The undo of an import of cards, checklists and wants, killed: the collection as the import left
+// it, or as it was before the import.
+TEST_F(ImportCrash, AKilledUndoLeavesTheImportOrTheCollectionAsBeforeIt) {
+  make_collection();
+  ASSERT_FALSE(HasFailure());
+  kill_undos(std::max(1, kills() / 2), "in.json", import_json(3000, 20), 20);
 }
 
 }  // namespace
