@@ -10,20 +10,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <random>
 #include <string>
-#include <vector>
 
-#include "commands/command_line.h"
 #include "data/files.h"
 #include "power_vfs.h"
 #include "support/collection.h"
+#include "support/imports.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace collection;
 
 uint64_t run_seed() {
@@ -39,45 +35,6 @@ int cuts() {
   if (const char* v = std::getenv("HOBBYDEX_POWER_CUTS"); v && *v) return std::max(1, std::atoi(v));
   return 60;
 }
-
-// The command line run in this process, in the current directory; its exit status.
-int hobbydex(std::vector<std::string> args) {
-  args.insert(args.begin(), "hobbydex");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  return commands::run_command_line(static_cast<int>(args.size()), argv.data(), nullptr);
-}
-
-// Cards of the collection's team and a new one, two checklists of their set and wants of each.
-std::string import_json(int cards, int lists) {
-  std::string json = "{\"cards\": [\n";
-  for (int i = 0; i < cards; ++i)
-    json += std::string(i ? ",\n" : "") +
-            R"( {"CATEGORY": "B", "ISSUEYEAR": 1987, "ISSUECOMPANY": "OLDCO", "CARDNUMBER": ")" +
-            std::to_string(i) + R"(", "LASTNAME": "PLAYER)" + std::to_string(i) +
-            R"(", "FIRSTNAME": "ANN", "CARDTEAM": ")" + (i % 3 ? "OLD TEAM" : "NEW TEAM") +
-            R"(", "CARDGRADE": "EX", "NOTES": "NOTE )" + std::to_string(i) + "\"}";
-  json += "],\n\"checklists\": [\n";
-  for (int n = 1; n <= lists; ++n)
-    json += std::string(n > 1 ? ",\n" : "") + R"( {"CHECKLISTNUMBER": )" + std::to_string(n) +
-            R"(, "CHECKLISTNAME": "SET )" + std::to_string(n) +
-            R"(", "CATEGORY": "B", "COMPANY": "OLDCO", "YEAR": 1987, "NUMBERLIST": "1-660, U)" +
-            std::to_string(n) + "\"}";
-  json += "],\n\"wants\": [\n";
-  for (int n = 1; n <= lists; ++n)
-    for (int w = 1; w <= 3; ++w)
-      json += std::string(n > 1 || w > 1 ? ",\n" : "") + R"( {"CHECKLISTNUMBER": )" +
-              std::to_string(n) + R"(, "CARDNUMBER": ")" + std::to_string(w * 100) +
-              R"(", "PLAYER": "WANTED", "PRICE": 1.25})";
-  return json + "]}\n";
-}
-
-const char* const kFirst =
-    "CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM,CARDGRADE,NOTES\n"
-    "B,1950,OLDCO,1,FIRST,ANN,OLD TEAM,EX,KEPT\n"
-    "B,1951,OLDCO,2,SECOND,BO,OLD TEAM,EX,\n";
 
 // Opens the seven files as the start does (rebuilding keys when asked to): what they hold, with
 // keys that agree with it.
@@ -108,34 +65,18 @@ class UndoPowerLoss : public ::testing::Test {
     close_all();
     power_vfs::settle();
   }
-
-  // The collection's files put back as `files` holds them, taken as durable.
-  static void restore(const std::map<std::string, std::string>& files) {
-    for (const auto& e : fs::directory_iterator("."))
-      if (e.is_regular_file() && e.path().extension() != ".json" && e.path().extension() != ".csv")
-        fs::remove(e.path());
-    for (const auto& [name, bytes] : files) write_file(name, bytes);
-    power_vfs::settle();
-  }
-  static std::map<std::string, std::string> files_here() {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator("."))
-      if (e.is_regular_file() && e.path().extension() != ".json" && e.path().extension() != ".csv")
-        files[e.path().filename()] = read_file(e.path().filename());
-    return files;
-  }
 };
 
 TEST_F(UndoPowerLoss, AnUndoCutByAPowerLossLeavesTheImportOrTheCollectionAsBeforeIt) {
-  write_file("first.csv", kFirst);
-  write_file("in.json", import_json(300, 4));
-  ASSERT_EQ(hobbydex({"import", "--add-lookups", "first.csv"}), 0);
+  first_import();
+  ASSERT_FALSE(HasFailure());
   power_vfs::settle();
   const Model before = open_and_read();
   ASSERT_FALSE(HasFailure());
-  ASSERT_EQ(hobbydex({"import", "--add-lookups", "in.json"}), 0);
+  import_to_undo(300, 4);
+  ASSERT_FALSE(HasFailure());
   power_vfs::settle();
-  const auto imported = files_here();
+  const auto imported = collection_files_here();
   const Model after = open_and_read();
   ASSERT_FALSE(HasFailure());
   ASSERT_EQ(after[kCards].size(), before[kCards].size() + 300);
@@ -144,9 +85,11 @@ TEST_F(UndoPowerLoss, AnUndoCutByAPowerLossLeavesTheImportOrTheCollectionAsBefor
   ASSERT_EQ(after[kWants].size(), 12u);
 
   // The undo without a cut: the collection as before, and how many calls it makes.
-  restore(imported);
+  restore_collection_files(imported);
+  power_vfs::settle();
   power_vfs::cut_at(int64_t{1} << 40);  // counts every call, cuts at none
-  ASSERT_EQ(hobbydex({"import", "--undo-last"}), 0);
+  const CommandRun whole = run_in_process({"import", "--undo-last"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
   const int64_t calls = power_vfs::calls();
   power_vfs::settle();
   ASSERT_TRUE(open_and_read() == before) << "the undo does not give back the collection";
@@ -156,18 +99,24 @@ TEST_F(UndoPowerLoss, AnUndoCutByAPowerLossLeavesTheImportOrTheCollectionAsBefor
   int kept = 0, undone = 0, acknowledged = 0;
   for (int round = 0; round < cuts(); ++round) {
     SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
-    restore(imported);
+    restore_collection_files(imported);
+    power_vfs::settle();
     power_vfs::cut_at(between(rng, 1, calls + calls / 10 + 1));
-    const int status = hobbydex({"import", "--undo-last"});
+    const CommandRun r = run_in_process({"import", "--undo-last"});
     power_vfs::cut_now();
     close_all();
     power_vfs::materialize(rng);
     const Model m = open_and_read();
     power_vfs::settle();
     ASSERT_FALSE(HasFailure());
-    if (status == 0) {
+    if (r.status == 0) {
       ++acknowledged;
       EXPECT_TRUE(m == before) << "an undo said done is not there";
+      EXPECT_EQ(r.out, whole.out);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("hobbydex: nothing undone: ", 0), 0u) << r.err;
     }
     if (m == after) {
       ++kept;
