@@ -6,11 +6,13 @@
 // longer there or is not as the import left it (its digest differs), or a checklist of it has a
 // want the import did not add: each is named, at most ImportProblems::kProblemsShown of them.
 // Otherwise the cards, their notes, the checklists, their number lists, the wants, the batch and
-// the lookup entries it added that no other card uses go in one transaction across the files.
+// the lookup entries it added that no other card uses and no other checklist names go in one
+// transaction across the files.
 #include "commands/import_undo.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/checklist_write.h"
 #include "commands/collection.h"
 #include "commands/command_line.h"
 #include "commands/import_problems.h"
@@ -99,6 +102,7 @@ struct NotAsLeft {
 struct ChecklistRecords {
   std::vector<platform::RecordPointer> lists, wants;
   size_t grade_orders = 0;
+  std::set<int64_t> numbers;  // of the checklists
 };
 
 // A want's name as the batch keeps it ("NUMBER\tCARD"): its checklist's number and its card's.
@@ -127,6 +131,7 @@ bool changed_checklists(const platform::Batch& batch, NotAsLeft& told, Checklist
     } else if (list) {
       what = "checklist " + o.name;
       lists.insert(o.name);
+      records.numbers.insert(std::strtoll(o.name.c_str(), nullptr, 10));
     } else {
       const auto [number, card] = want_name(o.name);
       what = "the want for card " + shown(card) + " of checklist " + number;
@@ -169,6 +174,28 @@ bool changed_checklists(const platform::Batch& batch, NotAsLeft& told, Checklist
   WANTS.end_snapshot();
   if (platform::error_code() != platform::StoreError::kOk) {
     error = store_failure(WANTS);
+    return false;
+  }
+  return true;
+}
+
+// The lookup values (each table's data file name and the value, without its padding) that the
+// checklists outside the batch name: a checklist's category, company and target grade must stay
+// entries of their tables.
+using NamedValues = std::set<std::pair<std::string, std::string>>;
+bool values_of_other_checklists(const ChecklistRecords& batch, NamedValues& named,
+                                std::string& error) {
+  if (!WANTLIST.is_open()) return true;
+  WANTLIST.scan(WNL::NUMBERKEY, [&] {
+    const int64_t n = WNL::CHECKLISTNUMBER.value();
+    if (n == checklist::kGradeOrderRecord || batch.numbers.count(n)) return true;
+    for (const ChecklistLookup& v : checklist_lookups(WNL::RECORD))
+      named.insert({v.table->file->name(), trimmed(v.key.data(), v.key.size())});
+    return true;
+  });
+  WANTLIST.end_snapshot();
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = store_failure(WANTLIST);
     return false;
   }
   return true;
@@ -262,14 +289,16 @@ int undo_last_import() {
     return failure(kNothing + changed.summary(what));
   }
 
-  // The lookup entries it added that are still there and that no card left uses: every card
-  // that holds the value is one of the batch's.
+  // The lookup entries it added that are still there and that no card left uses (every card
+  // that holds the value is one of the batch's) nor a checklist left names.
   std::vector<platform::RecordPointer> cards;
   for (const platform::Batch::Record& r : batch.records) cards.push_back(r.pointer);
   ValueCounts all;
+  NamedValues named;
   std::vector<Added> unused;
   const auto& tables = columns::lookup_tables();
-  if (!batch.others.empty() && !count_values(all, error)) {
+  if (!batch.others.empty() &&
+      (!count_values(all, error) || !values_of_other_checklists(checklists, named, error))) {
     close_collection();
     return failure(kNothing + error);
   }
@@ -289,7 +318,8 @@ int undo_last_import() {
       const auto in_batch = held[t].find(value);
       const int64_t others = (in_all == all[t].end() ? 0 : in_all->second) -
                              (in_batch == held[t].end() ? 0 : in_batch->second);
-      if (others <= 0) unused.push_back({&tables[t], o.pointer, std::move(value)});
+      if (others <= 0 && !named.count({file.name(), value}))
+        unused.push_back({&tables[t], o.pointer, std::move(value)});
     }
     if (!error.empty()) break;
   }

@@ -221,9 +221,9 @@ TEST_F(UndoTest, ARefusalForManyCardsIsBounded) {
   EXPECT_EQ(cli::read_cards(base_ / "coll").size(), 4u);
 }
 
-// A JSON file's cards with checklists (their number lists in their notes) and wants; with a want
-// for a checklist the collection had before, and with the grade order for a collection that
-// keeps none.
+// A JSON file's cards with checklists (their number lists in their notes, one of a company that
+// no card has) and wants; with a want for a checklist the collection had before, and with the
+// grade order for a collection that keeps none.
 std::string json_file(bool want_of_the_collections, bool grade_order) {
   std::string json =
       R"({"cards": [{"CATEGORY": "B", "ISSUEYEAR": 1990, "ISSUECOMPANY": "NEWCO", "CARDNUMBER": )"
@@ -232,8 +232,8 @@ std::string json_file(bool want_of_the_collections, bool grade_order) {
       "\n"
       R"( "checklists": [{"CHECKLISTNUMBER": 3, "CHECKLISTNAME": "1990 NEWCO", "CATEGORY": "B", )"
       R"("COMPANY": "NEWCO", "YEAR": 1990, "TARGETGRADE": "MT", "NUMBERLIST": "1-100, 5T-9T"},)"
-      R"( {"CHECKLISTNUMBER": 4, "CHECKLISTNAME": "1991 NEWCO", "CATEGORY": "B", "COMPANY": )"
-      R"("NEWCO", "YEAR": 1991, "NUMBERLIST": "1-50"}],)"
+      R"( {"CHECKLISTNUMBER": 4, "CHECKLISTNAME": "1991 LISTCO", "CATEGORY": "B", "COMPANY": )"
+      R"("LISTCO", "YEAR": 1991, "NUMBERLIST": "1-50"}],)"
       "\n"
       R"( "wants": [{"CHECKLISTNUMBER": 3, "CARDNUMBER": "7", "PLAYER": "SEVEN", "PRICE": 1.25},)"
       R"( {"CHECKLISTNUMBER": 4, "CARDNUMBER": "12", "PLAYER": "", "PRICE": 0})";
@@ -283,8 +283,8 @@ TEST_F(UndoTest, TheUndoOfAJsonImportRemovesItsChecklistsAndWants) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "1 card removed: the import of " + (base_ / "in.json").string() + " (" +
                          r.out.substr(r.out.find('(') + 1, 19) +
-                         ") undone\n2 lookup entries removed: CARDCOMP.DAT \"NEWCO\", "
-                         "TEAMS.DAT \"NEW TEAM\"\n" +
+                         ") undone\n3 lookup entries removed: CARDCOMP.DAT \"NEWCO\", "
+                         "CARDCOMP.DAT \"LISTCO\", TEAMS.DAT \"NEW TEAM\"\n" +
                          c.removed);
     EXPECT_EQ(exported("json"), json);
     EXPECT_EQ(exported("csv"), csv);
@@ -293,6 +293,27 @@ TEST_F(UndoTest, TheUndoOfAJsonImportRemovesItsChecklistsAndWants) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     EXPECT_EQ(files_of(base_ / "coll"), files);
   }
+}
+
+// A lookup entry the import added stays while a checklist added since names it.
+TEST_F(UndoTest, ALookupEntryTheImportAddedStaysWhileAChecklistLeftNamesIt) {
+  cli::write_file(base_ / "in.json", json_file(true, false));
+  import("in.json");
+  cli::Result r =
+      hobbydex({"checklist", "add", "1990 MORE NEWCO", "--category=B", "--company=NEWCO",
+                "--year=1990", "--numbers=1-10", "--directory=coll"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = undo();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1),
+            "2 lookup entries removed: CARDCOMP.DAT \"LISTCO\", TEAMS.DAT \"NEW TEAM\"\n"
+            "2 checklists and 3 wants removed\n");
+  const std::string json = exported("json");
+  EXPECT_NE(json.find(R"({"CARDCOMPANY": "NEWCO"})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("CHECKLISTNAME": "1990 MORE NEWCO")"), std::string::npos) << json;
+  r = hobbydex({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("NEWCO"), std::string::npos) << r.out;
 }
 
 // A checklist or want of the import changed or removed since, or a want added since to a
