@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "platform/store/bulk.h"
@@ -210,13 +211,17 @@ std::string IndexedFile::Impl::name_of(const uint8_t* rec) const {
                   trimmed_size(rec + f.offset, f.width));
     } else {
       const int64_t v = packed_decode(rec + f.offset, f.width);
-      std::string digits = std::to_string(v < 0 ? -v : v);
-      if (f.places > 0) {
-        if (digits.size() <= static_cast<size_t>(f.places))
-          digits.insert(0, static_cast<size_t>(f.places) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - static_cast<size_t>(f.places), ".");
+      const int64_t whole = v < 0 ? -v : v;
+      char text[320];  // room for any precision the format could be given
+      if (f.places == 0) {
+        std::snprintf(text, sizeof text, "%s%lld", v < 0 ? "-" : "", static_cast<long long>(whole));
+      } else {
+        const int64_t scale = power_of_ten(f.places);
+        std::snprintf(text, sizeof text, "%s%lld.%0*lld", v < 0 ? "-" : "",
+                      static_cast<long long>(whole / scale), f.places,
+                      static_cast<long long>(whole % scale));
       }
-      name += (v < 0 ? "-" : "") + digits;
+      name += text;
     }
   }
   return name;
