@@ -6,7 +6,6 @@
 namespace {
 
 using namespace platform;
-using testing_support::Scenario;
 
 // ---- The three card help windows ----
 
@@ -67,34 +66,6 @@ const std::vector<HelpWindow> kWindows = {
      23},
 };
 
-class CardHelp : public ::testing::TestWithParam<HelpWindow> {};
-
-TEST_P(CardHelp, OpensOverTheCallersScreenAndRestoresIt) {
-  const HelpWindow& w = GetParam();
-  Call call;
-  Scenario s;
-  call_help(s, w, 2, call);
-  ASSERT_FALSE(call.returned.load());
-  EXPECT_EQ(window_faults(s, w, 0x02), "") << s.dump();
-  s.key(kEnter);
-  ASSERT_TRUE(call.returned.load());
-  EXPECT_TRUE(s.backend().shown() == callers_screen()) << s.dump();
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, CardHelp, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) { return info.param.name; });
-
-class CardHelpKeys : public ::testing::TestWithParam<std::tuple<HelpWindow, KeyCase>> {};
-
-TEST_P(CardHelpKeys, AnswersTheKey) {
-  check_keys(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, CardHelpKeys,
-                         ::testing::Combine(::testing::ValuesIn(kWindows),
-                                            ::testing::ValuesIn(kKeyCases)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-                         });
+HELP_WINDOW_TESTS(CardHelp, kWindows);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Checking a help window the way the user sees it: over a patterned caller's screen, every
 // cell of its boxes, shadows and show-through, and its answer to each key. Shared by the help
-// window tests of the lookup and card screens; each test program includes it once.
+// window tests of the lookup, card, FIND and summary screens; each test program includes it once.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -229,4 +229,38 @@ void check_keys(const HelpWindow& w, const KeyCase& k) {
   }
 }
 
+// The window opens over the caller's screen, shows every cell as it should, and Enter closes
+// it with the caller's screen restored.
+void check_opens_and_restores(const HelpWindow& w) {
+  Call call;
+  testing_support::Scenario s;
+  call_help(s, w, 2, call);
+  ASSERT_FALSE(call.returned.load());
+  EXPECT_EQ(window_faults(s, w, 0x02), "") << s.dump();
+  s.key(platform::kEnter);
+  ASSERT_TRUE(call.returned.load());
+  EXPECT_TRUE(s.backend().shown() == callers_screen()) << s.dump();
+}
+
 }  // namespace
+
+// The two test suites of a table of help windows: SUITE, each window opened and closed, and
+// SUITE##Keys, each window's answer to each of kKeyCases. Test names are the windows' names
+// (and the key cases').
+#define HELP_WINDOW_TESTS(SUITE, WINDOWS)                                                  \
+  class SUITE : public ::testing::TestWithParam<HelpWindow> {};                            \
+  TEST_P(SUITE, OpensOverTheCallersScreenAndRestoresIt) {                                  \
+    check_opens_and_restores(GetParam());                                                  \
+  }                                                                                        \
+  INSTANTIATE_TEST_SUITE_P(Windows, SUITE, ::testing::ValuesIn(WINDOWS),                   \
+                           [](const auto& info) { return info.param.name; });              \
+  class SUITE##Keys : public ::testing::TestWithParam<std::tuple<HelpWindow, KeyCase>> {}; \
+  TEST_P(SUITE##Keys, AnswersTheKey) {                                                     \
+    check_keys(std::get<0>(GetParam()), std::get<1>(GetParam()));                          \
+  }                                                                                        \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      Windows, SUITE##Keys,                                                                \
+      ::testing::Combine(::testing::ValuesIn(WINDOWS), ::testing::ValuesIn(kKeyCases)),    \
+      [](const auto& info) {                                                               \
+        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;          \
+      })

@@ -7,7 +7,6 @@
 namespace {
 
 using namespace platform;
-using testing_support::Scenario;
 
 const std::vector<HelpWindow> kWindows = {
     {"FINDHELP",
@@ -51,34 +50,6 @@ const std::vector<HelpWindow> kWindows = {
      23},
 };
 
-class TrackingHelp : public ::testing::TestWithParam<HelpWindow> {};
-
-TEST_P(TrackingHelp, OpensOverTheCallersScreenAndRestoresIt) {
-  const HelpWindow& w = GetParam();
-  Call call;
-  Scenario s;
-  call_help(s, w, 2, call);
-  ASSERT_FALSE(call.returned.load());
-  EXPECT_EQ(window_faults(s, w, 0x02), "") << s.dump();
-  s.key(kEnter);
-  ASSERT_TRUE(call.returned.load());
-  EXPECT_TRUE(s.backend().shown() == callers_screen()) << s.dump();
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, TrackingHelp, ::testing::ValuesIn(kWindows),
-                         [](const auto& info) { return info.param.name; });
-
-class TrackingHelpKeys : public ::testing::TestWithParam<std::tuple<HelpWindow, KeyCase>> {};
-
-TEST_P(TrackingHelpKeys, AnswersTheKey) {
-  check_keys(std::get<0>(GetParam()), std::get<1>(GetParam()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, TrackingHelpKeys,
-                         ::testing::Combine(::testing::ValuesIn(kWindows),
-                                            ::testing::ValuesIn(kKeyCases)),
-                         [](const auto& info) {
-                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-                         });
+HELP_WINDOW_TESTS(TrackingHelp, kWindows);
 
 }  // namespace
