@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/shim_vfs.h"
+
 namespace power_vfs {
 
 namespace {
@@ -89,31 +91,19 @@ void sync_directory() {
   }
 }
 
-struct File {
-  sqlite3_file base;
-  std::string* path;  // owned
-  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-File* as_file(sqlite3_file* f) {
-  return reinterpret_cast<File*>(f);
-}
-sqlite3_file* real_of(sqlite3_file* f) {
-  return as_file(f)->real();
-}
-const sqlite3_io_methods* real_methods(sqlite3_file* f) {
-  return real_of(f)->pMethods;
-}
+using shim_vfs::as_file;
+using shim_vfs::real_methods;
+using shim_vfs::real_of;
+
+// A file's own pointer holds its path.
 const std::string& path_of(sqlite3_file* f) {
-  return *as_file(f)->path;
+  return *static_cast<std::string*>(as_file(f)->own);
 }
 
 int x_close(sqlite3_file* f) {
   const int rc = real_methods(f)->xClose(real_of(f));
-  delete as_file(f)->path;
+  delete static_cast<std::string*>(as_file(f)->own);
   return rc;
-}
-int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
-  return real_methods(f)->xRead(real_of(f), buf, amount, offset);
 }
 int x_write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
   std::lock_guard lock(mutex);
@@ -142,43 +132,15 @@ int x_sync(sqlite3_file* f, int) {
   }
   return SQLITE_OK;  // the real disk is never synced: the model says what is durable
 }
-int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
-  return real_methods(f)->xFileSize(real_of(f), size);
-}
-int x_lock(sqlite3_file* f, int level) {
-  return real_methods(f)->xLock(real_of(f), level);
-}
-int x_unlock(sqlite3_file* f, int level) {
-  return real_methods(f)->xUnlock(real_of(f), level);
-}
-int x_check_reserved_lock(sqlite3_file* f, int* out) {
-  return real_methods(f)->xCheckReservedLock(real_of(f), out);
-}
-int x_file_control(sqlite3_file* f, int op, void* arg) {
-  return real_methods(f)->xFileControl(real_of(f), op, arg);
-}
-int x_sector_size(sqlite3_file* f) {
-  return real_methods(f)->xSectorSize(real_of(f));
-}
-int x_device_characteristics(sqlite3_file* f) {
-  return real_methods(f)->xDeviceCharacteristics(real_of(f));
-}
-
-const sqlite3_io_methods methods = {
-    1,
-    x_close,
-    x_read,
-    x_write,
-    x_truncate,
-    x_sync,
-    x_file_size,
-    x_lock,
-    x_unlock,
-    x_check_reserved_lock,
-    x_file_control,
-    x_sector_size,
-    x_device_characteristics,
-};
+// Every other call goes straight through.
+const sqlite3_io_methods methods = [] {
+  sqlite3_io_methods m = shim_vfs::pass_through(1);
+  m.xClose = x_close;
+  m.xWrite = x_write;
+  m.xTruncate = x_truncate;
+  m.xSync = x_sync;
+  return m;
+}();
 
 constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
 
@@ -211,11 +173,8 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int*
       }
     }
   }
-  sqlite3_file* real = as_file(f)->real();
-  const int rc = real_vfs->xOpen(real_vfs, name, real, flags, out_flags);
-  if (real->pMethods == nullptr) return rc;  // nothing to close
-  as_file(f)->path = new std::string(path);
-  f->pMethods = &methods;
+  const int rc = shim_vfs::open_real(real_vfs, name, f, flags, out_flags, &methods);
+  if (f->pMethods) as_file(f)->own = new std::string(path);
   return rc;
 }
 
@@ -265,20 +224,7 @@ std::string after_cut(const Node& n, std::mt19937_64& rng) {
 }  // namespace
 
 void install() {
-  if (real_vfs) return;
-  sqlite3_initialize();
-  real_vfs = sqlite3_vfs_find(nullptr);
-  if (real_vfs == nullptr || real_vfs->iVersion < 2) std::abort();
-  // The default VFS with its own opening and deleting of files: every other call
-  // (and its pAppData) is the default one's.
-  vfs = *real_vfs;
-  vfs.iVersion = 2;
-  vfs.szOsFile = static_cast<int>(sizeof(File)) + real_vfs->szOsFile;
-  vfs.pNext = nullptr;
-  vfs.zName = "power";
-  vfs.xOpen = x_open;
-  vfs.xDelete = x_delete;
-  if (sqlite3_vfs_register(&vfs, 1) != SQLITE_OK) std::abort();
+  if (!real_vfs) real_vfs = shim_vfs::install(vfs, "power", x_open, x_delete);
 }
 
 void cut_at(int64_t n) {

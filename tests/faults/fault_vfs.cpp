@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/shim_vfs.h"
+
 namespace fault_vfs {
 
 namespace {
@@ -27,25 +29,9 @@ bool fails_now() {
   return true;
 }
 
-// Our file: the methods table first (SQLite's rule for every sqlite3_file), then the real
-// file the default VFS opened, in the same allocation.
-struct File {
-  sqlite3_file base;
-  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-File* as_file(sqlite3_file* f) {
-  return reinterpret_cast<File*>(f);
-}
-sqlite3_file* real_of(sqlite3_file* f) {
-  return as_file(f)->real();
-}
-const sqlite3_io_methods* real_methods(sqlite3_file* f) {
-  return real_of(f)->pMethods;
-}
+using shim_vfs::real_methods;
+using shim_vfs::real_of;
 
-int x_close(sqlite3_file* f) {
-  return real_methods(f)->xClose(real_of(f));
-}
 int x_read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
   if (armed) ++read_calls;
   return real_methods(f)->xRead(real_of(f), buf, amount, offset);
@@ -62,67 +48,16 @@ int x_sync(sqlite3_file* f, int flags) {
   if (fails_now()) return SQLITE_IOERR_FSYNC;
   return real_methods(f)->xSync(real_of(f), flags);
 }
-int x_file_size(sqlite3_file* f, sqlite3_int64* size) {
-  return real_methods(f)->xFileSize(real_of(f), size);
-}
-int x_lock(sqlite3_file* f, int level) {
-  return real_methods(f)->xLock(real_of(f), level);
-}
-int x_unlock(sqlite3_file* f, int level) {
-  return real_methods(f)->xUnlock(real_of(f), level);
-}
-int x_check_reserved_lock(sqlite3_file* f, int* out) {
-  return real_methods(f)->xCheckReservedLock(real_of(f), out);
-}
-int x_file_control(sqlite3_file* f, int op, void* arg) {
-  return real_methods(f)->xFileControl(real_of(f), op, arg);
-}
-int x_sector_size(sqlite3_file* f) {
-  return real_methods(f)->xSectorSize(real_of(f));
-}
-int x_device_characteristics(sqlite3_file* f) {
-  return real_methods(f)->xDeviceCharacteristics(real_of(f));
-}
-int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-  return real_methods(f)->xShmMap(real_of(f), region, size, extend, out);
-}
-int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
-  return real_methods(f)->xShmLock(real_of(f), offset, n, flags);
-}
-void x_shm_barrier(sqlite3_file* f) {
-  real_methods(f)->xShmBarrier(real_of(f));
-}
-int x_shm_unmap(sqlite3_file* f, int delete_flag) {
-  return real_methods(f)->xShmUnmap(real_of(f), delete_flag);
-}
-int x_fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-  return real_methods(f)->xFetch(real_of(f), offset, amount, out);
-}
-int x_unfetch(sqlite3_file* f, sqlite3_int64 offset, void* p) {
-  return real_methods(f)->xUnfetch(real_of(f), offset, p);
-}
 
-const sqlite3_io_methods methods = {
-    3,
-    x_close,
-    x_read,
-    x_write,
-    x_truncate,
-    x_sync,
-    x_file_size,
-    x_lock,
-    x_unlock,
-    x_check_reserved_lock,
-    x_file_control,
-    x_sector_size,
-    x_device_characteristics,
-    x_shm_map,
-    x_shm_lock,
-    x_shm_barrier,
-    x_shm_unmap,
-    x_fetch,
-    x_unfetch,
-};
+// Every other call goes straight through.
+const sqlite3_io_methods methods = [] {
+  sqlite3_io_methods m = shim_vfs::pass_through(3);
+  m.xRead = x_read;
+  m.xWrite = x_write;
+  m.xTruncate = x_truncate;
+  m.xSync = x_sync;
+  return m;
+}();
 
 constexpr int kJournals =
     SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_TEMP_JOURNAL;
@@ -130,29 +65,13 @@ constexpr int kJournals =
 int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
   f->pMethods = nullptr;
   if ((flags & kJournals) && (flags & SQLITE_OPEN_CREATE) && fails_now()) return SQLITE_CANTOPEN;
-  sqlite3_file* real = as_file(f)->real();
-  const int rc = real_vfs->xOpen(real_vfs, name, real, flags, out_flags);
-  if (real->pMethods == nullptr) return rc;  // nothing to close
-  f->pMethods = &methods;
-  return rc;
+  return shim_vfs::open_real(real_vfs, name, f, flags, out_flags, &methods);
 }
 
 }  // namespace
 
 void install() {
-  if (real_vfs) return;
-  sqlite3_initialize();
-  real_vfs = sqlite3_vfs_find(nullptr);
-  if (real_vfs == nullptr || real_vfs->iVersion < 2) std::abort();
-  // The default VFS with its own opening of files: every other call
-  // (and its pAppData) is the default one's.
-  vfs = *real_vfs;
-  vfs.iVersion = 2;
-  vfs.szOsFile = static_cast<int>(sizeof(File)) + real_vfs->szOsFile;
-  vfs.pNext = nullptr;
-  vfs.zName = "faulty";
-  vfs.xOpen = x_open;
-  if (sqlite3_vfs_register(&vfs, 1) != SQLITE_OK) std::abort();
+  if (!real_vfs) real_vfs = shim_vfs::install(vfs, "faulty", x_open);
 }
 
 void fail_at(int64_t n) {
