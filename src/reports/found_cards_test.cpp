@@ -9,6 +9,7 @@
 
 #include "data/query.h"
 #include "testing/print_check.h"
+#include "testing/tracking_windows.h"
 
 namespace {
 
@@ -16,56 +17,8 @@ using namespace reports_testing;
 using testing_support::add_cards;
 using testing_support::Card;
 
-const std::vector<Card> kFound = {
-    {.rn = 1,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "1",
-     .last = "ALPHA",
-     .first = "ANN",
-     .team = "CUBS",
-     .grade = "MT",
-     .cost = 1000,
-     .location = "BOX 2",
-     .value = 5000},
-    {.rn = 2,
-     .cat = "F",
-     .year = 1990,
-     .company = "FLEER",
-     .number = "7",
-     .last = "BRAVO",
-     .first = "BEN",
-     .team = "METS",
-     .grade = "NM",
-     .cost = 20000,
-     .location = "BOX 1",
-     .value = 15000},
-    {.rn = 3,
-     .cat = "B",
-     .year = 1985,
-     .company = "DONRUSS",
-     .number = "44",
-     .last = "CHARLIEMACINTOSHSMITH",
-     .first = "CALVINCOOLIDGE",
-     .team = "CUBS",
-     .grade = "EX",
-     .cost = 500,
-     .location = "BOX 2",
-     .value = 1234567},
-    {.rn = 4,
-     .cat = "B",
-     .year = 1987,
-     .company = "TOPPS",
-     .number = "01",
-     .last = "DELTA",
-     .first = "DAN",
-     .team = "METS",
-     .grade = "MT",
-     .cost = 100,
-     .location = "SAFE",
-     .value = 100},
-};
+// The cards of the FIND window's tests: what the window finds is what this prints.
+const std::vector<Card>& kFound = testing_support::tracking_windows::window_cards();
 
 TEST(FoundCards, PrintsTheFoundCardsInTheirOrderWithTheirTotals) {
   struct Case {

@@ -1,5 +1,6 @@
-// What the tests of the FIND and SUMMARY windows (tracking/) share: the cards they run over, where
-// the windows' cells are on the screen, and reading their rows. For the tests only.
+// What the tests of the FIND and SUMMARY windows (tracking/) share: the cards they run over (which
+// the tests of the found cards' printout print), where the windows' cells are on the screen, and
+// reading their rows. For the tests only.
 #pragma once
 
 #include <string>
