@@ -201,6 +201,15 @@ void lookups() {
   for (const char* company : {"FLEER", "TOPPS", "UPPER DECK"}) add_company(company);
 }
 
+// The lookups and the cards stored, and card `rn` read into the card record: what the record
+// holds before a list is printed, which the list must leave as it is.
+CardBuffer stored_with_card_read(const std::vector<Card>& cards, int rn) {
+  lookups();
+  add_cards(cards);
+  read_card(rn);
+  return card_buffer();
+}
+
 enum class List { Team, Category, Company };
 
 // Chooses the value as the pop-up would (into the card record's field) and prints the list.
@@ -268,10 +277,7 @@ TEST(CriterionLists, TheCardRecordHoldsTheCardItHeldBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     PrintScenario s;
-    lookups();
-    add_cards(c.cards);
-    read_card(5);
-    const CardBuffer before = card_buffer();
+    const CardBuffer before = stored_with_card_read(c.cards, 5);
     print_for(c.list, c.value);
     EXPECT_EQ(card_buffer(), before);
   }
@@ -279,10 +285,7 @@ TEST(CriterionLists, TheCardRecordHoldsTheCardItHeldBefore) {
 
 TEST(CriterionLists, CtrlEscInTheCatalogueEjectsThePage) {
   PrintScenario s;
-  lookups();
-  add_cards(company_cards());
-  read_card(3);
-  const CardBuffer before = card_buffer();
+  const CardBuffer before = stored_with_card_read(company_cards(), 3);
   Typist typist;
   // Looks: 1 after the group header, 2 and 3 after the first two cards.
   typist.on_peek = [](Typist& t, int peek) {
@@ -318,10 +321,7 @@ TEST(CriterionLists, TryingAFailedPrintoutAgainPrintsTheChosenValueAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     PrintScenario s;
-    lookups();
-    add_cards(c.cards);
-    read_card(c.card_read);
-    const CardBuffer before = card_buffer();
+    const CardBuffer before = stored_with_card_read(c.cards, c.card_read);
     // A command that takes the whole first printout and fails, then takes the second.
     const std::string tried = (s.dir() / "tried").string();
     const std::string out = (s.dir() / "out").string();
@@ -366,10 +366,7 @@ TEST(CriterionListsFromThePopup, AChoiceWithEnterPrintsTheListForIt) {
   for (const PopupCase& c : popup_cases()) {
     SCOPED_TRACE(c.name);
     PrintScenario s;
-    lookups();
-    add_cards(c.cards);
-    read_card(c.card_read);
-    const CardBuffer before = card_buffer();
+    const CardBuffer before = stored_with_card_read(c.cards, c.card_read);
     REQUEST = request::kChange;
     s.run(c.list);
     ASSERT_FALSE(s.finished()) << s.dump();
@@ -387,10 +384,7 @@ TEST(CriterionListsFromThePopup, LeavingThePickListWithoutAChoicePrintsNothing) 
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(key);
       PrintScenario s;
-      lookups();
-      add_cards(c.cards);
-      read_card(c.card_read);
-      const CardBuffer before = card_buffer();
+      const CardBuffer before = stored_with_card_read(c.cards, c.card_read);
       REQUEST = request::kChange;
       s.run(c.list);
       s.keys({platform::kDown, key});
