@@ -223,6 +223,16 @@ class CardBrowsers : public ::testing::Test {
   // Records read since the last NAMEVIEW of reads_with_keys_typed_ahead started.
   long reads_since_mark() const { return testing_support::records_read() - reads_mark_; }
 
+  // Stops the browser a case left running and empties the collection for the next case.
+  void remove_every_card() {
+    s.stop();
+    CARDFILE.set_start(SCF::RIN);
+    while (!CARDFILE.eof()) {
+      CARDFILE.read_next();
+      CARDFILE.remove();
+    }
+  }
+
   // Clears a field of the card form (the cursor at its start) and types a new value.
   void retype(const std::string& text, int width) {
     for (int i = 0; i < width; ++i) s.key(kDel);
@@ -991,12 +1001,7 @@ TEST_F(CardBrowsers, ANewCardGetsTheNumberAboveTheHighest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.stop();
-    CARDFILE.set_start(SCF::RIN);
-    while (!CARDFILE.eof()) {
-      CARDFILE.read_next();
-      CARDFILE.remove();
-    }
+    remove_every_card();
     for (int n : c.stored) add_card({.rn = n, .last = "CARD " + std::to_string(n)});
     for (int n : c.deleted) {
       ASSERT_TRUE(read_card(n));
@@ -1062,12 +1067,7 @@ TEST_F(CardBrowsers, TheCounterFollowsWhatTheFormsDid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s.stop();
-    CARDFILE.set_start(SCF::RIN);
-    while (!CARDFILE.eof()) {
-      CARDFILE.read_next();
-      CARDFILE.remove();
-    }
+    remove_every_card();
     add_players();
     s.run(NAMEVIEW);
     c.keys();
