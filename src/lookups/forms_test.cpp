@@ -125,6 +125,13 @@ void add_record(const LookupForm& f, const std::vector<std::string>& values) {
   ASSERT_EQ(error_code(), 0) << error_text();
 }
 
+// Reads the record of these values by its key, as the browser does before it calls the form.
+void read_record(const LookupForm& f, const std::vector<std::string>& values) {
+  f.file.clear();
+  f.set(values);
+  f.file.read_by_key(f.key);
+}
+
 TEST(LookupForms, AddStoresUpperCaseLeftJustifiedAndReturnsDone) {
   for (const auto& f : forms()) {
     SCOPED_TRACE(f.name);
@@ -148,9 +155,7 @@ TEST(LookupForms, AddStoresUpperCaseLeftJustifiedAndReturnsDone) {
     EXPECT_EQ(REQUEST, 0);
     EXPECT_EQ(records(f), std::vector<std::vector<std::string>>{f.stored});
     // Stored padded with blanks to the full width, and found by its key.
-    f.file.clear();
-    f.set(f.stored);
-    f.file.read_by_key(f.key);
+    read_record(f, f.stored);
     EXPECT_EQ(error_code(), 0);
   }
 }
@@ -162,9 +167,7 @@ TEST(LookupForms, ChangeRewritesTheRecordItWasReadFrom) {
     s.open_files();
     add_record(f, {"AAA", "A"});
     add_record(f, {"ZZZ", "Z"});
-    f.file.clear();
-    f.set({"ZZZ", "Z"});
-    f.file.read_by_key(f.key);
+    read_record(f, {"ZZZ", "Z"});
     ASSERT_EQ(error_code(), 0);
     REQUEST = 2;
     s.run(f.procedure);
@@ -187,9 +190,7 @@ TEST(LookupForms, DeletePromptOnlyEnterConfirms) {
     Scenario s;
     s.open_files();
     add_record(f, {"KEEP", "K"});
-    f.file.clear();
-    f.set({"KEEP", "K"});
-    f.file.read_by_key(f.key);
+    read_record(f, {"KEEP", "K"});
     REQUEST = 3;
     s.run(f.procedure);
     EXPECT_NE(s.dump().find("Press Enter to Delete"), std::string::npos);
