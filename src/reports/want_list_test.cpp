@@ -21,13 +21,6 @@ using namespace reports_testing;
 using testing_support::add_cards;
 using testing_support::Card;
 
-// One printed line: `width` characters with the texts at their columns, then CR LF.
-std::string line(size_t width, std::vector<std::pair<size_t, std::string>> texts) {
-  std::string l(width, ' ');
-  for (const auto& [col, text] : texts) l.replace(col - 1, text.size(), text);
-  return l + "\r\n";
-}
-
 const std::string kRule(70, '-');
 // The heads over the want lines and over the spare cards, at their columns.
 std::string heads(std::vector<std::pair<size_t, std::string>> texts) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/files.h"
@@ -119,6 +120,13 @@ class Typist : public platform::HeadlessBackend {
  private:
   int peeks_ = 0;
 };
+
+// One printed line: `width` characters with the texts at their columns, then CR LF.
+inline std::string line(size_t width, std::vector<std::pair<size_t, std::string>> texts) {
+  std::string l(width, ' ');
+  for (const auto& [col, text] : texts) l.replace(col - 1, text.size(), text);
+  return l + "\r\n";
+}
 
 // The printed bytes in the notation of the expected files.
 inline std::string visible(std::string_view printed) {
