@@ -1,12 +1,16 @@
 // What the tests of the FIND and SUMMARY windows (tracking/) share: the cards they run over (which
 // the tests of the found cards' printout print), where the windows' cells are on the screen, and
-// reading their rows. For the tests only.
+// reading their rows and texts. For the tests only.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/cp437.h"
 #include "testing/cards.h"
 #include "testing/scenario.h"
 
@@ -102,6 +106,23 @@ inline int bar_row(const testing_support::Scenario& s, int top) {
   for (int r = 0; r < kRows; ++r)
     if (s.attr_is(srow(top + r), scol(3), kBarWidth, kBar)) return r + 1;
   return 0;
+}
+
+// A text a window shows at its window row and column, in its colour.
+struct WindowText {
+  int row, col;
+  std::string text;  // UTF-8
+  uint8_t attr;
+};
+
+// Each text at its place in its colour.
+inline void expect_texts(const testing_support::Scenario& s, const std::vector<WindowText>& texts) {
+  for (const WindowText& t : texts) {
+    SCOPED_TRACE(t.text);
+    const int length = static_cast<int>(platform::utf8_to_cp437(t.text).size());
+    EXPECT_EQ(s.text(srow(t.row), scol(t.col), length), t.text) << s.dump();
+    EXPECT_TRUE(s.attr_is(srow(t.row), scol(t.col), length, t.attr));
+  }
 }
 
 // Types a query quickly (one search, once the locator's pause has passed).

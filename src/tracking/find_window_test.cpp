@@ -50,12 +50,7 @@ class FindWindow : public ::testing::Test {
 
 TEST_F(FindWindow, TheWindowAsDrawn) {
   s.run(FIND);
-  struct Text {
-    int row, col;
-    std::string text;
-    uint8_t attr;
-  };
-  const Text texts[] = {
+  const std::vector<WindowText> texts = {
       {1, 1, "┌────────────┐", 0x40},
       {2, 3, "F-1 = HELP", 0x4E},
       {2, 66, "ESC = EXIT", 0x4E},
@@ -90,12 +85,7 @@ TEST_F(FindWindow, TheWindowAsDrawn) {
            "┘",
        0x40},
   };
-  for (const Text& t : texts) {
-    SCOPED_TRACE(t.text);
-    const int length = static_cast<int>(utf8_to_cp437(t.text).size());
-    EXPECT_EQ(s.text(srow(t.row), scol(t.col), length), t.text) << s.dump();
-    EXPECT_TRUE(s.attr_is(srow(t.row), scol(t.col), length, t.attr));
-  }
+  expect_texts(s, texts);
   // The cursor waits after the query.
   const CursorState cursor = s.backend().cursor();
   EXPECT_TRUE(cursor.visible);

@@ -94,12 +94,7 @@ class SummaryWindow : public ::testing::Test {
 TEST_F(SummaryWindow, TheWindowAsDrawn) {
   add_the_cards();
   s.run(SUMMARY);
-  struct Text {
-    int row, col;
-    std::string text;
-    uint8_t attr;
-  };
-  const Text texts[] = {
+  const std::vector<WindowText> texts = {
       {1, 1, "┌────────────┐", 0x40},
       {2, 3, "F-1 = HELP", 0x4E},
       {2, 66, "ESC = EXIT", 0x4E},
@@ -118,12 +113,7 @@ TEST_F(SummaryWindow, TheWindowAsDrawn) {
       {19, 2, std::string(75, ' '), 0x1E},
       {20, 3, "TAB/SHIFT-TAB = GROUPING  F6 = ORDER  ENTER = FIND CARDS  F5 = PRINT", 0x4E},
   };
-  for (const Text& t : texts) {
-    SCOPED_TRACE(t.text);
-    const int length = static_cast<int>(utf8_to_cp437(t.text).size());
-    EXPECT_EQ(s.text(srow(t.row), scol(t.col), length), t.text) << s.dump();
-    EXPECT_TRUE(s.attr_is(srow(t.row), scol(t.col), length, t.attr));
-  }
+  expect_texts(s, texts);
   // The frame's sides beside the rows are the headings' colour, as in FIND.
   EXPECT_EQ(s.attr(srow(6), scol(2)), 0x4F);
   EXPECT_EQ(s.attr(srow(6), scol(76)), 0x4F);
