@@ -220,28 +220,15 @@ TEST_F(FindTest, AQueryOrAnOptionItCannotTakeIsAUsageError) {
 }
 
 TEST_F(FindTest, ItOnlyReadsAndWorksWhileTheProgramHasTheCollectionOpen) {
-  auto files = [&] {
-    std::map<std::string, std::string> bytes;
-    for (const auto& e : fs::directory_iterator(coll_))
-      bytes[e.path().filename()] = cli::read_file(e.path());
-    return bytes;
-  };
-  const auto before = files();
+  const auto before = cli::directory_bytes(coll_);
   const std::string alone = find({"--format=csv", "cat=B"}).out;
   for (const char* format : {"--format=text", "--format=json"})
     EXPECT_EQ(find({format, "dup", "or", "grade:MINT"}).status, 0);
-  EXPECT_EQ(files(), before);
+  EXPECT_EQ(cli::directory_bytes(coll_), before);
 
   // The program's hold: the lock on the directory, and the read transaction of its browsing.
+  ASSERT_NO_FATAL_FAILURE(cli::hold_like_the_program(coll_));
   const fs::path previous = fs::current_path();
-  fs::current_path(coll_);
-  reset_globals();
-  CARDFILE.open();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-  CARDFILE.set_start(SCF::NAME);
-  CARDFILE.read_next();
-  ASSERT_EQ(platform::error_code(), 0);
-  fs::current_path(previous);
   const cli::Result r = find({"--format=csv", "cat=B"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, alone);

@@ -175,4 +175,16 @@ void add_standard_checklists(const fs::path& dir) {
                  {{1, "7", "RYAN, NOLAN", 1250}, {1, "6T", "", 0}, {2, "3", "O'BRIEN", 99}});
 }
 
+void hold_like_the_program(const fs::path& dir) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  reset_globals();
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  CARDFILE.set_start(SCF::NAME);
+  CARDFILE.read_next();
+  ASSERT_EQ(platform::error_code(), 0);
+  fs::current_path(previous);
+}
+
 }  // namespace cli

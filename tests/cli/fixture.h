@@ -64,4 +64,10 @@ std::vector<Card> read_cards(const std::filesystem::path& dir);
 
 bool operator==(const Card& a, const Card& b);
 
+// Takes the hold the program has on the collection in `dir` while it browses: the lock on the
+// directory (CARDFILE open) and the read transaction of its browsing (its first card by name
+// read). The working directory is `dir` meanwhile and the caller's again afterwards;
+// CARDFILE.close() lets go. Called under ASSERT_NO_FATAL_FAILURE.
+void hold_like_the_program(const std::filesystem::path& dir);
+
 }  // namespace cli

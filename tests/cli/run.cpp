@@ -29,6 +29,13 @@ void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::map<std::string, std::string> directory_bytes(const fs::path& dir) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& e : fs::directory_iterator(dir))
+    bytes[e.path().filename()] = read_file(e.path());
+  return bytes;
+}
+
 namespace {
 
 // Starts the program in `cwd` with standard input from /dev/null and its output into `out` and

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ Result run(const std::vector<std::string>& args, const std::filesystem::path& cw
 pid_t start(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 std::string read_file(const std::filesystem::path& path);
+// Every entry of a directory and its bytes (none for a directory), to see that a command that
+// only reads left them as they were.
+std::map<std::string, std::string> directory_bytes(const std::filesystem::path& dir);
 
 // The last line of a refused import whose problems are `listed`, each told on a line of its own
 // as FILE:LINE: ... (the notices of the reading, "columns separated by", are no problems):

@@ -155,25 +155,11 @@ TEST_F(SummaryTest, AnOptionOrAQueryItCannotTakeIsAUsageError) {
 }
 
 TEST_F(SummaryTest, ItOnlyReadsAndWorksWhileTheProgramHasTheCollectionOpen) {
-  auto files = [&] {
-    std::map<std::string, std::string> bytes;
-    for (const auto& e : fs::directory_iterator(coll_))
-      bytes[e.path().filename()] = cli::read_file(e.path());
-    return bytes;
-  };
-  const auto before = files();
+  const auto before = cli::directory_bytes(coll_);
   const std::string alone = summary({"--format=csv", "--by=grade"}).out;
-  EXPECT_EQ(files(), before);
+  EXPECT_EQ(cli::directory_bytes(coll_), before);
 
-  const fs::path previous = fs::current_path();
-  fs::current_path(coll_);
-  reset_globals();
-  CARDFILE.open();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-  CARDFILE.set_start(SCF::NAME);
-  CARDFILE.read_next();
-  ASSERT_EQ(platform::error_code(), 0);
-  fs::current_path(previous);
+  ASSERT_NO_FATAL_FAILURE(cli::hold_like_the_program(coll_));
   const cli::Result r = summary({"--format=csv", "--by=grade"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, alone);
