@@ -487,10 +487,7 @@ class Crash : public ::testing::Test {
 
   // Kills a child working on the collection `kills` times, checking the files after each.
   void kill_repeatedly(int kills, int test_number) {
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     close_all();
     Model model(all_file_refs().size());
     std::mt19937_64 rng(run_seed() * 4 + test_number);

@@ -130,10 +130,7 @@ class ImportCrash : public ::testing::Test {
 
   // A collection of a few cards and the lookup entries they use, kept aside in `pristine`.
   void make_collection() {
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << f.file->name() << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     CAT::RECORD = CAT::Record{};
     CAT::CATEGORIES = "BASEBALL";
     CAT::CATCODE = "B";

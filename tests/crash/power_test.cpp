@@ -193,10 +193,7 @@ class PowerLoss : public ::testing::Test {
   }
 
   void cut_repeatedly(int cuts, int test_number) {
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     close_all();
     power_vfs::settle();
     Model model(all_file_refs().size());

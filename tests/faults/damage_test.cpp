@@ -89,10 +89,7 @@ class Damage : public ::testing::TestWithParam<Kind> {
   void SetUp() override {
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     std::mt19937_64 rng(17);
     for (int i = 1; i <= kCardsInFixture; ++i) {
       SCF::RECORD = new_card(rng, i);

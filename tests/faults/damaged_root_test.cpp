@@ -67,10 +67,7 @@ class DamagedRoot : public ::testing::Test {
   void SetUp() override {
     platform::set_backend(&screen_);
     screen_.close();  // a stop box ends the start instead of waiting for a key
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     std::mt19937_64 rng(11);
     int added = 0;
     CARDFILE.add_all([&] {

@@ -26,22 +26,12 @@ void sql_on(const char* file, const char* sql) {
   sqlite3_close(db);
 }
 
-std::map<std::string, std::string> files() {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator("."))
-    out[e.path().filename()] = read_file(e.path().filename());
-  return out;
-}
-
 TEST(DuplicateNumbers, TheStartStopsWithAMessageAndChangesNothingUntilTheyAreMended) {
   TestDirectory dir{"hobbydex-duplicates"};
   platform::HeadlessBackend screen;
   platform::set_backend(&screen);
   screen.close();  // a stop box ends the start instead of waiting for a key
-  for (const FileRef& f : all_file_refs()) {
-    f.file->create();
-    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-  }
+  ASSERT_NO_FATAL_FAILURE(create_all());
   std::mt19937_64 rng(7);
   for (int i = 1; i <= 5; ++i) {
     SCF::RECORD = new_card(rng, i);
@@ -52,12 +42,12 @@ TEST(DuplicateNumbers, TheStartStopsWithAMessageAndChangesNothingUntilTheyAreMen
   close_all();
 
   sql_on("CARDFILE.DAT", "UPDATE records SET RECORDNUMBER = 2 WHERE RECORDNUMBER = 4");
-  const auto before = files();
+  const auto before = directory_files();
   std::string refusal = "'Cannot Build CARDFILE.DAT - Error: CREATES DUPLICATE KEY'";
   refusal.resize(46, ' ');  // as much of its message as the stop box shows
   EXPECT_EQ(start_stops(screen), refusal);
   close_all();
-  EXPECT_TRUE(files() == before) << "a refused rebuild changed the files: " << listing();
+  EXPECT_TRUE(directory_files() == before) << "a refused rebuild changed the files: " << listing();
 
   sql_on("CARDFILE.DAT", "UPDATE records SET RECORDNUMBER = 4 WHERE rid = 4");
   EXPECT_EQ(start_stops(screen), "");

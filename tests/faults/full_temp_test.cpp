@@ -24,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace collection;
 
-std::map<std::string, std::string> files() {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator("."))
-    out[e.path().filename()] = read_file(e.path().filename());
-  return out;
-}
-
 TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFile) {
   TestDirectory dir{"hobbydex-full-temp"};
   const FullDirectory full(fs::temp_directory_path() /
@@ -39,10 +32,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
   platform::HeadlessBackend screen;
   platform::set_backend(&screen);
   screen.close();  // a stop box ends the start instead of waiting for a key
-  for (const FileRef& f : all_file_refs()) {
-    f.file->create();
-    ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-  }
+  ASSERT_NO_FATAL_FAILURE(create_all());
   std::mt19937_64 rng(5);
   for (int i = 1; i <= 20; ++i) {
     SCF::RECORD = new_card(rng, i);
@@ -52,7 +42,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
   const Table cards = read_all(all_file_refs()[kCards]);
   close_all();
   fs::remove("CARDFILE.K06");
-  const auto before = files();
+  const auto before = directory_files();
 
   setenv("TMPDIR", full.path().c_str(), 1);
   std::string refusal = "'Cannot Build CARDFILE.DAT - Error: TEMP ERROR'";
@@ -67,7 +57,7 @@ TEST(FullTemporaryDirectory, TheStartTellsTheDirectoryAndItsReasonAndBlamesNoFil
                         std::string(80 - (80 - told.size()) / 2 - told.size(), ' '));
   close_all();
   unsetenv("TMPDIR");
-  EXPECT_TRUE(files() == before) << "the files changed: " << listing();
+  EXPECT_TRUE(directory_files() == before) << "the files changed: " << listing();
 
   EXPECT_EQ(start_stops(screen), "");
   expect_keys_agree(all_file_refs()[kCards], cards);

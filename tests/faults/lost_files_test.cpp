@@ -40,10 +40,7 @@ class LostFiles : public ::testing::Test {
 
   // Five cards with notes, the files left open.
   static void make_collection() {
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     std::mt19937_64 rng(3);
     for (int i = 1; i <= 5; ++i) {
       SCF::RECORD = new_card(rng, i);

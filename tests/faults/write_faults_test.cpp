@@ -30,10 +30,7 @@ class WriteFaults : public ::testing::Test {
 
   void SetUp() override {
     fault_vfs::install();
-    for (const FileRef& f : all_file_refs()) {
-      f.file->create();
-      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-    }
+    ASSERT_NO_FATAL_FAILURE(create_all());
     std::mt19937_64 rng(7);
     for (int i = 1; i <= kCardsInFixture; ++i) {
       SCF::RECORD = new_card(rng, i);

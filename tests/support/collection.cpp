@@ -124,6 +124,13 @@ std::vector<FileRef> all_file_refs() {
   };
 }
 
+void create_all() {
+  for (const FileRef& f : all_file_refs()) {
+    f.file->create();
+    ASSERT_EQ(platform::error_code(), 0) << f.file->name() << platform::error_text();
+  }
+}
+
 void close_all() {
   for (const FileRef& f : all_file_refs()) f.file->close();
 }
@@ -221,6 +228,13 @@ void write_file(const std::string& name, const std::string& bytes) {
 std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::string> directory_files() {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator("."))
+    out[e.path().filename()] = read_file(e.path().filename());
+  return out;
 }
 
 // ---- random cards ----------------------------------------------------------------------------

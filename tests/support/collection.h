@@ -47,6 +47,9 @@ constexpr int kCards = 0;
 constexpr int kTeams = 3;
 constexpr int kChecklists = 5;
 constexpr int kWants = 6;
+// Creates the seven files, empty and open; one that cannot be made fails the test (call it under
+// ASSERT_NO_FATAL_FAILURE).
+void create_all();
 void close_all();
 
 // A stored record: its bytes and its note's bytes (empty for a file without a note).
@@ -81,6 +84,8 @@ std::string start_stops(const platform::HeadlessBackend& screen);
 std::string listing();
 void write_file(const std::string& name, const std::string& bytes);
 std::string read_file(const std::string& name);
+// Every entry of the current directory and its bytes.
+std::map<std::string, std::string> directory_files();
 
 // ---- random cards ----------------------------------------------------------------------------
 
