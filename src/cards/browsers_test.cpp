@@ -15,6 +15,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "testing/cards.h"
+#include "testing/lookups.h"
 #include "testing/read_count.h"
 #include "testing/scenario.h"
 
@@ -154,22 +155,12 @@ class CardBrowsers : public ::testing::Test {
  protected:
   void SetUp() override {
     s.open_files();
-    for (auto [code, name] : {std::pair{"B", "BASEBALL"}, {"F", "FOOTBALL"}, {"H", "HOCKEY"}}) {
-      CAT::CATCODE = code;
-      CAT::CATEGORIES = name;
-      CATEGORY.add();
-    }
-    for (const char* company : {"FLEER", "TOPPS", "UPPER DECK"}) {
-      COS::CARDCOMPANY = company;
-      CARDCOMP.add();
-    }
-    for (const char* team : {"CUBS", "METS", "YANKEES"}) {
-      TMS::TEAMS = team;
-      TEAMS.add();
-    }
-    GRA::GRADECODE = "MT";
-    GRA::GRADING = "MINT";
-    GRADES.add();
+    using namespace testing_support;
+    for (auto [code, name] : {std::pair{"B", "BASEBALL"}, {"F", "FOOTBALL"}, {"H", "HOCKEY"}})
+      add_category(code, name);
+    for (const char* company : {"FLEER", "TOPPS", "UPPER DECK"}) add_company(company);
+    for (const char* team : {"CUBS", "METS", "YANKEES"}) add_team(team);
+    add_grade("MT", "MINT");
   }
 
   void add_players() {

@@ -12,6 +12,7 @@
 #include "data/globals.h"
 #include "platform/ui/keys.h"
 #include "testing/cards.h"
+#include "testing/lookups.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -30,18 +31,11 @@ class CardForm : public ::testing::Test {
  protected:
   void SetUp() override {
     s.open_files();
-    for (auto [code, name] : {std::pair{"B", "BASEBALL"}, {"H", "HOCKEY"}}) {
-      CAT::CATCODE = code;
-      CAT::CATEGORIES = name;
-      CATEGORY.add();
-    }
-    COS::CARDCOMPANY = "TOPPS";
-    CARDCOMP.add();
-    GRA::GRADECODE = "MT";
-    GRA::GRADING = "MINT";
-    GRADES.add();
-    TMS::TEAMS = "CUBS";
-    TEAMS.add();
+    testing_support::add_category("B", "BASEBALL");
+    testing_support::add_category("H", "HOCKEY");
+    testing_support::add_company("TOPPS");
+    testing_support::add_grade("MT", "MINT");
+    testing_support::add_team("CUBS");
     setenv("HOBBYDEX_PRINTER", (s.dir() / "printer.out").c_str(), 1);
     new_card(1);
   }

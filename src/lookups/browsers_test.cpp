@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "lookups/lookups.h"
 #include "platform/ui/keys.h"
+#include "testing/lookups.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -16,12 +17,7 @@ using testing_support::Scenario;
 // code at column 9 and the name at column 15.
 constexpr int kCatTop = 6, kCatRows = 7, kCatBarCol = 8, kCatCodeCol = 9, kCatNameCol = 15;
 
-void add_category(const std::string& code, const std::string& name) {
-  CAT::CATCODE = code;
-  CAT::CATEGORIES = name;
-  CATEGORY.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
-}
+using testing_support::add_category;
 
 // Categories coded A, B, C ... (n of them), named after their code.
 void add_categories(int n) {

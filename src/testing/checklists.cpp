@@ -5,37 +5,20 @@
 #include <cstdio>
 
 #include "data/files.h"
+#include "testing/lookups.h"
 
 namespace testing_support {
 
 using namespace platform;
 
 void add_lookups() {
-  for (const auto& [code, name] : {std::pair{"B", "BASEBALL"}, std::pair{"F", "FOOTBALL"}}) {
-    CATEGORY.clear();
-    CAT::CATCODE = code;
-    CAT::CATEGORIES = name;
-    CATEGORY.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
-  }
-  for (const char* company : {"STARLINE", "FLEER"}) {
-    CARDCOMP.clear();
-    COS::CARDCOMPANY = company;
-    CARDCOMP.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
-  }
-  TEAMS.clear();
-  TMS::TEAMS = "CUBS";
-  TEAMS.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
+  for (const auto& [code, name] : {std::pair{"B", "BASEBALL"}, std::pair{"F", "FOOTBALL"}})
+    add_category(code, name);
+  for (const char* company : {"STARLINE", "FLEER"}) add_company(company);
+  add_team("CUBS");
   for (const auto& [code, name] : {std::pair{"MT", "MINT"}, std::pair{"NM", "NEAR MINT"},
-                                   std::pair{"EX", "EXCELLENT"}, std::pair{"VG", "VERY GOOD"}}) {
-    GRADES.clear();
-    GRA::GRADECODE = code;
-    GRA::GRADING = name;
-    GRADES.add();
-    ASSERT_EQ(error_code(), 0) << error_text();
-  }
+                                   std::pair{"EX", "EXCELLENT"}, std::pair{"VG", "VERY GOOD"}})
+    add_grade(code, name);
 }
 
 void add_checklist(int64_t number, const std::string& name, const std::string& category,

@@ -21,6 +21,7 @@
 #include "platform/ui/cp437.h"
 #include "platform/ui/headless.h"
 #include "testing/cards.h"
+#include "testing/lookups.h"
 #include "testing/scenario.h"
 
 namespace reports_testing {
@@ -43,27 +44,9 @@ inline std::vector<testing_support::Card> numbered(int n) {
   return cards;
 }
 
-inline void add_team(std::string_view name) {
-  TEAMS.clear();
-  TMS::TEAMS = name;
-  TEAMS.add();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-}
-
-inline void add_category(std::string_view code, std::string_view name) {
-  CATEGORY.clear();
-  CAT::CATCODE = code;
-  CAT::CATEGORIES = name;
-  CATEGORY.add();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-}
-
-inline void add_company(std::string_view name) {
-  CARDCOMP.clear();
-  COS::CARDCOMPANY = name;
-  CARDCOMP.add();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-}
+using testing_support::add_category;
+using testing_support::add_company;
+using testing_support::add_team;
 
 // Reads the card with this record number into the buffer (by SCF::RIN).
 inline void read_card(int rn) {

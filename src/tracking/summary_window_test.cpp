@@ -17,6 +17,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "testing/cards.h"
+#include "testing/lookups.h"
 #include "testing/scenario.h"
 #include "testing/tracking_windows.h"
 #include "tracking/tracking.h"
@@ -24,6 +25,8 @@
 namespace {
 
 using namespace platform;
+using testing_support::add_category;
+using testing_support::add_grade;
 using testing_support::Card;
 using testing_support::Scenario;
 
@@ -39,22 +42,6 @@ std::string line(const char* name, const char* cards, const char* value, const c
 }
 
 const std::vector<Card>& kCards = window_cards();
-
-void add_category(std::string_view code, std::string_view name) {
-  CATEGORY.clear();
-  CAT::CATCODE = code;
-  CAT::CATEGORIES = name;
-  CATEGORY.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
-}
-
-void add_grade(std::string_view code, std::string_view name) {
-  GRADES.clear();
-  GRA::GRADECODE = code;
-  GRA::GRADING = name;
-  GRADES.add();
-  ASSERT_EQ(error_code(), 0) << error_text();
-}
 
 class SummaryWindow : public ::testing::Test {
  protected:

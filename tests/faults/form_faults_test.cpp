@@ -18,6 +18,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/keys.h"
 #include "testing/cards.h"
+#include "testing/lookups.h"
 #include "testing/scenario.h"
 
 namespace {
@@ -94,16 +95,10 @@ Fault file_size_limit() {
 int64_t attempt(const Case& c, const Fault* fault) {
   Scenario s;
   s.open_files();
-  CAT::CATCODE = "B";
-  CAT::CATEGORIES = "BASEBALL";
-  CATEGORY.add();
-  COS::CARDCOMPANY = "TOPPS";
-  CARDCOMP.add();
-  GRA::GRADECODE = "MT";
-  GRA::GRADING = "MINT";
-  GRADES.add();
-  TMS::TEAMS = "CUBS";
-  TEAMS.add();
+  testing_support::add_category("B", "BASEBALL");
+  testing_support::add_company("TOPPS");
+  testing_support::add_grade("MT", "MINT");
+  testing_support::add_team("CUBS");
   // A card whose every required field is filled in.
   testing_support::fill_card({.rn = 7,
                               .cat = "B",
