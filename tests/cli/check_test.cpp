@@ -17,7 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::CommandTest;
 
 // Runs SQL on one file of a collection, as the sqlite3 tool would.
 void sql(const fs::path& file, const std::string& statements) {
@@ -30,16 +29,7 @@ void sql(const fs::path& file, const std::string& statements) {
   sqlite3_close(db);
 }
 
-class CheckTest : public CommandTest {
- protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    coll_ = base_ / "coll";
-    fs::create_directory(coll_);
-    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
-  }
-  fs::path coll_;
-};
+class CheckTest : public cli::CollectionTest {};
 
 // What check prints when it finds nothing: the five data files, their twelve key files and
 // the note file, and the four cards of the fixture.

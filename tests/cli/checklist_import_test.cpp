@@ -13,16 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::CommandTest;
 
-class ChecklistImportTest : public CommandTest {
+class ChecklistImportTest : public cli::CollectionTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    coll_ = base_ / "coll";
-    fs::create_directory(coll_);
-    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
-  }
   cli::Result import(const std::string& csv, std::vector<std::string> options = {}) {
     cli::write_file(base_ / "set.csv", csv);
     std::vector<std::string> args{"checklist",         "import",     "2001 Toppers", "--category=B",
@@ -32,7 +25,6 @@ class ChecklistImportTest : public CommandTest {
     return hobbydex(args);
   }
   std::string exported() { return hobbydex({"export", "--format=json", "--directory=coll"}).out; }
-  fs::path coll_;
 };
 
 TEST_F(ChecklistImportTest, APublishedChecklistBecomesAChecklistAndItsPlayersWants) {

@@ -13,21 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::CommandTest;
 
 const std::vector<std::string> kFiveFilesAndNote{"CARDCOMP.DAT", "CARDFILE.DAT", "CARDFILE.MEM",
                                                  "CATEGORY.DAT", "GRADES.DAT",   "TEAMS.DAT"};
 
-class ChecklistFilesTest : public CommandTest {
- protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    coll_ = base_ / "coll";
-    fs::create_directory(coll_);
-    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
-  }
-  fs::path coll_;
-};
+class ChecklistFilesTest : public cli::CollectionTest {};
 
 TEST_F(ChecklistFilesTest, ExportWritesTheChecklistsTheirWantsAndTheGradeOrder) {
   cli::add_standard_checklists(coll_);

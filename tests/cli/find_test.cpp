@@ -13,17 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::CommandTest;
 
-class FindTest : public CommandTest {
+class FindTest : public cli::CollectionTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    coll_ = base_ / "coll";
-    fs::create_directory(coll_);
-    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
-  }
-
   cli::Result find(std::vector<std::string> args) {
     args.insert(args.begin(), {"find", "--directory=coll"});
     return hobbydex(args);
@@ -43,8 +35,6 @@ class FindTest : public CommandTest {
     }
     return rows;
   }
-
-  fs::path coll_;
 };
 
 // A line of the text form: last name 15, first name 10, year 4, company 12, card number 4,

@@ -187,4 +187,11 @@ void hold_like_the_program(const fs::path& dir) {
   fs::current_path(previous);
 }
 
+void CollectionTest::SetUp() {
+  CommandTest::SetUp();
+  coll_ = base_ / "coll";
+  fs::create_directory(coll_);
+  make_collection(coll_, standard_lookups(), varied_cards());
+}
+
 }  // namespace cli

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "run.h"
+
 namespace cli {
 
 // A card as the user would type it (texts in code page 437 bytes, money in hundredths).
@@ -69,5 +71,13 @@ bool operator==(const Card& a, const Card& b);
 // read). The working directory is `dir` meanwhile and the caller's again afterwards;
 // CARDFILE.close() lets go. Called under ASSERT_NO_FATAL_FAILURE.
 void hold_like_the_program(const std::filesystem::path& dir);
+
+// A command test over the collection "coll" of its starting directory, made with the standard
+// lookups and the varied cards before each test.
+class CollectionTest : public CommandTest {
+ protected:
+  void SetUp() override;
+  std::filesystem::path coll_;
+};
 
 }  // namespace cli

@@ -13,23 +13,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cli::CommandTest;
 
-class SummaryTest : public CommandTest {
+class SummaryTest : public cli::CollectionTest {
  protected:
-  void SetUp() override {
-    CommandTest::SetUp();
-    coll_ = base_ / "coll";
-    fs::create_directory(coll_);
-    cli::make_collection(coll_, cli::standard_lookups(), cli::varied_cards());
-  }
-
   cli::Result summary(std::vector<std::string> args) {
     args.insert(args.begin(), {"summary", "--directory=coll"});
     return hobbydex(args);
   }
-
-  fs::path coll_;
 };
 
 // The fixture's four cards: O'NEIL (B, 1987, TOPPERS, BIG RED, MT, BOX 1, bought 1990, cost
