@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "commands/command_line.h"
+#include "data/value_history.h"
 #include "platform/terminal/terminal.h"
 #include "platform/ui/program_end.h"
 #include "shell/shell.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
   // end of the program, in the screen program and in every command. Print commands start with
   // the default action again.
   signal(SIGXFSZ, SIG_IGN);
+  value_history::follow_clock_hook();
   return commands::run_command_line(argc, argv, interactive);
 }

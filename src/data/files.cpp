@@ -69,7 +69,8 @@ const FileSpec& cardfile_spec() {
            "name TEXT NOT NULL, digest INTEGER NOT NULL, PRIMARY KEY(batch, file, rid)) "
            "WITHOUT ROWID"},
       },
-      {"import_batches", "import_cards", "import_others", kRecNo}};
+      {"import_batches", "import_cards", "import_others", kRecNo},
+      {kValue, kRecNo, kCost}};
   return spec;
 }
 

@@ -341,6 +341,9 @@ Error IndexedFile::Impl::remove_batch(
     if (rc == SQLITE_OK && deleted != static_cast<int64_t>(r.rids.size())) return kRecordNotFound;
     if (rc == SQLITE_OK && !r.note_schema.empty())
       rc = exec_on(conn.db, "DELETE FROM " + r.note_schema + ".notes WHERE hobbydex_gone(rid)");
+    // The value history of the records goes with them; the day's figures keep their removal.
+    if (rc == SQLITE_OK && r.file->history_held)
+      rc = exec_on(conn.db, "DELETE FROM " + r.schema + ".history WHERE hobbydex_gone(rid)");
     if (rc != SQLITE_OK) return write_error(rc);
   }
   // The batch's own rows.

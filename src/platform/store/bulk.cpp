@@ -218,6 +218,7 @@ Error IndexedFile::Impl::BulkWrite::begin_target(BulkTarget& t) {
   if (rc == SQLITE_OK) rc = data_changed_elsewhere(conn_.db, t.schema, &t.outside);
   if (rc == SQLITE_OK) rc = highest_rid_on(conn_.db, t.schema, &t.highest);
   if (rc != SQLITE_OK) return write_error(rc);
+  t.first_highest = t.highest;
   t.fills = std::vector<KeyFill>(f.spec.keys.size());
   t.rows.resize(f.spec.keys.size());
   for (size_t k = 0; k < f.spec.keys.size(); ++k) {
@@ -337,7 +338,9 @@ Error IndexedFile::Impl::BulkWrite::add_one(const uint8_t* rec, const uint8_t* n
     if ((rc = records_->run()) != SQLITE_OK || (rc = notes_->run()) != SQLITE_OK)
       return write_error(rc);
     if (const auto e = free_rid_on(conn_.db, "main", &rid); e != kOk) return e;
+    own.free_rids.push_back(rid);
   }
+  if (given_ && !given_->empty()) rids_.push_back(rid);
   if ((rc = insert(rid, rec, note)) != SQLITE_OK) return write_error(rc);
   std::vector<uint8_t> key;
   for (size_t k = 0; k < file_.spec.keys.size(); ++k)
@@ -399,6 +402,7 @@ Error IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
   sqlite3* on = conn_.db;
   int rc = exec_on(
       on, "UPDATE " + t.schema + ".tally SET records = records + " + std::to_string(t.added));
+  if (rc == SQLITE_OK && t.added > 0 && t.file->history_held) rc = write_history(t);
   for (const SchemaObject& o : t.file->data_objects)
     if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(on, o.create_in(t.schema));
   if (t.added > 0) {
@@ -412,6 +416,48 @@ Error IndexedFile::Impl::BulkWrite::finish_target(BulkTarget& t) {
   if (rc == SQLITE_OK) rc = write_through(on, t.schema.c_str());
   if (rc == SQLITE_OK && !t.note_schema.empty()) rc = write_through(on, t.note_schema.c_str());
   return rc == SQLITE_OK ? kOk : write_error(rc);
+}
+
+// The rows given for records of the first file, in their order, then one statement for the first
+// row of every new record that was given none (and one for each record put below the others).
+int IndexedFile::Impl::BulkWrite::write_history(BulkTarget& t) {
+  sqlite3* on = conn_.db;
+  const HistoryColumns& columns = t.file->history_columns;
+  int64_t after = 0;
+  int rc = last_history_row(on, t.schema, &after);
+  if (rc == SQLITE_OK && &t == &targets_[0] && given_ && !given_->empty()) {
+    Stmt insert;
+    rc = prepare_once(on,
+                      "INSERT INTO " + t.schema +
+                          ".history(rid, label, day, old, new) VALUES (?1, ?2, ?3, ?4, ?5)",
+                      &insert);
+    for (const GivenHistory& g : *given_) {
+      if (rc != SQLITE_OK) break;
+      if (g.index < 0 || g.index >= t.added) continue;
+      const int64_t rid =
+          rids_.empty() ? base_rid_ + 1 + g.index : rids_[static_cast<size_t>(g.index)];
+      sqlite3_stmt* s = insert.get();
+      sqlite3_bind_int64(s, 1, rid);
+      sqlite3_bind_int64(s, 2, g.row.label);
+      sqlite3_bind_text(s, 3, g.row.day.data(), static_cast<int>(g.row.day.size()), SQLITE_STATIC);
+      if (g.row.old_value)
+        sqlite3_bind_int64(s, 4, *g.row.old_value);
+      else
+        sqlite3_bind_null(s, 4);
+      if (g.row.new_value)
+        sqlite3_bind_int64(s, 5, *g.row.new_value);
+      else
+        sqlite3_bind_null(s, 5);
+      rc = Connection::run(s);
+    }
+  }
+  if (rc == SQLITE_OK)
+    rc = first_history_rows(on, t.schema, columns, "r.rid > " + std::to_string(t.first_highest),
+                            after);
+  for (const int64_t rid : t.free_rids)
+    if (rc == SQLITE_OK)
+      rc = first_history_rows(on, t.schema, columns, "r.rid = " + std::to_string(rid), after);
+  return rc;
 }
 
 // ---- the fills ----------------------------------------------------------------------------------
@@ -569,6 +615,7 @@ Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& row
     if ((rc = rows.run()) != SQLITE_OK || (notes && (rc = notes->run()) != SQLITE_OK))
       return write_error(rc);
     if (const auto e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
+    t.free_rids.push_back(rid);
   }
   if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
   if (notes && !f.note_blank(f.memo) && (rc = notes->add(rid, f.memo)) != SQLITE_OK)
@@ -710,6 +757,19 @@ void IndexedFile::add_all(RecordQueue& queue, const CompleteRecord& complete,
                           const std::vector<BulkAdd>& with) {
   try {
     store::set_error(impl_->add_all(queue, complete, Impl::BulkWrite::parts_of(with)));
+  } catch (...) {
+    impl_->rollback();
+    store::set_error(kWriteError);
+  }
+}
+
+void IndexedFile::add_all(RecordQueue& queue, const CompleteRecord& complete,
+                          const std::vector<BulkAdd>& with, const BatchLog& log,
+                          const std::vector<GivenHistory>& history) {
+  try {
+    Impl::BulkWrite bulk(*impl_, Impl::BulkWrite::parts_of(with), &log);
+    bulk.give_history(&history);
+    store::set_error(bulk.from_queue(queue, complete));
   } catch (...) {
     impl_->rollback();
     store::set_error(kWriteError);

@@ -76,9 +76,11 @@ struct IndexedFile::Impl::BulkTarget {
   std::string schema;
   std::string note_schema;            // its note file's, when it has one
   const std::function<bool()>* next;  // the other files' (the first file's come otherwise)
-  int64_t highest = 0;   // the largest rid there is or was; the next record gets the one after
-  bool outside = false;  // another program changed the data file since its keys agreed
-  int64_t added = 0;     // of the first file: the inserter's until it is joined
+  int64_t highest = 0;        // the largest rid there is or was; the next record gets the one after
+  int64_t first_highest = 0;  // `highest` before the add: the new records' rids are above it
+  std::vector<int64_t> free_rids;  // rids below it given to new records (none were left above)
+  bool outside = false;            // another program changed the data file since its keys agreed
+  int64_t added = 0;               // of the first file: the inserter's until it is joined
   // Of the other files, when a batch is recorded: each record added (its rid, name and digest).
   std::vector<LoggedRecord> logged;
   KeyEntries entries;  // per key, the new records' entries: key k's fill's
@@ -116,6 +118,8 @@ class IndexedFile::Impl::BulkWrite {
   // The first file's records from the caller's queue, until it is finished (a store error
   // number; a queue abandoned or failed adds nothing). The calling thread inserts them.
   Error from_queue(RecordQueue& queue, const CompleteRecord& complete);
+  // History rows given for some of the first file's records (read once its records are in).
+  void give_history(const std::vector<GivenHistory>* history) { given_ = history; }
 
  private:
   // ---- steps of the calling thread ----
@@ -149,6 +153,8 @@ class IndexedFile::Impl::BulkWrite {
   void run_inserter();
   Error finish_data();
   Error finish_target(BulkTarget& t);
+  // The history rows of a target's new records: those given, the first row of every other.
+  int write_history(BulkTarget& t);
   // ---- a fill's ----
   void fill_all();
   Error fill(size_t k);
@@ -177,6 +183,8 @@ class IndexedFile::Impl::BulkWrite {
   // `base_rid_` on; else they are inserted one by one. Set before the threads start.
   bool queued_ = false;
   int64_t base_rid_ = 0;
+  const std::vector<GivenHistory>* given_ = nullptr;  // constant
+  std::vector<int64_t> rids_;      // the first file's rids in the order of its records, one by one
   Error data_error_ = store::kOk;  // the inserter's until it is joined
   bool read_all_ = false;  // every reader of the queue is done with it (the calling thread's)
   std::thread inserter_, filler_;  // started and joined by the calling thread

@@ -242,6 +242,7 @@ void IndexedFile::Impl::finalize_statements() {
   rollback_stmt.reset();
   keys_in_step_stmt.reset();
   find_stmts.clear();
+  history_stmt.reset();
 }
 
 // Closes everything; the error state is not touched.

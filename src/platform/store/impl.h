@@ -149,6 +149,28 @@ struct SchemaObject {
   }
 };
 
+// The columns of a file's history (history.cpp): the value, cost and label fields' quoted
+// names, and the value field's scale.
+struct HistoryColumns {
+  std::string value, cost, label;
+  int64_t scale = 1;
+  // A number column as the scaled integer the history keeps (null as 0).
+  std::string scaled(const std::string& column) const;
+  std::string whole(const std::string& column) const;
+};
+// The history's tables, index and triggers in a data file.
+std::vector<SchemaObject> history_objects(const HistoryColumns& columns);
+// The first history row of each record of the data file in `schema` (of connection `on`) that
+// `where` (on records AS r) selects and that has no history row after row `after`, dated today,
+// and the day's figures moved by every record `where` selects. SQLite's result.
+int first_history_rows(sqlite3* on, const std::string& schema, const HistoryColumns& columns,
+                       const std::string& where, int64_t after);
+// The statements of first_history_rows.
+std::vector<std::string> first_history_sql(const std::string& schema, const HistoryColumns& columns,
+                                           const std::string& where, int64_t after);
+// The rowid of the last history row of the data file in `schema`, 0 when there is none.
+int last_history_row(sqlite3* on, const std::string& schema, int64_t* rowid);
+
 // ---- the state of a file, by what guards it ------------------------------------------------
 //
 // An IndexedFile, and everything of its Impl, belongs to the thread that uses it: nothing of it
@@ -181,6 +203,12 @@ struct FileLayout {
   // (or a check that only reads) took a file of an earlier version as it is.
   int data_version = 0;
   std::vector<int32_t> key_stamps;
+  // A file with a history (history.cpp): its columns. `history_held`, set by the open and the
+  // create: the data file holds the history (one of a version before it, taken as it is by an
+  // open that only reads, does not).
+  bool has_history = false;
+  bool history_held = false;
+  HistoryColumns history_columns;
   std::vector<double> field_scale;  // per field: 10^places
   // Per field, what load_row needs of it, in one place.
   struct Loader {
@@ -219,7 +247,7 @@ struct Connection {
   std::vector<Stmt> agree_stmts;  // [0] data file, [k + 1] key file k
   Stmt by_pointer, insert_record, update_record, delete_record, insert_note, delete_note,
       count_records, tally_records, highest_rid, free_rid, begin_stmt, begin_read_stmt, noted_stmt,
-      note_stmt, commit_stmt, rollback_stmt;
+      note_stmt, commit_stmt, rollback_stmt, history_stmt;
   bool reading = false;  // the read transaction of the reads is open
   // A find's: the connection the query functions were given to, and its test of whether the key
   // files are in step with the records.
@@ -642,6 +670,15 @@ struct IndexedFile::Impl : store::FileLayout,
   void repair_orphan_notes(CheckFinding& found);
   Error detach_unsound_keys(KeyEntries& made);
   Error check(std::vector<CheckFinding>& findings, Repair repair);
+
+  // ---- the history (history.cpp) ------------------------------------------------------------
+
+  Error read_history(RecordPointer pointer, std::vector<HistoryRow>& out);
+  Error scan_history(const std::function<bool(RecordPointer, const HistoryRow&)>& each);
+  Error read_days(std::vector<DayRow>& out);
+  Error set_values(const std::vector<NewValue>& values, int64_t* changed, int64_t* difference);
+  // A row of label, day, old, new from column `first` on.
+  static HistoryRow history_row(sqlite3_stmt* s, int first);
 
   // ---- writes (write.cpp) -------------------------------------------------------------------
 

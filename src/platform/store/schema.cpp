@@ -57,14 +57,21 @@ struct SchemaStep {
   int version;
   std::vector<SchemaObject> (*objects)(const FileLayout&);
   const char* fill;
+  // Statements made from the layout, run after `fill`.
+  std::vector<std::string> (*layout_fills)(const FileLayout&) = nullptr;
 };
+std::vector<SchemaObject> history_of_data(const FileLayout&);
+std::vector<std::string> first_history_of_data(const FileLayout&);
 // Version 2: the change stamps of the data file (its key files are version 2's as well, so that
 // the keys of a file of version 1 are rebuilt). Version 3: the tables the file's description
-// declares for it (CARDFILE's batches of imported cards).
+// declares for it (CARDFILE's batches of imported cards). Version 4: the history of a file that
+// keeps one (history.cpp), the present values its first rows and the day's row made from them.
 constexpr SchemaStep kSteps[] = {
     {2, change_stamps_of_data, kStampFill},
     {3, nullptr, nullptr},
+    {4, history_of_data, nullptr, first_history_of_data},
 };
+constexpr int kHistoryVersion = 4;
 constexpr int kSchemaVersion = kSteps[std::size(kSteps) - 1].version;
 
 }  // namespace
@@ -163,9 +170,21 @@ std::vector<SchemaObject> step_objects(const SchemaStep& step, const FileLayout&
   return objects;
 }
 
+std::vector<SchemaObject> history_of_data(const FileLayout& layout) {
+  if (!layout.has_history) return {};
+  return history_objects(layout.history_columns);
+}
+
+std::vector<std::string> first_history_of_data(const FileLayout& layout) {
+  if (!layout.has_history) return {};
+  return first_history_sql("main", layout.history_columns, "1", 0);
+}
+
 std::vector<std::string> step_fills(const SchemaStep& step, const FileLayout& layout) {
   std::vector<std::string> fills;
   if (step.fill) fills.emplace_back(step.fill);
+  if (step.layout_fills)
+    for (std::string& f : step.layout_fills(layout)) fills.push_back(std::move(f));
   for (const TableSpec& t : layout.spec.tables)
     if (t.version == step.version && t.fill) fills.emplace_back(t.fill);
   return fills;
@@ -219,6 +238,20 @@ bool IndexedFile::Impl::check_spec() const {
         (f.width > 9 || f.digits + f.places > 2 * f.width - 1 || f.digits + f.places == 0))
       return false;
   }
+  const HistorySpec& h = spec.history;
+  if (h.value >= 0 || h.label >= 0 || h.cost >= 0) {
+    // The fields are numbers of the file, and the history field is in no key (a change of many
+    // values writes no key file).
+    for (int fi : {h.value, h.label, h.cost})
+      if (fi < 0 || size_t(fi) >= spec.fields.size() || spec.fields[fi].kind != FieldKind::Decimal)
+        return false;
+    if (spec.fields[h.label].places != 0 ||
+        spec.fields[h.cost].places != spec.fields[h.value].places)
+      return false;
+    for (const KeySpec& k : spec.keys)
+      for (int fi : k.fields)
+        if (fi == h.value) return false;
+  }
   for (const KeySpec& k : spec.keys) {
     if (k.fields.empty()) return false;
     for (int fi : k.fields)
@@ -268,6 +301,14 @@ void IndexedFile::Impl::build_schemas() {
     data_desc += describe(f);
   }
   cols += ")";
+  const HistorySpec& h = spec.history;
+  has_history = h.value >= 0;
+  if (has_history) {
+    history_columns.value = quoted(spec.fields[h.value].name);
+    history_columns.cost = quoted(spec.fields[h.cost].name);
+    history_columns.label = quoted(spec.fields[h.label].name);
+    history_columns.scale = power_of_ten(spec.fields[h.value].places);
+  }
   // Version 1: the records and their tally; each step adds its objects to the version before.
   std::vector<SchemaObject> objects = {{"table", "records", cols},
                                        {"table", "sqlite_sequence", "sqlite_sequence(name,seq)"}};
@@ -426,8 +467,8 @@ int IndexedFile::Impl::create_schema(const std::string& schema,
 int IndexedFile::Impl::create_objects(const std::string& schema,
                                       const std::vector<SchemaObject>& objects, Triggers triggers) {
   int rc = SQLITE_OK;
-  // Tables first, then the triggers on them.
-  for (const char* type : {"table", "trigger"}) {
+  // Tables first, then the indexes and triggers on them.
+  for (const char* type : {"table", "index", "trigger"}) {
     for (const SchemaObject& o : objects) {
       if (rc != SQLITE_OK) break;
       if (o.type != type || o.name == "sqlite_sequence") continue;  // SQLite makes that one
@@ -445,6 +486,7 @@ int IndexedFile::Impl::create_objects(const std::string& schema,
 // key files or the stamps agreed.
 Error IndexedFile::Impl::check_data_version(int oldest_as_is, bool may_write) {
   data_version = kSchemaVersion;
+  history_held = has_history;
   const Error last = check_file("main", data_stamp, data_objects, kInvalidDataFile);
   if (last != kInvalidDataFile) return last;
   for (int v = kSchemaVersion - 1; v >= kFirstVersion; --v) {
@@ -453,6 +495,7 @@ Error IndexedFile::Impl::check_data_version(int oldest_as_is, bool may_write) {
       continue;
     if (v >= oldest_as_is) {
       data_version = v;
+      history_held = has_history && v >= kHistoryVersion;
       return kOk;
     }
     return may_write ? upgrade_data_file(v) : kInvalidDataFile;

@@ -99,6 +99,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +213,15 @@ struct BatchTables {
   int name_field = 0;
 };
 
+// A number field whose every change the data file keeps (see "Histories" below): `value` is the
+// field, `label` a whole-number field kept with each change (what names the record at that time),
+// `cost` a number field of the same places summed by day beside it. -1: the file keeps none.
+struct HistorySpec {
+  int value = -1;
+  int label = -1;
+  int cost = -1;
+};
+
 struct FileSpec {
   const char* name;    // "CARDFILE"; the data file is NAME.DAT
   size_t record_size;  // bytes
@@ -220,6 +230,7 @@ struct FileSpec {
   size_t memo_size = 0;  // bytes of the note; 0 = the file has no note
   std::vector<TableSpec> tables = {};
   BatchTables batches = {};
+  HistorySpec history{};
 };
 
 // What a bulk add records of itself in the first file's batch tables: when (as the caller
@@ -344,6 +355,42 @@ struct Grouped {
   int64_t number(size_t g, size_t i) const { return numbers[g * fields + i]; }
   int64_t sum(size_t g, size_t j) const { return sums[g * summed + j]; }
 };
+
+// ---- Histories: every change of a file's history field -----------------------------------
+//
+// A file whose FileSpec names a history field keeps, in its data file, a row for every change of
+// that field (made by triggers of the file itself, so that every writer's change is kept, the
+// sqlite3 tool's too, in the transaction of the change): an add gives a row without an old value,
+// a change of the field one with both, a delete one without a new value. Beside it, one row per
+// day on which the records changed: how many there were, and the sums of the cost and the value
+// fields after the day's last change. Dates are the local date SQLite takes as now
+// (date('now','localtime')); values are scaled integers (hundredths for a field of two places).
+struct HistoryRow {
+  std::string day;  // "YYYY-MM-DD"
+  int64_t label = 0;
+  std::optional<int64_t> old_value, new_value;
+};
+struct DayRow {
+  std::string day;  // "YYYY-MM-DD"
+  int64_t records = 0, cost = 0, value = 0;
+};
+// History rows a bulk add writes in place of the first row of some of its records: `index` is
+// the record's place in the add (0 its first record), and a record with rows given gets exactly
+// those, in their order.
+struct GivenHistory {
+  int64_t index = 0;
+  HistoryRow row;
+};
+// One new value of the history field for the record at `pointer` (set_values).
+struct NewValue {
+  RecordPointer pointer = 0;
+  int64_t value = 0;
+};
+
+// Tests only: the time SQLite takes as now, in seconds since the epoch, for every connection
+// opened from then on (a clock of the store's own over SQLite's default file system, whose other
+// calls it passes on); nullopt: the system clock again.
+void set_store_clock(std::optional<int64_t> seconds_since_epoch);
 
 class IndexedFile {
  public:
@@ -544,6 +591,26 @@ class IndexedFile {
   // (the data or note file cannot be opened, the records cannot be read or sorted); a repair
   // that fails is told in the findings it concerned.
   void check(std::vector<CheckFinding>& findings, Repair repair);
+
+  // The history of the record at `pointer`, oldest first (empty for a file that keeps none, or a
+  // data file of the version before the histories, opened for reading only). Works on a file
+  // opened either way; inside the read transaction.
+  void read_history(RecordPointer pointer, std::vector<HistoryRow>& out);
+  // Every history row of every record, by record pointer and then oldest first: `each` is given
+  // each in turn (false stops). Under the snapshot, as scan.
+  void scan_history(const std::function<bool(RecordPointer, const HistoryRow&)>& each);
+  // The rows of the days on which the records changed, oldest first.
+  void read_days(std::vector<DayRow>& out);
+  // Sets the history field of each record named to its new value, in one transaction (each
+  // change with its history row and its day's figures); a record whose value is that already is
+  // left alone. `changed` is how many changed and `difference` the change of their sum. 35 when a
+  // pointer names no record (nothing is written); 36 when the file keeps no history. The field is
+  // in no key, so no key file is written.
+  void set_values(const std::vector<NewValue>& values, int64_t* changed, int64_t* difference);
+  // The same add_all with a batch recorded, and history rows given for some of its records (see
+  // GivenHistory): read once the queue is finished.
+  void add_all(RecordQueue& queue, const CompleteRecord& complete, const std::vector<BulkAdd>& with,
+               const BatchLog& log, const std::vector<GivenHistory>& history);
 
   // Number of records (for tests and the benchmark: it counts them, which takes a pass).
   int64_t record_count();

@@ -243,13 +243,16 @@ Error IndexedFile::Impl::new_rid(int64_t* rid, NextRid next) {
 // get new rids, with their notes; in the transaction of a key rebuild, which makes the keys
 // anew.
 Error IndexedFile::Impl::renumber_low_rids() {
-  Stmt low_stmt, move_stmt, clear_stmt, move_note_stmt;
+  Stmt low_stmt, move_stmt, clear_stmt, move_note_stmt, move_history_stmt;
   int rc = prepare("SELECT rid FROM main.records WHERE rid <= 0 ORDER BY rid LIMIT 1", &low_stmt);
   if (rc == SQLITE_OK) rc = prepare("UPDATE main.records SET rid = ?1 WHERE rid = ?2", &move_stmt);
   if (rc == SQLITE_OK && has_memo)
     rc = prepare("DELETE FROM memo.notes WHERE rid = ?1", &clear_stmt);
   if (rc == SQLITE_OK && has_memo)
     rc = prepare("UPDATE memo.notes SET rid = ?1 WHERE rid = ?2", &move_note_stmt);
+  // The record's history goes with it (its value is not changed, so no row is added).
+  if (rc == SQLITE_OK && history_held)
+    rc = prepare("UPDATE main.history SET rid = ?1 WHERE rid = ?2", &move_history_stmt);
   sqlite3_stmt* low = low_stmt.get();
   sqlite3_stmt* clear_note = clear_stmt.get();
   Error e = rc == SQLITE_OK ? kOk : write_error(rc);
@@ -263,7 +266,8 @@ Error IndexedFile::Impl::renumber_low_rids() {
     sqlite3_reset(low);
     int64_t fresh = 0;
     if ((e = new_rid(&fresh, NextRid::Given)) != kOk) break;
-    for (sqlite3_stmt* s : {move_stmt.get(), clear_note, move_note_stmt.get()}) {
+    for (sqlite3_stmt* s :
+         {move_stmt.get(), clear_note, move_note_stmt.get(), move_history_stmt.get()}) {
       if (!s) continue;
       sqlite3_bind_int64(s, 1, fresh);
       if (s != clear_note) sqlite3_bind_int64(s, 2, old);
