@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "usage: hobbydex [DIR] | --help | --version | "
-    "help|export|import|backup|check|find|summary|wants|checklist "
+    "help|export|import|backup|check|find|summary|wants|checklist|revalue|history "
     "[OPTION]...";
 
 struct Subcommand {
@@ -30,7 +30,7 @@ struct Subcommand {
   int (*run)(int argc, char** argv);
 };
 
-constexpr std::array<Subcommand, 8> kSubcommands{{
+constexpr std::array<Subcommand, 10> kSubcommands{{
     {"export", export_command},
     {"import", import_command},
     {"backup", backup_command},
@@ -39,6 +39,8 @@ constexpr std::array<Subcommand, 8> kSubcommands{{
     {"summary", summary_command},
     {"wants", wants_command},
     {"checklist", checklist_command},
+    {"revalue", revalue_command},
+    {"history", history_command},
 }};
 
 std::string& start_directory() {

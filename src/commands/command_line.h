@@ -67,5 +67,7 @@ int find_command(int argc, char** argv);
 int summary_command(int argc, char** argv);
 int wants_command(int argc, char** argv);
 int checklist_command(int argc, char** argv);
+int revalue_command(int argc, char** argv);
+int history_command(int argc, char** argv);
 
 }  // namespace commands

@@ -28,6 +28,8 @@ constexpr const char* kProgramHelp =
     "--numbers=SPEC [--grade=G] [--directory=DIR]\n"
     "       hobbydex checklist import NAME --category=C --company=COMPANY --year=Y "
     "[--grade=G] [--directory=DIR] FILE.csv\n"
+    "       hobbydex revalue [--dry-run] [--directory=DIR] FILE.csv\n"
+    "       hobbydex history [--record=N] [--format=text|csv|json] [--directory=DIR]\n"
     "\n"
     "Keeps the catalogue of a sports trading card collection.\n"
     "\n"
@@ -46,6 +48,8 @@ constexpr const char* kProgramHelp =
     "                  collection has, with the wants' players and prices\n"
     "  checklist       lists the set checklists, or adds one (its card numbers), or\n"
     "                  imports one from a CSV file of numbers and players\n"
+    "  revalue         new values for many cards from a CSV file, all or none\n"
+    "  history         a card's value changes, or the collection's worth by month\n"
     "  --version       the program's version and SQLite's\n"
     "\n"
     "Environment:\n"
@@ -61,7 +65,7 @@ struct SubcommandHelp {
   const char* text;
 };
 
-constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
+constexpr std::array<SubcommandHelp, 10> kSubcommandHelp{{
     {"export",
      "usage: hobbydex export [--format=csv|spreadsheet|json] [--output=FILE] [--directory=DIR]\n"
      "\n"
@@ -217,6 +221,36 @@ constexpr std::array<SubcommandHelp, 8> kSubcommandHelp{{
      "  --numbers=SPEC   the set's card numbers: numbers and ranges separated by\n"
      "                   commas, e.g. '1-660, 661T-792T, U1-U132'\n"
      "  --grade=G        the target grade (a copy below it is marked)\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+    {"revalue",
+     "usage: hobbydex revalue [--dry-run] [--directory=DIR] FILE.csv\n"
+     "\n"
+     "Gives cards the new values of FILE.csv, a CSV file with the columns\n"
+     "RECORDNUMBER and VALUE (an exported file with its values edited will do). A\n"
+     "line whose RECORDNUMBER is blank names its card by CATEGORY, ISSUECOMPANY,\n"
+     "ISSUEYEAR, CARDNUMBER, LASTNAME and FIRSTNAME; a line that matches several cards\n"
+     "is refused. The whole file is checked first, with the problems told as import\n"
+     "tells them; then every value is stored in one transaction, each change in the\n"
+     "card's value history, and it says how many values changed and the change of\n"
+     "the total value. Refused while the program runs on the collection.\n"
+     "\n"
+     "  --dry-run        checks the file and says what would change, writing nothing\n"
+     "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
+    {"history",
+     "usage: hobbydex history [--record=N] [--format=text|csv|json] [--directory=DIR]\n"
+     "\n"
+     "The value history of the card whose record number is N, oldest first: each\n"
+     "change with its date, the card's record number then, the old and the new value.\n"
+     "Without --record, the collection's worth month by month, newest first: the\n"
+     "cards, their cost, value and gain at the end of each month. It only reads, so\n"
+     "it works while the program runs.\n"
+     "\n"
+     "  --record=N       the card whose record number is N\n"
+     "  --format=text|csv|json\n"
+     "                   text: a line per change or month (the default); csv:\n"
+     "                   RECORDNUMBER,DATE,OLDVALUE,NEWVALUE or\n"
+     "                   MONTH,CARDS,COST,VALUE,GAIN; json: {\"record\", \"history\"}\n"
+     "                   or {\"months\"}\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"},
 }};
 
