@@ -1,7 +1,10 @@
 #include "commands/exchange.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "commands/collection.h"
 #include "data/checklists.h"
 #include "data/files.h"
 #include "platform/store/store.h"
@@ -134,6 +137,59 @@ bool json_checklists(std::string& out, std::string& error) {
       out += "{\"GRADECODE\": " + json_string(platform::cp437_to_utf8(code)) + "}";
       first = false;
     }
+  }
+  out += first ? "]" : "\n  ]";
+  return true;
+}
+
+}  // namespace commands
+
+namespace commands {
+
+namespace {
+
+std::string json_money(const std::optional<int64_t>& v) {
+  if (!v) return "null";
+  const int64_t m = *v < 0 ? -*v : *v;
+  char out[40];
+  std::snprintf(out, sizeof out, "%s%lld.%02lld", *v < 0 ? "-" : "",
+                static_cast<long long>(m / 100), static_cast<long long>(m % 100));
+  return out;
+}
+
+}  // namespace
+
+bool json_history(std::string& out,
+                  const std::unordered_map<platform::RecordPointer, int64_t>& numbers,
+                  std::string& error) {
+  struct Row {
+    int64_t card;
+    size_t order;
+    platform::HistoryRow row;
+  };
+  std::vector<Row> rows;
+  CARDFILE.scan_history([&](platform::RecordPointer p, const platform::HistoryRow& r) {
+    if (const auto it = numbers.find(p); it != numbers.end())
+      rows.push_back({it->second, rows.size(), r});
+    return true;
+  });
+  if (platform::error_code() != platform::StoreError::kOk) {
+    error = store_failure(CARDFILE);
+    return false;
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    return a.card != b.card ? a.card < b.card : a.order < b.order;
+  });
+  out += ",\n  \"history\": [";
+  bool first = true;
+  for (const Row& r : rows) {
+    out += first ? "\n    " : ",\n    ";
+    out += "{\"CARD\": " + std::to_string(r.card) +
+           ", \"RECORDNUMBER\": " + std::to_string(r.row.label) +
+           ", \"DATE\": " + json_string(r.row.day) +
+           ", \"OLDVALUE\": " + json_money(r.row.old_value) +
+           ", \"NEWVALUE\": " + json_money(r.row.new_value) + "}";
+    first = false;
   }
   out += first ? "]" : "\n  ]";
   return true;

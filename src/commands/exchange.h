@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/columns.h"
@@ -35,5 +36,13 @@ bool json_lookups(std::string& out, std::string& error, const Flush& flush = {})
 // (empty arrays for a collection whose checklists' files are not there). False with `error`
 // set when a read failed.
 bool json_checklists(std::string& out, std::string& error);
+// The member of the cards' value history, `,\n  "history": [...]`: every row of every card of
+// `numbers` (each card's record number by its pointer), ordered by the record number and then
+// oldest first, each {"CARD": the card's record number, "RECORDNUMBER": its record number at
+// that time, "DATE", "OLDVALUE", "NEWVALUE"} (null where there is no value). False with `error`
+// set when the read failed.
+bool json_history(std::string& out,
+                  const std::unordered_map<platform::RecordPointer, int64_t>& numbers,
+                  std::string& error);
 
 }  // namespace commands

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "commands/collection.h"
 #include "commands/command_line.h"
@@ -50,8 +51,10 @@ Format format_of(const std::string& path) {
 
 constexpr size_t kFlushBytes = 1 << 16;
 
-// The cards, in the order of SCF::RIN.
-bool write_cards(Output& out, Format format, std::string& error) {
+// The cards, in the order of SCF::RIN; for JSON, each card's record number by its pointer into
+// `numbers` (for its history).
+bool write_cards(Output& out, Format format, std::string& error,
+                 std::unordered_map<platform::RecordPointer, int64_t>* numbers = nullptr) {
   const auto& cols = columns::card_columns();
   std::string buf;
   bool first = true;
@@ -69,6 +72,7 @@ bool write_cards(Output& out, Format format, std::string& error) {
     } else {
       buf += first ? "\n    " : ",\n    ";
       buf += json_object(cols);
+      if (numbers) (*numbers)[CARDFILE.pointer()] = SCF::RECORDNUMBER.value();
     }
     first = false;
     if (buf.size() >= kFlushBytes) {
@@ -131,7 +135,9 @@ int export_command(int argc, char** argv) {
   } else {
     out.write("{\n  \"cards\": [");
     std::string lookups;
-    done = write_cards(out, *format, error) && json_lookups(lookups, error, [&](std::string& buf) {
+    std::unordered_map<platform::RecordPointer, int64_t> numbers;
+    done = write_cards(out, *format, error, &numbers) &&
+           json_lookups(lookups, error, [&](std::string& buf) {
              out.write(buf);
              buf.clear();
              return out.ok();
@@ -140,6 +146,9 @@ int export_command(int argc, char** argv) {
     std::string checklists;
     done = done && json_checklists(checklists, error);
     out.write(checklists);
+    std::string history;
+    done = done && json_history(history, numbers, error);
+    out.write(history);
     out.write("\n}\n");
   }
   close_collection();

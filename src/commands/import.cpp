@@ -208,6 +208,8 @@ class ImportCheck {
         take_read_problems();
         if (ChecklistImport::holds(table))
           checklists_.check(table, r);
+        else if (table == "history")
+          check_history(r);
         else if (table != "cards")
           check_lookups(table, r);
       }
@@ -237,6 +239,9 @@ class ImportCheck {
           if (t.spec == v.table) return holds_or_adds(t, v.key, v.blank);
         return false;
       });
+    for (const auto& [card, rows] : history_)
+      problem(rows.front().first, "CARD",
+              "no card of the file has record number " + std::to_string(card));
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -278,6 +283,9 @@ class ImportCheck {
   }
   // The checklists, wants and grade order of the file: the writer's once the queue is finished.
   ChecklistImport& checklists() { return checklists_; }
+  // The value history of the file's cards, each row with the card's place among the cards
+  // added: the writer's once the queue is finished.
+  const std::vector<platform::GivenHistory>& history() const { return given_; }
 
  private:
   // The record numbers the collection holds, from a pass under a snapshot of CARDFILE's files,
@@ -322,6 +330,75 @@ class ImportCheck {
     std::string names;
     for (const columns::Column& c : columns::card_columns()) names += std::string(c.name) + ", ";
     return names + common_names();
+  }
+
+  // A row of a card's value history, as export writes it: kept for the card it names, which the
+  // file must hold.
+  void check_history(const ImportRecord& r) {
+    platform::HistoryRow row;
+    std::optional<int64_t> card;
+    bool good = true, dated = false;
+    std::set<std::string> named;
+    const auto refuse = [&](const std::string& column, const std::string& why) {
+      problem(r.line, column, why);
+      good = false;
+    };
+    for (size_t i = 0; i < r.values.size(); ++i) {
+      const std::string name = normalised_name(r.values[i].first);
+      const std::string& value = r.values[i].second;
+      if (!named.insert(name).second) {
+        refuse(r.values[i].first, "named twice");
+        continue;
+      }
+      if (name == "CARD" || name == "RECORDNUMBER") {
+        const auto& column = columns::card_columns()[columns::kRecordNumberColumn];
+        if (r.null[i] || !columns::set_value(column, value).empty() ||
+            SCF::RECORDNUMBER.value() < 1) {
+          refuse(name, "not a record number (1 to 99,999)");
+          continue;
+        }
+        if (name == "CARD")
+          card = SCF::RECORDNUMBER.value();
+        else
+          row.label = SCF::RECORDNUMBER.value();
+      } else if (name == "DATE") {
+        if (r.null[i] || !is_date(value)) {
+          refuse(name, "not a date (YYYY-MM-DD)");
+          continue;
+        }
+        row.day = value;
+        dated = true;
+      } else if (name == "OLDVALUE" || name == "NEWVALUE") {
+        if (r.null[i]) continue;
+        const columns::Column& column = value_column();
+        if (const std::string why = columns::set_value(column, value, columns::Numbers::kJson);
+            !why.empty()) {
+          refuse(name, why);
+          continue;
+        }
+        (name == "OLDVALUE" ? row.old_value : row.new_value) = columns::number_of(column);
+      } else {
+        refuse(r.values[i].first, "unknown column");
+      }
+    }
+    if (!card) refuse("CARD", "required");
+    if (!dated && good) refuse("DATE", "required");
+    if (!good) return;
+    history_[*card].emplace_back(r.line, std::move(row));
+  }
+
+  static const columns::Column& value_column() {
+    for (const columns::Column& c : columns::card_columns())
+      if (c.name == "VALUE") return c;
+    throw std::logic_error("no VALUE column");
+  }
+
+  static bool is_date(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+      if (text[i] < '0' || text[i] > '9') return false;
+    const int month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
   }
 
   void check_lookups(const std::string& table_name, const ImportRecord& r) {
@@ -496,6 +573,15 @@ class ImportCheck {
       good = false;
     }
     if (!good) return;
+    if (numbered) {
+      // The card's history as the file carries it, in place of a first row dated today.
+      const auto it = history_.find(SCF::RECORDNUMBER.value());
+      if (it != history_.end()) {
+        for (auto& [line, row] : it->second)
+          given_.push_back({static_cast<int64_t>(cards_), std::move(row)});
+        history_.erase(it);
+      }
+    }
     for (int copy = 0; copy < line_.quantity; ++copy) {
       if (!numbered) unnumbered_lines_.push_back(r.line);
       const int64_t place = numbered ? 0 : static_cast<int64_t>(unnumbered_lines_.size());
@@ -561,7 +647,11 @@ class ImportCheck {
       std::vector<std::map<std::string, std::string, std::less<>>>(columns::card_columns().size());
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
-  std::vector<int> unnumbered_lines_;         // of the good cards that name no record number
+  std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
+  // The history rows of the file by the record number of the card they name, with their lines,
+  // until the card is checked; then each with the card's place among those put.
+  std::map<int64_t, std::vector<std::pair<int, platform::HistoryRow>>> history_;
+  std::vector<platform::GivenHistory> given_;
   std::vector<platform::IndexedFile*> made_;  // by this import
   platform::RecordQueue& queue_;
   size_t cards_ = 0;  // good, put into the queue
@@ -650,7 +740,7 @@ int import_command(int argc, char** argv) {
     return failure(kNothing + error);
   }
   ImportWriter writer(cards.queue(), import.tables(), import.checklists(), import.highest(),
-                      import_batch_log(path));
+                      import_batch_log(path), import.history());
   import.check(text, [&] { writer.start();
 });
 const size_t would_add = dry_run ? import.show_preview() : 0;

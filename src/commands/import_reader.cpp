@@ -265,7 +265,8 @@ class ImportReader::Json {
           space();
           if (!take('[')) return fail("'[' expected"), false;
           known_ = table_ == "cards" || table_ == "categories" || table_ == "companies" ||
-                   table_ == "teams" || table_ == "grades" || ChecklistImport::holds(table_);
+                   table_ == "teams" || table_ == "grades" || table_ == "history" ||
+                   ChecklistImport::holds(table_);
           if (!known_) problems_.push_back({line, shown_value(table_), "unknown table"});
           space();
           state_ = take(']') ? State::kAfterArray : State::kRecord;

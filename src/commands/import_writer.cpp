@@ -105,7 +105,7 @@ void ImportWriter::write_cards() {
   for (platform::IndexedFile::BulkAdd& a : checklists_.additions()) with.push_back(std::move(a));
   writer_.add_all(
       queue_, [this](int64_t place, uint8_t* rec, uint8_t*) { return number(place, rec); }, with,
-      log_);
+      log_, history_);
   if (platform::error_code() != platform::StoreError::kOk) error_ = store_failure(writer_);
 }
 

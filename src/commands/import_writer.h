@@ -75,14 +75,17 @@ class CardQueue {
 // finished.
 class ImportWriter {
  public:
-  // `log`: the batch the cards are recorded as, for an undo.
+  // `log`: the batch the cards are recorded as, for an undo; `history`: the value history of some
+  // of the cards as the file carries it (read once the queue is finished).
   ImportWriter(platform::RecordQueue& queue, std::vector<Table>& tables,
-               ChecklistImport& checklists, const int64_t& highest, platform::BatchLog log)
+               ChecklistImport& checklists, const int64_t& highest, platform::BatchLog log,
+               const std::vector<platform::GivenHistory>& history)
       : queue_(queue),
         tables_(tables),
         checklists_(checklists),
         highest_(highest),
-        log_(std::move(log)) {}
+        log_(std::move(log)),
+        history_(history) {}
   ~ImportWriter() {
     if (thread_.joinable()) abandon();
   }
@@ -111,6 +114,7 @@ class ImportWriter {
   ChecklistImport& checklists_;
   const int64_t& highest_;
   const platform::BatchLog log_;
+  const std::vector<platform::GivenHistory>& history_;
   std::vector<uint8_t> record_ = std::vector<uint8_t>(sizeof SCF::RECORD, ' ');
   std::vector<uint8_t> note_ = std::vector<uint8_t>(sizeof NOTES.bytes, ' ');
   platform::IndexedFile writer_{CARDFILE.spec(), record_.data(), note_.data()};
