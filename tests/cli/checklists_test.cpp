@@ -25,7 +25,10 @@ TEST_F(ChecklistFilesTest, ExportWritesTheChecklistsTheirWantsAndTheGradeOrder) 
   EXPECT_EQ(r.status, 0) << r.err;
   const size_t at = r.out.find(",\n  \"checklists\": ");
   ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(at),
+  // The cards' history follows.
+  const size_t history = r.out.find(",\n  \"history\": [", at);
+  ASSERT_NE(history, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(at, history - at),
             ",\n  \"checklists\": [\n"
             "    {\"CHECKLISTNUMBER\": 1, \"CHECKLISTNAME\": \"1987 TOPPERS\", \"CATEGORY\": "
             "\"B\", \"COMPANY\": \"TOPPERS\", \"YEAR\": 1987, \"TARGETGRADE\": \"EX\", "
@@ -45,8 +48,7 @@ TEST_F(ChecklistFilesTest, ExportWritesTheChecklistsTheirWantsAndTheGradeOrder) 
             "  \"gradeorder\": [\n"
             "    {\"GRADECODE\": \"MT\"},\n"
             "    {\"GRADECODE\": \"EX\"}\n"
-            "  ]\n"
-            "}\n");
+            "  ]");
 }
 
 TEST_F(ChecklistFilesTest, AJsonRoundTripKeepsTheChecklistsWantsAndGradeOrder) {
@@ -169,7 +171,7 @@ TEST_F(ChecklistFilesTest, ACollectionOfAnEarlierVersionWorksWithEveryCommand) {
   EXPECT_EQ(checked.out, "18 files and 4 cards checked: the collection is sound\n");
   const cli::Result r = hobbydex({"export", "--format=json", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": []\n}\n"),
+  EXPECT_NE(r.out.find("\"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n  \"history\": ["),
             std::string::npos)
       << r.out;
   // An import makes the checklists' files.

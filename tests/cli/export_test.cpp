@@ -79,7 +79,11 @@ TEST_F(CommandTest, ExportAsJsonHoldsTheCardsAndTheFourLookupTables) {
       "  ],\n"
       "  \"checklists\": [],\n"
       "  \"wants\": [],\n"
-      "  \"gradeorder\": []\n"
+      "  \"gradeorder\": [],\n"
+      "  \"history\": [\n"
+      "    {\"CARD\": 3, \"RECORDNUMBER\": 3, \"DATE\": \"2026-06-01\", \"OLDVALUE\": null, "
+      "\"NEWVALUE\": 25.00}\n"
+      "  ]\n"
       "}\n");
 }
 
@@ -121,7 +125,8 @@ TEST_F(CommandTest, ExportOfAnEmptyCollectionIsTheHeaderOrEmptyLists) {
   EXPECT_EQ(
       hobbydex({"export", "--format=json", "--directory=coll"}).out,
       "{\n  \"cards\": [],\n  \"categories\": [],\n  \"companies\": [],\n  \"teams\": [],\n"
-      "  \"grades\": [],\n  \"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": []\n}\n");
+      "  \"grades\": [],\n  \"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n"
+      "  \"history\": []\n}\n");
 }
 
 // Another program killed in the middle of a write to CARDFILE.DAT, its changed pages already in

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 #include "data/files.h"
 #include "data/globals.h"
 
@@ -57,9 +60,22 @@ std::vector<Card> varied_cards() {
   };
 }
 
+int64_t local_noon(const char* date) {
+  std::tm t{};
+  strptime(date, "%Y-%m-%d", &t);
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&t));
+}
+
 void make_collection(const fs::path& dir, const Lookups& lookups, const std::vector<Card>& cards) {
   InDirectory in(dir);
   reset_globals();
+  // The cards' first history rows are dated the fixture's day.
+  platform::set_store_clock(local_noon(kFixtureDate));
+  struct ClockBack {
+    ~ClockBack() { platform::set_store_clock(std::nullopt); }
+  } clock_back;
   for (platform::IndexedFile* f : {&CARDFILE, &GRADES, &CARDCOMP, &TEAMS, &CATEGORY}) {
     f->create();
     ASSERT_EQ(platform::error_code(), 0) << f->name() << ": " << platform::error_text();

@@ -37,6 +37,11 @@ std::vector<Card> varied_cards();
 // Creates a collection in `dir` (which must exist) with these records; the files are closed
 // afterwards. It has the five files only, as an earlier version made collections:
 // add_checklists() adds the checklists' two.
+// The date of the cards' first history rows in a collection make_collection makes.
+inline constexpr const char* kFixtureDate = "2026-06-01";
+// Noon of a local date "YYYY-MM-DD", in seconds since the epoch (for the store's clock).
+int64_t local_noon(const char* date);
+
 void make_collection(const std::filesystem::path& dir, const Lookups& lookups,
                      const std::vector<Card>& cards);
 
