@@ -171,8 +171,9 @@ TEST_F(ChecklistFilesTest, ACollectionOfAnEarlierVersionWorksWithEveryCommand) {
   EXPECT_EQ(checked.out, "18 files and 4 cards checked: the collection is sound\n");
   const cli::Result r = hobbydex({"export", "--format=json", "--directory=coll"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n  \"history\": ["),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("\"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n  \"history\": ["),
+      std::string::npos)
       << r.out;
   // An import makes the checklists' files.
   cli::write_file(base_ / "in.json", R"({"cards": [], "gradeorder": [{"GRADECODE": "EX"}],

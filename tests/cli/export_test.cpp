@@ -122,11 +122,10 @@ TEST_F(CommandTest, ExportOfAnEmptyCollectionIsTheHeaderOrEmptyLists) {
   EXPECT_EQ(hobbydex({"export", "--directory=coll"}).out,
             "RECORDNUMBER,CATEGORY,ISSUEYEAR,ISSUECOMPANY,CARDNUMBER,LASTNAME,FIRSTNAME,CARDTEAM,"
             "CARDGRADE,YEARBOUGHT,COST,LOCATION,VALUE,NOTES\r\n");
-  EXPECT_EQ(
-      hobbydex({"export", "--format=json", "--directory=coll"}).out,
-      "{\n  \"cards\": [],\n  \"categories\": [],\n  \"companies\": [],\n  \"teams\": [],\n"
-      "  \"grades\": [],\n  \"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n"
-      "  \"history\": []\n}\n");
+  EXPECT_EQ(hobbydex({"export", "--format=json", "--directory=coll"}).out,
+            "{\n  \"cards\": [],\n  \"categories\": [],\n  \"companies\": [],\n  \"teams\": [],\n"
+            "  \"grades\": [],\n  \"checklists\": [],\n  \"wants\": [],\n  \"gradeorder\": [],\n"
+            "  \"history\": []\n}\n");
 }
 
 // Another program killed in the middle of a write to CARDFILE.DAT, its changed pages already in
