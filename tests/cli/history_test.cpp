@@ -8,6 +8,7 @@
 // writes of this process.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -229,6 +230,323 @@ TEST_F(HistoryTest, EveryWritePathGivesExactlyTheRowsItShould) {
     // The other cards keep their first rows alone.
     EXPECT_EQ(history_of(coll_, 1), std::vector<std::string>{first_row(1, 9999999)});
   }
+}
+
+// A collection of the version before the history: CARDFILE.DAT as a FileSpec without one
+// makes it (the files of the same layout, the stamp of that version).
+void make_earlier_collection(const fs::path& dir) {
+  static const platform::FileSpec earlier = [] {
+    platform::FileSpec s = cardfile_spec();
+    s.history = {};
+    return s;
+  }();
+  cli::make_collection(dir, cli::standard_lookups(), {});
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  fs::remove(dir / "CARDFILE.DAT");
+  for (int k = 1; k <= 8; ++k) fs::remove(dir / ("CARDFILE.K0" + std::to_string(k)));
+  fs::remove(dir / "CARDFILE.MEM");
+  reset_globals();
+  platform::IndexedFile file(earlier, &SCF::RECORD, &NOTES);
+  file.create();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  for (const cli::Card& c : cli::varied_cards()) {
+    file.clear();
+    EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(c.number));
+    SCF::CATEGORY = c.category;
+    EXPECT_TRUE(SCF::ISSUEYEAR.set_scaled(c.year));
+    SCF::ISSUECOMPANY = c.company;
+    SCF::CARDNUMBER = c.card_number;
+    SCF::LASTNAME = c.last;
+    SCF::FIRSTNAME = c.first;
+    SCF::CARDTEAM = c.team;
+    SCF::CARDGRADE = c.grade;
+    EXPECT_TRUE(SCF::YEARBOUGHT.set_scaled(c.bought));
+    EXPECT_TRUE(SCF::COST.set_scaled(c.cost));
+    SCF::LOCATION = c.location;
+    EXPECT_TRUE(SCF::VALUE.set_scaled(c.value));
+    NOTES = c.note;
+    file.add();
+    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+  }
+  file.close();
+  reset_globals();
+  fs::current_path(previous);
+}
+
+std::map<std::string, std::string> key_files(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (int k = 1; k <= 8; ++k) {
+    const std::string name = "CARDFILE.K0" + std::to_string(k);
+    out[name] = cli::read_file(dir / name);
+  }
+  return out;
+}
+
+TEST_F(HistoryTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedByItsFirstWrite) {
+  const fs::path old = base_ / "old";
+  fs::create_directory(old);
+  make_earlier_collection(old);
+  const std::string data = cli::read_file(old / "CARDFILE.DAT");
+  const auto keys = key_files(old);
+
+  // What only reads leaves the file as it is: no history yet.
+  const cli::Result exported = run_here({"export", "--format=json", "--directory=old"});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"history\": []\n}\n"), std::string::npos) << exported.out;
+  const cli::Result checked = run_here({"check", "--directory=old"});
+  EXPECT_EQ(checked.out, "18 files and 4 cards checked: the collection is sound\n") << checked.err;
+  const cli::Result months = run_here({"history", "--format=csv", "--directory=old"});
+  EXPECT_EQ(months.out, "MONTH,CARDS,COST,VALUE,GAIN\r\n") << months.err;
+  cli::write_file(base_ / "values.csv", "RECORDNUMBER,VALUE\n3,30.00\n");
+  const cli::Result dry = run_here({"revalue", "--dry-run", "--directory=old", "values.csv"});
+  EXPECT_EQ(dry.out, "1 value would change; total value +5.00 (a dry run: nothing was written)\n")
+      << dry.err;
+  EXPECT_EQ(cli::read_file(old / "CARDFILE.DAT"), data);
+
+  // The first write upgrades it: the present values are the first rows, dated that day, the
+  // day's row from them, and no key file is rebuilt.
+  const cli::Result r = run_here({"revalue", "--directory=old", "values.csv"});
+  EXPECT_EQ(r.out, "1 value changed; total value +5.00\n") << r.err;
+  EXPECT_EQ(history_of(old, 3), (std::vector<std::string>{std::string(kDay) + "|3||2500",
+                                                          std::string(kDay) + "|3|2500|3000"}));
+  EXPECT_EQ(history_of(old, 10), std::vector<std::string>{std::string(kDay) + "|10||0"});
+  EXPECT_EQ(days_of(old), std::vector<std::string>{std::string(kDay) + "|4|1246262|10003149"});
+  EXPECT_EQ(key_files(old), keys);
+  EXPECT_EQ(run_here({"check", "--directory=old"}).out,
+            "18 files and 4 cards checked: the collection is sound\n");
+}
+
+// Card values moved over several months, cards added and removed, each on a day of its own;
+// then the months of hobbydex history against the figures the test works out from the history
+// rows themselves (the value and the number of cards) and from what it wrote (the cost).
+TEST_F(HistoryTest, TheMonthsAreTheFiguresAtTheEndOfEachMonthAsTheHistoryGivesThem) {
+  std::mt19937_64 rng(20260601);
+  const fs::path previous = fs::current_path();
+  fs::current_path(coll_);
+  reset_globals();
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), 0);
+  std::map<int64_t, int64_t> cost_of{{1, 5}, {2, 0}, {3, 11690}, {10, 1234567}};
+  std::map<std::string, int64_t> cost_at_month_end{{"2026-06", 1246262}};
+  int64_t next_number = 11;
+  // Days from 2026-06-03 to 2026-12-27, some months without a change at all (September).
+  std::vector<std::string> days;
+  for (int month : {6, 7, 8, 10, 11, 12})
+    for (int day = 3; day <= 27; day += 4) {
+      char d[16];
+      std::snprintf(d, sizeof d, "2026-%02d-%02d", month, day);
+      days.push_back(d);
+    }
+  for (const std::string& day : days) {
+    platform::set_store_clock(cli::local_noon(day.c_str()));
+    for (int op = 0; op < 3; ++op) {
+      const auto pick = std::next(cost_of.begin(), static_cast<long>(rng() % cost_of.size()));
+      const int kind = static_cast<int>(rng() % 6);
+      if (kind == 0) {
+        CARDFILE.clear();
+        EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(next_number));
+        const int64_t cost = static_cast<int64_t>(rng() % 5000);
+        EXPECT_TRUE(SCF::COST.set_scaled(cost));
+        EXPECT_TRUE(SCF::VALUE.set_scaled(static_cast<int64_t>(rng() % 90000)));
+        CARDFILE.add();
+        cost_of[next_number++] = cost;
+      } else {
+        EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(pick->first));
+        CARDFILE.read_by_key(SCF::RIN);
+        ASSERT_EQ(platform::error_code(), 0);
+        if (kind == 1 && cost_of.size() > 2) {
+          CARDFILE.remove();
+          cost_of.erase(pick);
+        } else {
+          EXPECT_TRUE(SCF::VALUE.set_scaled(static_cast<int64_t>(rng() % 900000)));
+          if (kind == 2) {
+            const int64_t cost = static_cast<int64_t>(rng() % 5000);
+            EXPECT_TRUE(SCF::COST.set_scaled(cost));
+            pick->second = cost;
+          }
+          CARDFILE.change();
+        }
+      }
+      ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+    }
+    int64_t cost = 0;
+    for (const auto& [number, c] : cost_of) cost += c;
+    cost_at_month_end[day.substr(0, 7)] = cost;
+  }
+  CARDFILE.close();
+  platform::set_store_clock(std::nullopt);
+  reset_globals();
+  fs::current_path(previous);
+
+  // Each card's value at the end of a month: its last history row until then.
+  struct Row {
+    std::string day;
+    int64_t rid;
+    std::optional<int64_t> value;
+  };
+  std::vector<Row> rows;
+  for (const std::string& r :
+       rows_of(coll_ / "CARDFILE.DAT",
+               "SELECT day, rid, ifnull(new, 'none') FROM history ORDER BY rowid")) {
+    const size_t a = r.find('|'), b = r.find('|', a + 1);
+    const std::string v = r.substr(b + 1);
+    rows.push_back({r.substr(0, a), std::stoll(r.substr(a + 1, b - a - 1)),
+                    v == "none" ? std::nullopt : std::optional<int64_t>(std::stoll(v))});
+  }
+  std::string expected = "MONTH,CARDS,COST,VALUE,GAIN\r\n";
+  const auto money = [](int64_t v) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%s%lld.%02lld", v < 0 ? "-" : "",
+                  static_cast<long long>((v < 0 ? -v : v) / 100),
+                  static_cast<long long>((v < 0 ? -v : v) % 100));
+    return std::string(out);
+  };
+  int64_t cost = 0;
+  std::vector<std::string> lines;
+  for (int month = 6; month <= 12; ++month) {
+    char m[16];
+    std::snprintf(m, sizeof m, "2026-%02d", month);
+    std::map<int64_t, std::optional<int64_t>> last;
+    for (const Row& r : rows)
+      if (r.day.substr(0, 7) <= m) last[r.rid] = r.value;
+    int64_t cards = 0, value = 0;
+    for (const auto& [rid, v] : last)
+      if (v) {
+        ++cards;
+        value += *v;
+      }
+    if (cost_at_month_end.count(m)) cost = cost_at_month_end[m];
+    lines.push_back(std::string(m) + "," + std::to_string(cards) + "," + money(cost) + "," +
+                    money(value) + "," + money(value - cost) + "\r\n");
+  }
+  for (auto l = lines.rbegin(); l != lines.rend(); ++l) expected += *l;
+  setenv("HOBBYDEX_NOW", "2026-12-31-120000", 1);
+  const cli::Result r = run_here({"history", "--format=csv", "--directory=coll"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+  // Months go on to the current one with the last figures.
+  setenv("HOBBYDEX_NOW", "2027-02-10-120000", 1);
+  const std::string later = run_here({"history", "--format=csv", "--directory=coll"}).out;
+  const std::string december = lines.back().substr(7);
+  EXPECT_EQ(later, "MONTH,CARDS,COST,VALUE,GAIN\r\n2027-02" + december + "2027-01" + december +
+                       expected.substr(std::string("MONTH,CARDS,COST,VALUE,GAIN\r\n").size()));
+}
+
+TEST_F(HistoryTest, RevalueRefusesAFileWithAnyBadLineAndChangesNothing) {
+  const struct {
+    const char* file;
+    std::string err;
+  } cases[] = {
+      {"RECORDNUMBER,VALUE\n3,30.00\n77,1.00\n3,2.00\n",
+       "v.csv:3: RECORDNUMBER: no card has record number 77\n"
+       "v.csv:4: names the card of line 2 again\n"
+       "hobbydex: nothing changed: 2 problems in 2 lines\n"},
+      {"RECORDNUMBER,VALUE\n3,abc\n2,\n1,100000.00\n",
+       "v.csv:2: VALUE: not a number of the form ##,##0.00\n"
+       "v.csv:3: VALUE: required\n"
+       "v.csv:4: VALUE: not a number of the form ##,##0.00\n"
+       "hobbydex: nothing changed: 3 problems in 3 lines\n"},
+      {"RECORDNUMBER,PRICE\n3,1.00\n",
+       "v.csv:1: PRICE: unknown column\n"
+       "v.csv:1: VALUE: missing: the file gives no new values\n"
+       "hobbydex: nothing changed: 2 problems in 1 line\n"},
+      {"CATEGORY,ISSUECOMPANY,ISSUEYEAR,CARDNUMBER,LASTNAME,FIRSTNAME,VALUE\n"
+       "B,TOPPERS,1987,12A,\"O'NEIL, JR.\",SAM,9.00\n"
+       "B,TOPPERS,1987,12A,O'NEIL,SAM,9.00\n"
+       "B,Toppers,2001,100,smith,ann,1.00\n"
+       "B,TOPPERS,2001,100,SMITH,ANN,2.00\n",
+       "v.csv:3: matches no card\n"
+       "v.csv:4: matches 2 cards; give RECORDNUMBER\n"
+       "v.csv:5: matches 2 cards; give RECORDNUMBER\n"
+       "hobbydex: nothing changed: 3 problems in 3 lines\n"},
+      {"LASTNAME,VALUE\nSMITH,1.00\n",
+       "v.csv:1: CATEGORY: missing: a line without RECORDNUMBER needs it\n"},
+      {"RECORDNUMBER,VALUE\n,1.00\n", "v.csv:2: matches no card\n"},
+  };
+  // A second card with the same six naming columns as card 2.
+  std::vector<cli::Card> cards = cli::varied_cards();
+  cli::Card twin =
+      *std::find_if(cards.begin(), cards.end(), [](const cli::Card& c) { return c.number == 2; });
+  twin.number = 20;
+  cards.push_back(twin);
+  fs::remove_all(coll_);
+  fs::create_directory(coll_);
+  cli::make_collection(coll_, cli::standard_lookups(), cards);
+  const std::string before = cli::read_file(coll_ / "CARDFILE.DAT");
+  for (const auto& c : cases) {
+    cli::write_file(base_ / "v.csv", c.file);
+    const cli::Result r = run_here({"revalue", "--directory=coll", "v.csv"});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.file;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(cli::read_file(coll_ / "CARDFILE.DAT"), before);
+
+  // Refused while the program has the collection open.
+  cli::write_file(base_ / "v.csv", "RECORDNUMBER,VALUE\n3,30.00\n");
+  const fs::path previous = fs::current_path();
+  fs::current_path(coll_);
+  CARDFILE.open();
+  ASSERT_EQ(platform::error_code(), 0);
+  fs::current_path(previous);
+  const cli::Result held = run_here({"revalue", "--directory=coll", "v.csv"});
+  CARDFILE.close();
+  EXPECT_EQ(held.status, 1);
+  EXPECT_EQ(held.err, "hobbydex: nothing changed: CARDFILE.DAT: FILE IS IN USE\n");
+  EXPECT_EQ(cli::read_file(coll_ / "CARDFILE.DAT"), before);
+}
+
+TEST_F(HistoryTest, RevalueTakesAnExportedFileAndTellsTheChangeOfTheTotal) {
+  std::string csv = run_here({"export", "--directory=coll"}).out;
+  // The exported values of cards 1 and 3 edited (99999.99 to 0.18, 25.00 to 26.00).
+  csv.replace(csv.find(",99999.99,"), 10, ",0.18,");
+  csv.replace(csv.find(",25.00,"), 7, ",26.00,");
+  cli::write_file(base_ / "edited.csv", csv);
+  const cli::Result dry = run_here({"revalue", "--dry-run", "--directory=coll", "edited.csv"});
+  EXPECT_EQ(dry.out,
+            "2 values would change; total value -99998.81 (a dry run: nothing was written)\n");
+  EXPECT_EQ(history_of(coll_, 1), std::vector<std::string>{first_row(1, 9999999)});
+  const cli::Result r = run_here({"revalue", "--directory=coll", "edited.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 values changed; total value -99998.81\n");
+  EXPECT_EQ(run_here({"history", "--record=1", "--format=csv", "--directory=coll"}).out,
+            std::string("RECORDNUMBER,DATE,OLDVALUE,NEWVALUE\r\n1,") + cli::kFixtureDate +
+                ",,99999.99\r\n1," + kDay + ",99999.99,0.18\r\n");
+  EXPECT_EQ(run_here({"history", "--record=3", "--directory=coll"}).out,
+            std::string("Date        Record       Value      Change  Per cent\n") +
+                cli::kFixtureDate + "       3       25.00\n" + kDay +
+                "       3       26.00       +1.00     +4.0%\n");
+  EXPECT_EQ(run_here({"history", "--record=4", "--directory=coll"}).err,
+            "hobbydex: no card has record number 4\n");
+}
+
+// A JSON file's history is each card's whole history: an import on another day adds no row of
+// its own, and the rows a file cannot hold are refused with their lines.
+TEST_F(HistoryTest, AnImportOfAJsonFileGivesEachCardTheHistoryItCarries) {
+  cli::write_file(base_ / "v.csv", "RECORDNUMBER,VALUE\n3,30.00\n");
+  ASSERT_EQ(run_here({"revalue", "--directory=coll", "v.csv"}).status, 0);
+  const std::string json = run_here({"export", "--format=json", "--directory=coll"}).out;
+  cli::write_file(base_ / "all.json", json);
+  setenv("HOBBYDEX_NOW", "2026-09-09-090000", 1);
+  fs::create_directory(base_ / "moved");
+  const cli::Result r = run_here({"import", "--directory=moved", "all.json"});
+  EXPECT_EQ(r.out, "4 cards imported\n") << r.err;
+  EXPECT_EQ(run_here({"export", "--format=json", "--directory=moved"}).out, json);
+  EXPECT_EQ(history_of(base_ / "moved", 3), history_of(coll_, 3));
+
+  cli::write_file(base_ / "bad.json",
+                  "{\"cards\": [], \"history\": [\n"
+                  "{\"CARD\": 5, \"RECORDNUMBER\": 5, \"DATE\": \"2026-01-01\", \"OLDVALUE\": "
+                  "null, \"NEWVALUE\": 1.00},\n"
+                  "{\"CARD\": 3, \"RECORDNUMBER\": 3, \"DATE\": \"2026-13-01\", \"OLDVALUE\": "
+                  "null, \"NEWVALUE\": 1.00}]}\n");
+  const cli::Result bad = run_here({"import", "--directory=moved", "bad.json"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err,
+            "bad.json:2: CARD: no card of the file has record number 5\n"
+            "bad.json:3: DATE: not a date (YYYY-MM-DD)\n"
+            "hobbydex: nothing imported: 2 problems in 2 lines\n");
 }
 
 }  // namespace
