@@ -316,6 +316,65 @@ TEST_F(ImportCrash, AKilledImportOfCardsAndChecklistsLeavesAllOfTheFileOrNothing
   kill_imports(std::max(1, kills() / 2), "in.json", import_json(3000, 20), 20);
 }
 
+// A revalue of every card of a collection of 3005, killed at a random moment of it: the next
+// start finds every new value, each with its history row, or none of them.
+TEST_F(ImportCrash, AKilledRevalueLeavesEveryNewValueWithItsHistoryRowOrNone) {
+  make_collection();
+  ASSERT_FALSE(HasFailure());
+  write_file("in.csv", import_file(3000));
+  ASSERT_EQ(wait_for(start_program({"import", "--add-lookups", "--directory=.", "in.csv"})), 0);
+  fs::remove("in.csv");
+  fs::remove_all("pristine");
+  fs::create_directory("pristine");
+  for (const auto& e : fs::directory_iterator("."))
+    if (e.is_regular_file()) fs::copy_file(e.path(), "pristine" / e.path().filename());
+  std::string values = "RECORDNUMBER,VALUE\n";
+  for (int n = 1; n <= 3005; ++n)
+    values += std::to_string(n) + "," + std::to_string(n % 997) + ".25\n";
+  input_ = "values.csv";
+  write_file(input_, values);
+
+  // Each state's history: the first row of every card, and a second one for every card whose
+  // value the revalue changed.
+  const auto history_rows = [this](const Model& m) {
+    EXPECT_EQ(start_stops(screen_), "");
+    const int64_t rows = expect_history_kept(m[kCards]);
+    close_all();
+    return rows;
+  };
+  restore();
+  const Model before = start_and_check();
+  ASSERT_EQ(before[kCards].size(), 3005u);
+  const int64_t rows_before = history_rows(before);
+  const auto started = Clock::now();
+  ASSERT_EQ(wait_for(start_program({"revalue", "--directory=.", input_})), 0);
+  const auto takes = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  const Model after = start_and_check();
+  ASSERT_NE(after, before);
+  const int64_t rows_after = history_rows(after);
+
+  std::mt19937_64 rng(run_seed());
+  int all = 0, none = 0;
+  for (int round = 0; round < std::max(1, kills() / 2); ++round) {
+    SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
+    restore();
+    const auto delay = std::chrono::microseconds(
+        std::uniform_int_distribution<int64_t>(0, takes.count() * 11 / 10)(rng));
+    const pid_t pid = start_program({"revalue", "--directory=.", input_});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    wait_for(pid);
+    const Model m = start_and_check();
+    EXPECT_TRUE(m == after || m == before) << "part of the values are there";
+    EXPECT_EQ(history_rows(m), m == after ? rows_after : rows_before);
+    (m == after ? all : none) += 1;
+    ASSERT_FALSE(HasFailure());
+  }
+  std::printf("%d kills in a revalue of %lld us: %d left every value, %d none\n",
+              std::max(1, kills() / 2), static_cast<long long>(takes.count()), all, none);
+}
+
 // Into an empty directory: the import makes the collection first; a kill leaves at most an
 // empty collection, which the next start completes.
 TEST_F(ImportCrash, AKilledImportIntoAnEmptyDirectoryLeavesAllOfTheFileOrAnEmptyCollection) {

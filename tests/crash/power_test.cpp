@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/files.h"
 #include "platform/store/store.h"
@@ -279,6 +281,67 @@ TEST_F(PowerLoss, AChangeOfTheDataFileAloneSurvivesACutRightAfterIt) {
     power_vfs::settle();
     ASSERT_FALSE(HasFailure());
   }
+}
+
+// A revalue (many values in one transaction) cut at any of its calls or after it: the next start
+// finds every new value, each with its history row, or none of them; never a value without its
+// row, never a row without its value.
+TEST_F(PowerLoss, ARevalueCutAnywhereLeavesEveryNewValueWithItsHistoryRowOrNone) {
+  std::mt19937_64 rng(run_seed() * 4 + 5);
+  ASSERT_TRUE(open_all()) << platform::error_text();
+  close_all();
+  power_vfs::settle();
+  ASSERT_TRUE(open_all()) << platform::error_text();
+  Model model(all_file_refs().size());
+  for (int n = 1; n <= 40; ++n) {
+    Step add{Op::kAdd, kCards, 0, {}};
+    const SCF::Record card = new_card(rng, n);
+    add.after = {bytes_of(&card, sizeof card), card_note("")};
+    ASSERT_TRUE(run_step(add));
+    apply_step(model, add);
+  }
+  close_all();
+  power_vfs::settle();
+  int64_t rows = 40, done_rounds = 0;
+  const int rounds = std::max(1, cuts_per_test() / 2);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(run_seed()) + ", round " + std::to_string(round));
+    ASSERT_TRUE(open_all()) << platform::error_text();
+    Model done = model;
+    std::vector<platform::NewValue> values;
+    int64_t changes = 0;
+    for (auto& [rid, stored] : done[kCards]) {
+      SCF::Record r;
+      std::memcpy(&r, stored.record.data(), sizeof r);
+      const int64_t old = r.VALUE.scaled();
+      set(r.VALUE, between(rng, 0, 9999999));
+      changes += r.VALUE.scaled() != old;
+      values.push_back({rid, r.VALUE.scaled()});
+      stored.record = bytes_of(&r, sizeof r);
+    }
+    power_vfs::cut_at(between(rng, 1, 60));
+    int64_t changed = 0, difference = 0;
+    CARDFILE.set_values(values, &changed, &difference);
+    const bool acknowledged = platform::error_code() == 0;
+    power_vfs::cut_now();
+    close_all();
+    power_vfs::materialize(rng);
+    ASSERT_TRUE(open_all()) << platform::error_text() << "; " << listing();
+    const Table found = read_all(all_file_refs()[kCards]);
+    EXPECT_TRUE(found == done[kCards] || (!acknowledged && found == model[kCards]))
+        << "the revalue is there only in part (acknowledged: " << acknowledged << ")";
+    expect_keys_agree(all_file_refs()[kCards], found);
+    const bool kept = found == done[kCards];
+    rows += kept ? changes : 0;
+    done_rounds += kept;
+    EXPECT_EQ(expect_history_kept(found), rows);
+    close_all();
+    power_vfs::settle();
+    model[kCards] = found;
+    ASSERT_FALSE(HasFailure());
+  }
+  std::printf("%d cuts of a revalue of 40 values: %lld found done\n", rounds,
+              static_cast<long long>(done_rounds));
 }
 
 // The disk model itself: a database of one file, written alone, commits by deleting its

@@ -160,6 +160,23 @@ Table read_all(const FileRef& f) {
   return out;
 }
 
+int64_t expect_history_kept(const Table& cards) {
+  int64_t rows = 0;
+  std::vector<platform::HistoryRow> history;
+  for (const auto& [rid, card] : cards) {
+    CARDFILE.read_history(rid, history);
+    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+    SCF::Record r;
+    std::memcpy(&r, card.record.data(), sizeof r);
+    EXPECT_FALSE(history.empty()) << "card " << rid << " has no history";
+    if (!history.empty())
+      EXPECT_EQ(history.back().new_value, std::optional<int64_t>(r.VALUE.scaled()))
+          << "card " << rid << ": its value is not its history's last";
+    rows += static_cast<int64_t>(history.size());
+  }
+  return rows;
+}
+
 void expect_keys_agree(const FileRef& f, const Table& records) {
   const platform::FileSpec& spec = f.file->spec();
   for (size_t k = 0; k < spec.keys.size(); ++k) {

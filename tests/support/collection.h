@@ -73,6 +73,10 @@ Model read_collection();
 // Each key, read in its order through the store and as the key file holds it (read with
 // SQLite), gives exactly the records of `records`, in the order their key values imply.
 void expect_keys_agree(const FileRef& f, const Table& records);
+// Every card of `cards` (CARDFILE open) has a value history whose last row holds the card's
+// value: never a value without its history row, never a row without its value. The number of
+// rows of those cards.
+int64_t expect_history_kept(const Table& cards);
 // The record pointers of a table, for failure messages.
 std::string describe(const Table& t);
 
