@@ -30,6 +30,7 @@
 #include "find.h"
 #include "find_window.h"
 #include "fixture.h"
+#include "history.h"
 #include "lookups/lookups.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
@@ -834,6 +835,7 @@ int main(int argc, char** argv) {
   bench::declare_summary_figures();
   bench::declare_checklists_window_figures();
   bench::declare_checklist_figures();
+  bench::declare_history_figures();
 
   std::printf("hobbydex_bench: building a collection of %d cards and %d teams...\n", bench::kCards,
               bench::kTeamEntries);
@@ -850,6 +852,7 @@ int main(int argc, char** argv) {
   bench::register_summary_benchmarks();
   bench::register_checklist_benchmarks();
   bench::register_checklists_window_benchmarks();
+  bench::register_history_benchmarks();
   // The peak resident memory of the whole session, above what the benchmark itself holds (its
   // copy of the collection, the bare baseline's connection).
   const long session_rss = bench::proc_status_kib("VmRSS");

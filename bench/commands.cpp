@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bare.h"
 #include "data/files.h"
 #include "figures.h"
 #include "fixture.h"
@@ -220,6 +221,51 @@ void BM_SummaryCommand(benchmark::State& state) {
   timed(state, "9f", {"summary", "--by=player", "--sort=value", "--format=csv"});
 }
 
+std::string values_path() {
+  return (work() / "values.csv").string();
+}
+
+// A file of a new value for every card, other values at every repetition.
+void fresh_values() {
+  static int repetition = 0;
+  ++repetition;
+  fs::create_directories(work());
+  std::string csv = "RECORDNUMBER,VALUE\n";
+  for (const SCF::Record& card : collection().cards)
+    csv += std::to_string(card.RECORDNUMBER.value()) + "," +
+           std::to_string((card.RECORDNUMBER.value() * 7 + repetition) % 99999) + ".5" +
+           std::to_string(repetition % 10) + "\n";
+  std::FILE* f = std::fopen(values_path().c_str(), "wb");
+  if (f) {
+    std::fwrite(csv.data(), 1, csv.size(), f);
+    std::fclose(f);
+  }
+}
+
+// Every card's value from a CSV file, in one transaction with a history row each; the
+// revalue takes the collection's lock, so the benchmark's own files are closed meanwhile. The
+// baseline: the same 99,999 UPDATEs in one transaction of the bare database.
+void BM_Revalue(benchmark::State& state) {
+  close_files();
+  timed(state, "14c", {"revalue", values_path()}, fresh_values);
+  open_files();
+  Db db(collection().bare_path.string());
+  Stmt update = db.prepare("UPDATE records SET VALUE = ?1 WHERE rid = ?2");
+  for (int rep = 0; rep < kReps; ++rep) {
+    const auto start = std::chrono::steady_clock::now();
+    db.exec("BEGIN IMMEDIATE");
+    for (int64_t rid = 1; rid <= kCards; ++rid) {
+      sqlite3_bind_double(update.get(), 1, static_cast<double>((rid * 7 + rep) % 99999) + 0.5);
+      update.bind_int(2, rid);
+      update.run();
+      update.reset();
+    }
+    db.exec("COMMIT");
+    figure("14c").bare.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
 }  // namespace
 
 void start_command_runner() {
@@ -255,6 +301,8 @@ void declare_command_figures() {
   declare("9f", "hobbydex summary --by=player --sort=value as CSV", Clock::kWall, 1.0);
   declare("9g", "hobbydex import of its JSON export, 99,999 teams too", Clock::kWall, 1.0);
   declare("9h", "hobbydex import --undo-last of the import of 9b", Clock::kWall, 1.0);
+  declare("14c", "hobbydex revalue of 99,999 values, each with its history row", Clock::kWall, 2.0,
+          "99,999 UPDATEs of VALUE in one transaction");
 }
 
 void register_command_benchmarks() {
@@ -266,6 +314,7 @@ void register_command_benchmarks() {
   register_group("9f_summary_csv", BM_SummaryCommand);
   register_group("9g_import_json", BM_ImportJson);
   register_group("9h_undo_import", BM_UndoImport);
+  register_group("14c_revalue", BM_Revalue);
 }
 
 }  // namespace bench

@@ -7,11 +7,12 @@
 // past, so that an exported file with its values edited comes back as it is.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "commands/collection.h"
@@ -66,34 +67,48 @@ std::string signed_money(int64_t hundredths) {
   return out;
 }
 
+constexpr int64_t kHighestRecordNumber = 99999;
+
 struct StoredCard {
-  platform::RecordPointer pointer = 0;
+  platform::RecordPointer pointer = 0;  // 0: no card has the number
   int64_t value = 0;
+  int line = 0;  // the line of the file that names it, once one does
 };
 
-// The collection's cards as revalue finds them: by record number and by the identity columns.
+// The collection's cards as revalue finds them: by record number, and the record numbers by a
+// hash of their identity columns (in the hash's order), so that memory stays small at 99,999
+// cards. Two identities of one hash would only make a line refused as naming two cards.
 struct Cards {
-  std::unordered_map<int64_t, StoredCard> by_number;
-  std::unordered_map<std::string, std::vector<StoredCard>> by_identity;
+  using Named = std::pair<size_t, int64_t>;
+  std::vector<StoredCard> by_number = std::vector<StoredCard>(kHighestRecordNumber + 1);
+  std::vector<Named> by_identity;
+  // The entries of the cards whose identity is that of the record buffer.
+  std::pair<std::vector<Named>::const_iterator, std::vector<Named>::const_iterator> named() const {
+    const size_t h = std::hash<std::string>{}(identity_of_buffer());
+    return std::equal_range(by_identity.begin(), by_identity.end(), Named{h, 0},
+                            [](const Named& a, const Named& b) { return a.first < b.first; });
+  }
 };
 
 bool read_cards(Cards& cards, std::string& error) {
   CARDFILE.scan(-1, [&] {
-    const StoredCard card{CARDFILE.pointer(), SCF::VALUE.scaled()};
-    cards.by_number[SCF::RECORDNUMBER.value()] = card;
-    cards.by_identity[identity_of_buffer()].push_back(card);
+    const int64_t n = SCF::RECORDNUMBER.value();
+    if (n < 1 || n > kHighestRecordNumber) return true;  // no number a file can name
+    cards.by_number[static_cast<size_t>(n)] = {CARDFILE.pointer(), SCF::VALUE.scaled(), 0};
+    cards.by_identity.emplace_back(std::hash<std::string>{}(identity_of_buffer()), n);
     return true;
   });
   const bool read = platform::error_code() == platform::StoreError::kOk;
   if (!read) error = store_failure(CARDFILE);
   CARDFILE.end_snapshot();
+  std::sort(cards.by_identity.begin(), cards.by_identity.end());
   return read;
 }
 
 // The check of the file: each line's card and new value, or its problems.
 class RevalueCheck {
  public:
-  RevalueCheck(const std::string& name, const Cards& cards) : name_(name), cards_(cards) {}
+  RevalueCheck(const std::string& name, Cards& cards) : name_(name), cards_(cards) {}
 
   void check(ImportText& text) {
     std::vector<ReadProblem> read;
@@ -128,11 +143,10 @@ class RevalueCheck {
   // How many of the values differ from the card's, and the change of the total value.
   void effect(int64_t& changed, int64_t& difference) const {
     changed = difference = 0;
-    for (const platform::NewValue& v : values_) {
-      const int64_t old = old_values_.at(v.pointer);
-      if (old == v.value) continue;
+    for (size_t i = 0; i < values_.size(); ++i) {
+      if (old_values_[i] == values_[i].value) continue;
       ++changed;
-      difference += v.value - old;
+      difference += values_[i].value - old_values_[i];
     }
   }
 
@@ -194,41 +208,40 @@ class RevalueCheck {
       }
     }
     if (!good || !value) return;
-    const StoredCard* card = nullptr;
+    StoredCard* card = nullptr;
     if (number_text.find_first_not_of(' ') != std::string::npos) {
       const int64_t n = SCF::RECORDNUMBER.value();
-      const auto it = cards_.by_number.find(n);
-      if (it == cards_.by_number.end()) {
+      if (n >= 1 && n <= kHighestRecordNumber) card = &cards_.by_number[static_cast<size_t>(n)];
+      if (!card || card->pointer == 0) {
         problems_.add(r.line, "RECORDNUMBER", "no card has record number " + std::to_string(n));
         return;
       }
-      card = &it->second;
     } else {
-      const auto it = cards_.by_identity.find(identity_of_buffer());
-      const size_t n = it == cards_.by_identity.end() ? 0 : it->second.size();
+      const auto [first, last] = cards_.named();
+      const auto n = last - first;
       if (n != 1) {
         problems_.add(r.line, "",
                       n == 0 ? "matches no card"
                              : "matches " + std::to_string(n) + " cards; give RECORDNUMBER");
         return;
       }
-      card = &it->second.front();
+      card = &cards_.by_number[static_cast<size_t>(first->second)];
     }
-    if (const auto [it, fresh] = lines_.emplace(card->pointer, r.line); !fresh) {
-      problems_.add(r.line, "", "names the card of line " + std::to_string(it->second) + " again");
+    if (card->line != 0) {
+      problems_.add(r.line, "", "names the card of line " + std::to_string(card->line) + " again");
       return;
     }
+    card->line = r.line;
     values_.push_back({card->pointer, *value});
-    old_values_[card->pointer] = card->value;
+    old_values_.push_back(card->value);
   }
 
   std::string name_;
-  const Cards& cards_;
+  Cards& cards_;
   ImportProblems problems_;
   bool header_good_ = true;
   std::vector<platform::NewValue> values_;
-  std::unordered_map<platform::RecordPointer, int> lines_;  // the line that named each card
-  std::unordered_map<platform::RecordPointer, int64_t> old_values_;
+  std::vector<int64_t> old_values_;  // of each of values_
 };
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string month_after(const std::string& month) {
     m = 1;
     ++y;
   }
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%04d-%02d", y, m);
   return out;
 }
@@ -68,7 +68,7 @@ std::vector<Month> months_of(const std::vector<platform::DayRow>& days,
 
 std::string today() {
   const std::tm now = backup_now();
-  char out[16];
+  char out[48];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
   return out;
 }
