@@ -549,4 +549,34 @@ TEST_F(HistoryTest, AnImportOfAJsonFileGivesEachCardTheHistoryItCarries) {
             "hobbydex: nothing imported: 2 problems in 2 lines\n");
 }
 
+// Rows of the history or the day's figures changed beside the program: check tells them, and
+// its repair gives each card whose value is not its history's last a row of today and sets
+// today's figures from the cards.
+TEST_F(HistoryTest, CheckTellsAHistoryOutOfStepWithTheValuesAndRepairsIt) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((coll_ / "CARDFILE.DAT").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(
+                db, "UPDATE history SET new = 5 WHERE label IN (2, 3); UPDATE days SET value = 1",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const cli::Result r = run_here({"check", "--directory=coll"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "CARDFILE.DAT: 2 records' values are not the last of their value history\n"
+            "CARDFILE.DAT: the collection's figures of its last day are not its records'\n");
+  const cli::Result repaired = run_here({"check", "--repair", "--directory=coll"});
+  EXPECT_EQ(repaired.out,
+            "CARDFILE.DAT: 2 records' values are not the last of their value history (repaired)\n"
+            "CARDFILE.DAT: the collection's figures of its last day are not its records' "
+            "(repaired)\n");
+  EXPECT_EQ(history_of(coll_, 3),
+            (std::vector<std::string>{std::string(cli::kFixtureDate) + "|3||5",
+                                      std::string(kDay) + "|3|5|2500"}));
+  EXPECT_EQ(days_of(coll_), (std::vector<std::string>{kFixtureDay.substr(0, 10) + "|4|1246262|1",
+                                                      std::string(kDay) + "|4|1246262|10002649"}));
+  EXPECT_EQ(run_here({"check", "--directory=coll"}).out,
+            "18 files and 4 cards checked: the collection is sound\n");
+}
+
 }  // namespace

@@ -307,11 +307,15 @@ Error IndexedFile::Impl::check(std::vector<CheckFinding>& findings, Repair repai
   check_shared_values(findings, shared);
   const int64_t orphans = check_orphan_notes(findings);
   const size_t orphan_note_finding = findings.size() - 1;
+  const size_t history_findings = findings.size();
+  check_history(findings);
   const size_t batch_findings = findings.size();
   const size_t damaged_batches = check_batches(findings);
 
   if (repair == Repair::Yes) {
     if (orphans > 0) repair_orphan_notes(findings[orphan_note_finding]);
+    if (batch_findings > history_findings)
+      repair_history(findings, history_findings, batch_findings);
     if (damaged_batches > 0) repair_batches(findings, batch_findings);
     if (!keys_sound) {
       if (auto e = repair_keys(made, findings, of_key, shared); e != kOk) return e;

@@ -244,6 +244,73 @@ Error IndexedFile::Impl::set_values(const std::vector<NewValue>& values, int64_t
   return kOk;
 }
 
+namespace {
+
+// The last history row's new value of record r.
+std::string last_new(const HistoryColumns&) {
+  return "(SELECT h.new FROM main.history AS h WHERE h.rid = r.rid ORDER BY h.rowid DESC LIMIT 1)";
+}
+
+}  // namespace
+
+void IndexedFile::Impl::check_history(std::vector<CheckFinding>& findings) {
+  if (!history_held) return;
+  const HistoryColumns& c = history_columns;
+  int64_t astray = 0;
+  if (query_int("SELECT count(*) FROM main.records AS r WHERE " + last_new(c) + " IS NOT " +
+                    c.scaled("r." + c.value),
+                &astray) == SQLITE_OK &&
+      astray > 0)
+    findings.push_back({data_name + ": " + std::to_string(astray) +
+                            (astray == 1 ? " record's value is" : " records' values are") +
+                            " not the last of " + (astray == 1 ? "its" : "their") +
+                            " value history",
+                        true});
+  int64_t differ = 0;
+  if (query_int("SELECT count(*) FROM (SELECT count(*) AS records, ifnull(sum(" + c.scaled(c.cost) +
+                    "), 0) AS cost, ifnull(sum(" + c.scaled(c.value) +
+                    "), 0) AS value FROM main.records) AS now LEFT JOIN (SELECT records, cost, "
+                    "value FROM main.days ORDER BY day DESC LIMIT 1) AS d ON 1 WHERE "
+                    "d.records IS NOT now.records OR d.cost IS NOT now.cost OR d.value IS NOT "
+                    "now.value",
+                &differ) == SQLITE_OK &&
+      differ > 0) {
+    int64_t held = 0;
+    query_int("SELECT count(*) FROM main.days", &held);
+    if (held > 0 || data_tally > 0)
+      findings.push_back(
+          {data_name + ": the collection's figures of its last day are not its records'", true});
+  }
+}
+
+void IndexedFile::Impl::repair_history(std::vector<CheckFinding>& findings, size_t first,
+                                       size_t last) {
+  const HistoryColumns& c = history_columns;
+  const std::string today = "date('now', 'localtime')";
+  WriteTransaction tx(*this);
+  int rc = tx.begin();
+  if (rc == SQLITE_OK)
+    rc = exec("INSERT INTO main.history(rid, label, day, old, new) SELECT r.rid, " +
+              c.whole("r." + c.label) + ", " + today + ", " + last_new(c) + ", " +
+              c.scaled("r." + c.value) + " FROM main.records AS r WHERE " + last_new(c) +
+              " IS NOT " + c.scaled("r." + c.value) + " ORDER BY r.rid");
+  if (rc == SQLITE_OK)
+    rc = exec("INSERT OR REPLACE INTO main.days(day, records, cost, value) SELECT " + today +
+              ", count(*), ifnull(sum(" + c.scaled(c.cost) + "), 0), ifnull(sum(" +
+              c.scaled(c.value) + "), 0) FROM main.records");
+  if (rc == SQLITE_OK) rc = tx.commit();
+  std::vector<CheckFinding> again;
+  if (rc == SQLITE_OK) check_history(again);
+  for (size_t i = first; i < last; ++i) {
+    if (rc != SQLITE_OK)
+      findings[i].unrepaired =
+          std::string("the history cannot be written: ") + store_error_text(write_error(rc));
+    else if (!again.empty())
+      findings[i].unrepaired = "a check after the repair finds: " + again.front().text;
+    findings[i].repaired = findings[i].unrepaired.empty();
+  }
+}
+
 void IndexedFile::read_history(RecordPointer pointer, std::vector<HistoryRow>& out) {
   try {
     set_error(impl_->read_history(pointer, out));

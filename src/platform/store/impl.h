@@ -668,6 +668,11 @@ struct IndexedFile::Impl : store::FileLayout,
   void check_shared_values(std::vector<CheckFinding>& findings, std::string& shared);
   int64_t check_orphan_notes(std::vector<CheckFinding>& findings);
   void repair_orphan_notes(CheckFinding& found);
+  // The value history (history.cpp): cards whose value is not their history's last, and a last
+  // day whose figures are not the records'; the repair adds each such card a row dated today
+  // and sets today's figures from the records.
+  void check_history(std::vector<CheckFinding>& findings);
+  void repair_history(std::vector<CheckFinding>& findings, size_t first, size_t last);
   Error detach_unsound_keys(KeyEntries& made);
   Error check(std::vector<CheckFinding>& findings, Repair repair);
 
