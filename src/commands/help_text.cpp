@@ -21,7 +21,7 @@ constexpr const char* kProgramHelp =
     "       hobbydex find [--sort=ORDER] [--format=text|csv|json] [--directory=DIR] [--] "
     "[TERM...]\n"
     "       hobbydex summary [--by=GROUPING] [--sort=name|cards|value|gain] "
-    "[--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
+    "[--format=text|csv|json] [--since=YYYY-MM-DD] [--directory=DIR] [--] [TERM...]\n"
     "       hobbydex wants [--checklist=NAME] [--format=text|csv|json] [--directory=DIR]\n"
     "       hobbydex checklist list [--directory=DIR]\n"
     "       hobbydex checklist add NAME --category=C --company=COMPANY --year=Y "
@@ -155,8 +155,10 @@ constexpr std::array<SubcommandHelp, 10> kSubcommandHelp{{
      "word matches the text fields and the note; field:text holds the text and\n"
      "field=text equals it (name last first team cat co no grade loc note); year,\n"
      "bought, value and cost take :N, :N-M, >, >=, <, <=, =; gain the comparisons; dup\n"
-     "is a card held more than once; without a term every card. It only reads, so it\n"
-     "works while the program runs. See man hobbydex for the whole language.\n"
+     "is a card held more than once; change (the value's change as its history gives\n"
+     "it, since the day since:YYYY-MM-DD names, else since its first row) the\n"
+     "comparisons; without a term every card. It only reads, so it works while the\n"
+     "program runs. See man hobbydex for the whole language.\n"
      "\n"
      "  --sort=ORDER     the order of the cards: name (the default), value and gain\n"
      "                   (high to low), year, company or location\n"
@@ -167,7 +169,8 @@ constexpr std::array<SubcommandHelp, 10> kSubcommandHelp{{
      "  --               the end of the options: a term may then begin with -\n"},
     {"summary",
      "usage: hobbydex summary [--by=team|year|category|company|grade|location|player|bought|set] "
-     "[--sort=name|cards|value|gain] [--format=text|csv|json] [--directory=DIR] [--] [TERM...]\n"
+     "[--sort=name|cards|value|gain] [--format=text|csv|json] [--since=YYYY-MM-DD] "
+     "[--directory=DIR] [--] [TERM...]\n"
      "\n"
      "Groups the cards a query finds (the terms as for find; without a term every\n"
      "card) and gives each group its number of cards, cost, value, gain and share of\n"
@@ -182,6 +185,9 @@ constexpr std::array<SubcommandHelp, 10> kSubcommandHelp{{
      "                   text: heads, a line per group and a total (the default); csv:\n"
      "                   GROUP,CARDS,COST,VALUE,GAIN,SHARE and a TOTAL row; json:\n"
      "                   {\"by\", \"groups\", \"total\"}\n"
+     "  --since=YYYY-MM-DD\n"
+     "                   adds each group's CHANGE: the change of its cards' value\n"
+     "                   since the end of that day, as their value history gives it\n"
      "  --directory=DIR  the collection in DIR (default: the current directory)\n"
      "  --               the end of the options: a term may then begin with -\n"},
     {"wants",

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commands/collection.h"
@@ -25,7 +26,8 @@ namespace {
 
 constexpr const char* kUsageLine =
     "usage: hobbydex summary [--by=team|year|category|company|grade|location|player|bought|set] "
-    "[--sort=name|cards|value|gain] [--format=text|csv|json] [--directory=DIR] [--] [TERM...]";
+    "[--sort=name|cards|value|gain] [--format=text|csv|json] [--since=YYYY-MM-DD] "
+    "[--directory=DIR] [--] [TERM...]";
 
 using Format = ListFormat;
 
@@ -44,7 +46,8 @@ std::string csv_row(const summary::Summary& s, const summary::Row& r) {
   const int64_t total_value = s.total.value;
   return csv_field(platform::cp437_to_utf8(s.name(r))) + ',' + std::to_string(r.cards) + ',' +
          money(r.cost) + ',' + money(r.value) + ',' + money(r.gain()) + ',' +
-         summary::share_text(r.value, total_value) + "\r\n";
+         summary::share_text(r.value, total_value) + (s.since ? ',' + money(r.change) : "") +
+         "\r\n";
 }
 
 std::string json_row(const summary::Summary& s, const summary::Row& r) {
@@ -52,7 +55,8 @@ std::string json_row(const summary::Summary& s, const summary::Row& r) {
   return "{\"group\": " + json_string(platform::cp437_to_utf8(s.name(r))) +
          ", \"cards\": " + std::to_string(r.cards) + ", \"cost\": " + money(r.cost) +
          ", \"value\": " + money(r.value) + ", \"gain\": " + money(r.gain()) +
-         ", \"share\": " + (share.empty() ? "null" : share) + "}";
+         ", \"share\": " + (share.empty() ? "null" : share) +
+         (s.since ? ", \"change\": " + money(r.change) : "") + "}";
 }
 
 constexpr size_t kFlushBytes = 1 << 16;
@@ -67,16 +71,25 @@ void write_summary(Output& out, const summary::Summary& s, Format format) {
     }
   };
   switch (format) {
-    case Format::Text:
-      buf = summary::heads_line(summary::Cost::Shown) + '\n';
+    case Format::Text: {
+      // With --since, the change in a column of the gain's width after the share.
+      const auto change = [&](const summary::Row& r) {
+        if (!s.since) return std::string();
+        const std::string m = (r.change > 0 ? "+" : "") + money(r.change);
+        return " " + std::string(m.size() < 17 ? 17 - m.size() : 0, ' ') + m;
+      };
+      buf =
+          summary::heads_line(summary::Cost::Shown) + (s.since ? "            CHANGE" : "") + '\n';
       for (const summary::Row& r : s.rows) {
-        buf += platform::cp437_to_utf8(summary::row_line(s, r, summary::Cost::Shown)) + '\n';
+        buf += platform::cp437_to_utf8(summary::row_line(s, r, summary::Cost::Shown)) + change(r) +
+               '\n';
         flush(false);
       }
-      buf += summary::row_line(s, s.total, summary::Cost::Shown) + '\n';
+      buf += summary::row_line(s, s.total, summary::Cost::Shown) + change(s.total) + '\n';
       break;
+    }
     case Format::Csv:
-      buf = "GROUP,CARDS,COST,VALUE,GAIN,SHARE\r\n";
+      buf = std::string("GROUP,CARDS,COST,VALUE,GAIN,SHARE") + (s.since ? ",CHANGE" : "") + "\r\n";
       for (const summary::Row& r : s.rows) {
         buf += csv_row(s, r);
         flush(false);
@@ -104,10 +117,15 @@ void write_summary(Output& out, const summary::Summary& s, Format format) {
 
 int summary_command(int argc, char** argv) {
   static const option kOptions[] = {
-      {"by", required_argument, nullptr, 'b'},     {"sort", required_argument, nullptr, 's'},
-      {"format", required_argument, nullptr, 'f'}, {"directory", required_argument, nullptr, 'd'},
-      {"help", no_argument, nullptr, 'h'},         {nullptr, 0, nullptr, 0},
+      {"by", required_argument, nullptr, 'b'},
+      {"sort", required_argument, nullptr, 's'},
+      {"format", required_argument, nullptr, 'f'},
+      {"directory", required_argument, nullptr, 'd'},
+      {"since", required_argument, nullptr, 'S'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
   };
+  std::optional<std::string> since;
   std::vector<char*> args = with_terms_as_operands(argc, argv);
   argc = static_cast<int>(args.size()) - 1;
   argv = args.data();
@@ -122,6 +140,15 @@ int summary_command(int argc, char** argv) {
       const auto named = summary::by_named(value);
       if (!named) return usage_error("unknown grouping '" + value + "'", kUsageLine);
       by = *named;
+    } else if (option == 'S') {
+      bool date = value.size() == 10 && value[4] == '-' && value[7] == '-';
+      for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) date = date && value[i] >= '0' && value[i] <= '9';
+      if (date) {
+        const int month = std::stoi(value.substr(5, 2)), day = std::stoi(value.substr(8, 2));
+        date = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+      }
+      if (!date) return usage_error("not a date (YYYY-MM-DD): '" + value + "'", kUsageLine);
+      since = value;
     } else if (option == 's') {
       const auto named = summary::sort_named(value);
       if (!named) return usage_error("unknown order '" + value + "'", kUsageLine);
@@ -144,7 +171,7 @@ int summary_command(int argc, char** argv) {
   CARDFILE.hold_snapshot();
   summary::Summary s;
   if (platform::error_code() == platform::StoreError::kOk)
-    summary::summarise(parsed.tree, by, sort, s);
+    summary::summarise(parsed.tree, by, sort, s, {}, since);
   if (platform::error_code() != platform::StoreError::kOk) {
     error = CARDFILE.name() + ": " + platform::error_text();
     close_collection();

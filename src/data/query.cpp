@@ -100,7 +100,7 @@ Predicate number_term(const Node& n, Operand operand) {
   return {};
 }
 
-Predicate term(const Node& n, const LookupNames& names) {
+Predicate term(const Node& n, const LookupNames& names, const std::string& since) {
   const Columns& c = columns();
   const Comparison how = n.op == Op::Equal ? Comparison::Equal : Comparison::Contains;
   switch (n.field) {
@@ -140,6 +140,14 @@ Predicate term(const Node& n, const LookupNames& names) {
       return number_term(n, {c.cost});
     case Field::Gain:
       return number_term(n, {c.value, c.cost});
+    case Field::Change: {
+      platform::Operand change{c.value};
+      change.change = true;
+      change.since = since;
+      return number_term(n, change);
+    }
+    case Field::Since:
+      return {};  // every card: it only dates the change terms
     case Field::Dup: {
       Predicate p;
       p.kind = Predicate::Kind::Repeated;
@@ -211,14 +219,29 @@ LookupNames read_lookup_names() {
   return names;
 }
 
-Predicate to_predicate(const Node& tree, const LookupNames& names) {
+std::string since_of(const Node& tree) {
+  if (tree.kind == Node::Kind::Term) return tree.field == Field::Since ? tree.text : "";
+  for (const Node& n : tree.parts)
+    if (std::string since = since_of(n); !since.empty()) return since;
+  return "";
+}
+
+namespace {
+
+bool is_since(const Node& n) {
+  return n.kind == Node::Kind::Term && n.field == Field::Since;
+}
+
+Predicate predicate_of(const Node& tree, const LookupNames& names, const std::string& since) {
   switch (tree.kind) {
     case Node::Kind::All:
       return {};
     case Node::Kind::And:
     case Node::Kind::Or: {
       std::vector<Predicate> parts;
-      for (const Node& n : tree.parts) parts.push_back(to_predicate(n, names));
+      for (const Node& n : tree.parts)
+        if (!is_since(n)) parts.push_back(predicate_of(n, names, since));
+      if (parts.empty()) return {};  // a since: term alone
       Predicate p;
       p.kind = tree.kind == Node::Kind::And ? Predicate::Kind::And : Predicate::Kind::Or;
       p.parts = std::move(parts);
@@ -227,13 +250,21 @@ Predicate to_predicate(const Node& tree, const LookupNames& names) {
     case Node::Kind::Not: {
       Predicate p;
       p.kind = Predicate::Kind::Not;
-      p.parts.push_back(to_predicate(tree.parts.at(0), names));
+      // since: is no condition: negated, it still finds every card.
+      if (is_since(tree.parts.at(0))) return {};
+      p.parts.push_back(predicate_of(tree.parts.at(0), names, since));
       return p;
     }
     case Node::Kind::Term:
-      return term(tree, names);
+      return term(tree, names, since);
   }
   return {};
+}
+
+}  // namespace
+
+Predicate to_predicate(const Node& tree, const LookupNames& names) {
+  return predicate_of(tree, names, since_of(tree));
 }
 
 std::string_view order_name(Order order) {

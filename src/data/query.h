@@ -15,6 +15,10 @@
 //   - year, bought, value, cost take `:N`, `:N-M`, `:N-`, `:-M`, `>`, `>=`, `<`, `<=`, `=`;
 //     gain (value - cost) the comparisons only; after a comparison sign `-` is a minus; money
 //     has up to two decimals and no thousands separator;
+//   - change (the value's change as the card's value history gives it) the comparisons only:
+//     the value now less the value at the end of the day `since:YYYY-MM-DD` names (the card's
+//     last history row on or before it; a card without one counts from its first row), or,
+//     without since, less the first row's; since: is no condition, and names one date a query;
 //   - `dup`: a card held more than once: another card has the same category, company, year and
 //     card number (card numbers compared as card_number_key() makes them);
 //   - a word holding `:`, `<`, `>`, `=`, a bracket or a blank is put in double quotes to be
@@ -55,6 +59,8 @@ enum class Field : uint8_t {
   Cost,
   Gain,
   Dup,
+  Change,
+  Since,  // not a condition: the date of the change terms (its text)
 };
 
 enum class Op : uint8_t { Contains, Equal, Range, Less, LessOrEqual, Greater, GreaterOrEqual };
@@ -84,6 +90,9 @@ struct Parsed {
 
 // Parses a query typed in code page 437.
 Parsed parse(std::string_view cp437);
+
+// The date the since: term of a tree names ("YYYY-MM-DD"), empty when it has none.
+std::string since_of(const Node& tree);
 
 // The prefixes of the language, in the order the help lists them.
 const std::vector<std::string_view>& prefixes();

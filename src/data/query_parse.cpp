@@ -1,6 +1,7 @@
 // The query language's parser: terms read from the text one at a time (each with its prefix,
 // operator and value), and the tree of and, or, not and brackets built over them by recursive
 // descent. Every error names what is accepted instead.
+#include <cstdlib>
 #include <cstring>
 
 #include "data/query.h"
@@ -11,7 +12,7 @@ namespace query {
 namespace {
 
 // What a prefix's value is.
-enum class Kind : uint8_t { Text, Code, Whole, Money, Gain };
+enum class Kind : uint8_t { Text, Code, Whole, Money, Gain, Date };
 
 struct Prefix {
   std::string_view name;
@@ -21,14 +22,23 @@ struct Prefix {
 };
 
 constexpr Prefix kPrefixes[] = {
-    {"name", Field::Name, Kind::Text, "SMITH"},  {"last", Field::Last, Kind::Text, "SMITH"},
-    {"first", Field::First, Kind::Text, "JOHN"}, {"team", Field::Team, Kind::Text, "CUBS"},
-    {"cat", Field::Cat, Kind::Code, "B"},        {"co", Field::Co, Kind::Text, "TOPPS"},
-    {"no", Field::No, Kind::Text, "7"},          {"grade", Field::Grade, Kind::Code, "MT"},
-    {"loc", Field::Loc, Kind::Text, "SAFE"},     {"note", Field::Note, Kind::Text, "ROOKIE"},
-    {"year", Field::Year, Kind::Whole, "1987"},  {"bought", Field::Bought, Kind::Whole, "1987"},
-    {"value", Field::Value, Kind::Money, "50"},  {"cost", Field::Cost, Kind::Money, "50"},
+    {"name", Field::Name, Kind::Text, "SMITH"},
+    {"last", Field::Last, Kind::Text, "SMITH"},
+    {"first", Field::First, Kind::Text, "JOHN"},
+    {"team", Field::Team, Kind::Text, "CUBS"},
+    {"cat", Field::Cat, Kind::Code, "B"},
+    {"co", Field::Co, Kind::Text, "TOPPS"},
+    {"no", Field::No, Kind::Text, "7"},
+    {"grade", Field::Grade, Kind::Code, "MT"},
+    {"loc", Field::Loc, Kind::Text, "SAFE"},
+    {"note", Field::Note, Kind::Text, "ROOKIE"},
+    {"year", Field::Year, Kind::Whole, "1987"},
+    {"bought", Field::Bought, Kind::Whole, "1987"},
+    {"value", Field::Value, Kind::Money, "50"},
+    {"cost", Field::Cost, Kind::Money, "50"},
     {"gain", Field::Gain, Kind::Gain, "50"},
+    {"change", Field::Change, Kind::Gain, "50"},
+    {"since", Field::Since, Kind::Date, "2026-01-01"},
 };
 
 constexpr int kMaxDepth = 40;      // brackets inside one another
@@ -393,7 +403,33 @@ class Parser {
       case Kind::Gain:
         number_term(*p, op, value, start);
         return;
+      case Kind::Date:
+        date_term(*p, op, value, start);
+        return;
     }
+  }
+
+  void date_term(const Prefix& p, const std::string& op, const std::string& value, size_t start) {
+    const std::string name(p.name);
+    bool ok = op == ":" && value.size() == 10 && value[4] == '-' && value[7] == '-';
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) ok = ok && value[i] >= '0' && value[i] <= '9';
+    if (ok) {
+      const int month = std::atoi(value.substr(5, 2).c_str());
+      const int day = std::atoi(value.substr(8, 2).c_str());
+      ok = month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    }
+    if (!ok) {
+      fail(start,
+           name + " takes a date as YYYY-MM-DD, as in " + name + ":" + std::string(p.sample));
+      return;
+    }
+    if (!since_.empty() && since_ != value) {
+      fail(start, "since: names one date a query");
+      return;
+    }
+    since_ = value;
+    term_ = term_node(p.field, Op::Equal);
+    term_.text = value;
   }
 
   void text_term(const Prefix& p, const std::string& op, std::string value, size_t start) {
@@ -417,7 +453,7 @@ class Parser {
                             : " takes an amount such as 50 or 12.50, without a thousands comma";
     if (op == ":") {
       if (p.kind == Kind::Gain) {
-        fail(start, "gain takes > >= < <= or =, as in gain>0 or gain<-10");
+        fail(start, name + " takes > >= < <= or =, as in " + name + ">0 or " + name + "<-10");
         return;
       }
       // N, N-M, N-, -M.
@@ -471,6 +507,7 @@ class Parser {
   size_t token_at_ = 0;
   Node term_;
   size_t terms_ = 0;
+  std::string since_;  // the date of the since: term met
   std::optional<Error> error_;
 };
 

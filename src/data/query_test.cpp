@@ -622,7 +622,7 @@ TEST(QueryText, AMalformedQuerySaysWhatIsAccepted) {
   const std::pair<std::string, std::string> cases[] = {
       {"xyz:1",
        "Unknown field XYZ; fields: name last first team cat co no grade loc note year bought "
-       "value cost gain"},
+       "value cost gain change since"},
       {"loc:", "loc: needs a value; loc=\"\" finds a blank one"},
       {"year=", "year= needs a value"},
       {"\"open", "A quote is left open: close it with \""},

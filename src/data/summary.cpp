@@ -205,9 +205,10 @@ std::string Summary::term(const Row& r) const {
 }
 
 void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
-               const std::function<bool()>& go_on) {
+               const std::function<bool()>& go_on, const std::optional<std::string>& since) {
   out = Summary{};
   out.by = by;
+  out.since = since;
   query::LookupNames names;
   if (query::uses_lookup_names(tree) || by == By::Category || by == By::Grade) {
     names = query::read_lookup_names();
@@ -216,8 +217,14 @@ void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
   const Grouping& g = grouping(by);
   std::vector<int> fields;
   for (const char* f : g.fields) fields.push_back(field(f));
-  CARDFILE.group(query::to_predicate(tree, names), fields, {field("COST"), field("VALUE")},
-                 out.groups, go_on);
+  std::vector<platform::Operand> summed{{field("COST")}, {field("VALUE")}};
+  if (since) {
+    platform::Operand change{field("VALUE")};
+    change.change = true;
+    change.since = *since;
+    summed.push_back(change);
+  }
+  CARDFILE.group_sums(query::to_predicate(tree, names), fields, summed, out.groups, go_on);
   if (platform::error_code() != 0) return;
   if (by == By::Category) out.lookup_names = std::move(names.categories);
   if (by == By::Grade) out.lookup_names = std::move(names.grades);
@@ -229,6 +236,8 @@ void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
     r.cards = out.groups.counts[i];
     r.cost = out.groups.sum(i, 0);
     r.value = out.groups.sum(i, 1);
+    if (since) r.change = out.groups.sum(i, 2);
+    out.total.change += r.change;
     out.total.cards += r.cards;
     out.total.cost += r.cost;
     out.total.value += r.value;

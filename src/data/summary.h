@@ -44,6 +44,7 @@ struct Row {
   size_t group = kTotal;
   int64_t cards = 0;
   int64_t cost = 0, value = 0;  // hundredths
+  int64_t change = 0;           // hundredths: the value's change since Summary::since
   int64_t gain() const { return value - cost; }
 };
 
@@ -52,6 +53,9 @@ struct Row {
 // each) holds little per group.
 struct Summary {
   By by = By::Team;
+  // The day the rows' change is counted from (the value at its end, as the cards' value history
+  // gives it); none: no change is counted.
+  std::optional<std::string> since;
   std::vector<Row> rows;  // in the order asked for
   Row total;
   bool stopped = false;  // go_on stopped it: incomplete
@@ -67,8 +71,11 @@ struct Summary {
 // Groups the cards of a tree in CARDFILE (open, or opened for reading only with its snapshot
 // held), reading the lookup names the tree or the grouping needs (their record buffers kept).
 // A failure is told by the store's error state.
+// With `since` ("YYYY-MM-DD"), each row also gets the change of its cards' value since the end
+// of that day.
 void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
-               const std::function<bool()>& go_on = {});
+               const std::function<bool()>& go_on = {},
+               const std::optional<std::string>& since = std::nullopt);
 
 // Puts the rows of a summary in another order.
 void sort_rows(Summary& s, Sort sort);

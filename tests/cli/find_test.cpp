@@ -192,7 +192,7 @@ TEST_F(FindTest, AQueryOrAnOptionItCannotTakeIsAUsageError) {
       {{"find", "--directory=coll", "xyz:1"},
        2,
        "hobbydex: in 'xyz:1': Unknown field XYZ; fields: name last first team cat co no grade "
-       "loc note year bought value cost gain"},
+       "loc note year bought value cost gain change since"},
       {{"find", "--directory=coll", "or"},
        2,
        "hobbydex: in 'or': or goes between two terms, as in loc:BOX or loc:SAFE (\"OR\" searches "

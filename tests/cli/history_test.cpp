@@ -579,4 +579,67 @@ TEST_F(HistoryTest, CheckTellsAHistoryOutOfStepWithTheValuesAndRepairsIt) {
             "18 files and 4 cards checked: the collection is sound\n");
 }
 
+// The record numbers of the cards a find prints as CSV, in its order.
+std::vector<std::string> found_numbers(const std::string& csv) {
+  std::vector<std::string> out;
+  for (size_t at = csv.find("\r\n"); at != std::string::npos && at + 2 < csv.size();
+       at = csv.find("\r\n", at + 2)) {
+    const size_t comma = csv.find(',', at + 2);
+    out.push_back(csv.substr(at + 2, comma - at - 2));
+  }
+  return out;
+}
+
+// Cards 2 and 3 revalued on kDay (1.50 to 1.00, 25.00 to 30.00), card 3 again on 2026-08-20
+// (to 20.00): change and since: find them as the history says, and the summary counts the
+// change of each group since a day.
+TEST_F(HistoryTest, FindAndSummaryCountTheChangeSinceADay) {
+  cli::write_file(base_ / "v.csv", "RECORDNUMBER,VALUE\n2,1.00\n3,30.00\n");
+  ASSERT_EQ(run_here({"revalue", "--directory=coll", "v.csv"}).status, 0);
+  setenv("HOBBYDEX_NOW", "2026-08-20-120000", 1);
+  cli::write_file(base_ / "v.csv", "RECORDNUMBER,VALUE\n3,20.00\n");
+  ASSERT_EQ(run_here({"revalue", "--directory=coll", "v.csv"}).status, 0);
+  const struct {
+    std::vector<std::string> terms;
+    std::vector<std::string> found;  // record numbers, in name order
+  } cases[] = {
+      {{"change<0"}, {"3", "2"}},
+      {{"change=0"}, {"10", "1"}},
+      {{"change<0", "since:2026-07-31"}, {"3"}},
+      {{"change=-10", "since:2026-07-31"}, {"3"}},
+      {{"since:2026-07-31", "change>-10"}, {"10", "1", "2"}},
+      {{"change<0", "since:2026-05-01"}, {"3", "2"}},
+      {{"change<=-5", "since:2026-06-30"}, {"3"}},
+      {{"-since:2026-06-30", "change<0"}, {"3", "2"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"find", "--format=csv", "--directory=coll", "--"};
+    args.insert(args.end(), c.terms.begin(), c.terms.end());
+    const cli::Result r = run_here(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(found_numbers(r.out), c.found) << c.terms.front();
+  }
+  EXPECT_EQ(run_here({"find", "--directory=coll", "since:2026-13-01"}).err.substr(0, 83),
+            "hobbydex: in 'since:2026-13-01': since takes a date as YYYY-MM-DD, as in "
+            "since:2026");
+  EXPECT_EQ(run_here({"find", "--directory=coll", "since:2026-01-01", "since:2026-02-01"})
+                .err.substr(0, 63),
+            "hobbydex: in 'since:2026-02-01': since: names one date a query\n");
+  EXPECT_EQ(run_here({"find", "--directory=coll", "change:5"}).err.substr(0, 71),
+            "hobbydex: in 'change:5': change takes > >= < <= or =, as in change>0 or");
+
+  const cli::Result csv = run_here(
+      {"summary", "--by=category", "--since=2026-07-31", "--format=csv", "--directory=coll"});
+  EXPECT_EQ(csv.out,
+            "GROUP,CARDS,COST,VALUE,GAIN,SHARE,CHANGE\r\n"
+            "B BASEBALL,2,116.90,21.00,-95.90,0.0,-10.00\r\n"
+            "H HOCKEY,2,12345.72,99999.99,87654.27,100.0,0.00\r\n"
+            "TOTAL,4,12462.62,100020.99,87558.37,100.0,-10.00\r\n")
+      << csv.err;
+  const cli::Result without =
+      run_here({"summary", "--by=category", "--format=csv", "--directory=coll"});
+  EXPECT_EQ(without.out.substr(0, without.out.find("\r\n")), "GROUP,CARDS,COST,VALUE,GAIN,SHARE");
+  EXPECT_EQ(run_here({"summary", "--since=31.07.2026", "--directory=coll"}).status, 2);
+}
+
 }  // namespace

@@ -72,7 +72,10 @@ TEST_F(CommandTest, EachSubcommandsHelpSaysWhatItAndEachOptionDo) {
       {"check", {"--repair", "--directory=DIR"}},
       {"find", {"--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
       {"summary",
-       {"--by=GROUPING", "--sort=ORDER", "--format=text|csv|json", "--directory=DIR", "--"}},
+       {"--by=GROUPING", "--sort=ORDER", "--format=text|csv|json", "--since=YYYY-MM-DD",
+        "--directory=DIR", "--"}},
+      {"revalue", {"--dry-run", "--directory=DIR"}},
+      {"history", {"--record=N", "--format=text|csv|json", "--directory=DIR"}},
   };
   std::filesystem::create_directory(base_ / "help");
   for (const SubcommandHelpCase& c : cases) {

@@ -355,7 +355,7 @@ Error run_find(File& file, const Predicate& where, const std::vector<SortTerm>& 
   out = Found{};
   out.sums.assign(summed.size(), 0);
   if (!file.open) return kFileNotOpen;
-  QueryText text(file.spec, file.has_memo);
+  QueryText text(file.spec, file.has_memo, file.history_held);
   std::string columns, sums;
   std::string by;
   if (!order_by(text, order, by)) return kRecordNotFound;
@@ -409,7 +409,7 @@ Error run_find_first(File& file, const Predicate& where, const std::vector<SortT
                      size_t limit, Found& out, const std::function<bool()>& go_on) {
   out = Found{};
   if (!file.open) return kFileNotOpen;
-  QueryText text(file.spec, file.has_memo);
+  QueryText text(file.spec, file.has_memo, file.history_held);
   std::string by;
   if (!order_by(text, order, by)) return kRecordNotFound;
   int rc = begin_find(file, go_on);
@@ -452,7 +452,7 @@ Error run_count(File& file, const Predicate& where, const std::vector<int>& summ
   out = Found{};
   out.sums.assign(summed.size(), 0);
   if (!file.open) return kFileNotOpen;
-  QueryText text(file.spec, file.has_memo);
+  QueryText text(file.spec, file.has_memo, file.history_held);
   std::string sums;
   for (int f : summed) {
     sums += ", ";

@@ -106,11 +106,12 @@ void order_and_join(Grouped& g, const std::vector<bool>& text) {
 // Runs a grouping on the file (its Impl); the error number.
 template <class File>
 Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
-                const std::vector<int>& summed, Grouped& out, const std::function<bool()>& go_on) {
+                const std::vector<Operand>& summed, Grouped& out,
+                const std::function<bool()>& go_on) {
   out = Grouped{};
   if (!file.open) return kFileNotOpen;
   if (by.empty()) return kRecordNotFound;
-  QueryText text(file.spec, file.has_memo);
+  QueryText text(file.spec, file.has_memo, file.history_held);
   std::string columns, groups, condition;
   std::vector<bool> is_text(by.size());
   for (size_t i = 0; i < by.size(); ++i) {
@@ -121,9 +122,9 @@ Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
     groups += (i > 0 ? ", " : "") + std::to_string(i + 1);
   }
   columns += ", count(*)";
-  for (int f : summed) {
+  for (const Operand& o : summed) {
     columns += ", ";
-    if (!text.group_sum(f, columns)) return kRecordNotFound;
+    if (!text.group_sum(o, columns)) return kRecordNotFound;
   }
   if (!text.condition(where, condition)) return kRecordNotFound;
   std::string sql = "SELECT " + columns + " FROM main.records AS r";
@@ -178,6 +179,14 @@ Error run_group(File& file, const Predicate& where, const std::vector<int>& by,
 void IndexedFile::group(const Predicate& where, const std::vector<int>& by,
                         const std::vector<int>& summed, Grouped& out,
                         const std::function<bool()>& go_on) {
+  std::vector<Operand> operands;
+  for (int f : summed) operands.push_back({f});
+  group_sums(where, by, operands, out, go_on);
+}
+
+void IndexedFile::group_sums(const Predicate& where, const std::vector<int>& by,
+                             const std::vector<Operand>& summed, Grouped& out,
+                             const std::function<bool()>& go_on) {
   try {
     set_error(run_group(*impl_, where, by, summed, out, go_on));
   } catch (...) {

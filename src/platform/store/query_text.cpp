@@ -134,6 +134,23 @@ bool QueryText::operand(const Operand& o, const char* table, std::string& sql, T
   if (!field_ok(o.field)) return false;
   const FieldSpec& f = spec_.fields[o.field];
   const std::string column = std::string(table) + "." + quoted(f.name);
+  if (o.change) {
+    if (o.field != spec_.history.value || o.minus != -1 || std::string(table) != "r") return false;
+    type = Type::Number;
+    if (!history_) {
+      sql += "0";
+      return true;
+    }
+    const std::string now = scaled(column, f.places);
+    const std::string rows = "(SELECT h.new FROM main.history AS h WHERE h.rid = r.rid";
+    sql += "(" + now + " - coalesce(";
+    if (!o.since.empty()) {
+      sql += rows + " AND h.day <= ? ORDER BY h.rowid DESC LIMIT 1), ";
+      values_.emplace_back(o.since);
+    }
+    sql += rows + " ORDER BY h.rowid LIMIT 1), " + now + "))";
+    return true;
+  }
   if (f.kind == FieldKind::Text) {
     if (o.minus != -1) return false;
     sql += "coalesce(" + column + ", '')";
@@ -294,6 +311,15 @@ bool QueryText::group_sum(int field, std::string& sql) {
   sql += f.places == 0 ? "sum(" + column + ")"
                        : "sum(CAST(round(" + column + " * " +
                              std::to_string(power_of_ten(f.places)) + ") AS INTEGER))";
+  return true;
+}
+
+bool QueryText::group_sum(const Operand& o, std::string& sql) {
+  if (o.minus == -1 && !o.change) return group_sum(o.field, sql);
+  Type type = Type::Text;
+  std::string value;
+  if (!operand(o, "r", value, type) || type != Type::Number) return false;
+  sql += "sum(" + value + ")";
   return true;
 }
 

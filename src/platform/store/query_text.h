@@ -37,7 +37,8 @@ using Value = std::variant<std::string, int64_t, const Predicate::Normaliser*, B
 // is "r", the notes (joined where a condition tests them) "n".
 class QueryText {
  public:
-  explicit QueryText(const FileSpec& spec, bool has_memo) : spec_(spec), has_memo_(has_memo) {}
+  QueryText(const FileSpec& spec, bool has_memo, bool history = false)
+      : spec_(spec), has_memo_(has_memo), history_(history) {}
 
   bool condition(const Predicate& p, std::string& sql);
   bool sort_term(const SortTerm& t, std::string& sql);
@@ -53,6 +54,8 @@ class QueryText {
   bool grouped(int field, std::string& sql, bool& text);
   // The sum of a number field's scaled values over a group (0 for none).
   bool group_sum(int field, std::string& sql);
+  // The sum of an operand's values over a group: a number field as group_sum sums it.
+  bool group_sum(const Operand& o, std::string& sql);
   bool joins_notes() const { return notes_; }
   const std::vector<Value>& values() const { return values_; }
 
@@ -69,6 +72,7 @@ class QueryText {
 
   const FileSpec& spec_;
   bool has_memo_;
+  bool history_;  // the data file holds the history of spec_.history.value
   bool notes_ = false;
   std::vector<Value> values_;
 };

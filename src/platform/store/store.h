@@ -288,6 +288,12 @@ struct Operand {
   static constexpr int kNote = -1;
   int field = 0;   // index into FileSpec::fields, or kNote
   int minus = -1;  // a number field subtracted from `field`; -1: none
+  // The history field's change (`field` must be it, `minus` -1): its value less the value it had
+  // at the end of day `since` ("YYYY-MM-DD": the last history row on or before it; a record
+  // without one counts from its first row), or, `since` empty, less its first row's. 0 for a
+  // file that holds no history (one of the version before, opened for reading only).
+  bool change = false;
+  std::string since;
 };
 
 // Contains: the text holds the value anywhere (a plain substring test: no character is a
@@ -649,6 +655,11 @@ class IndexedFile {
   // position are not touched. `go_on` and the errors as in find().
   void group(const Predicate& where, const std::vector<int>& by, const std::vector<int>& summed,
              Grouped& out, const std::function<bool()>& go_on = {});
+  // The same with the sums of operands (a number field, the difference of two, the history
+  // field's change) in place of fields.
+  void group_sums(const Predicate& where, const std::vector<int>& by,
+                  const std::vector<Operand>& summed, Grouped& out,
+                  const std::function<bool()>& go_on = {});
 
  private:
   struct Impl;
