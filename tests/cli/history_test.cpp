@@ -642,4 +642,34 @@ TEST_F(HistoryTest, FindAndSummaryCountTheChangeSinceADay) {
   EXPECT_EQ(run_here({"summary", "--since=31.07.2026", "--directory=coll"}).status, 2);
 }
 
+// A bulk add on a collection just made, by the file that made it: each card its first row.
+TEST_F(HistoryTest, ABulkAddOnAFileJustMadeGivesEachCardItsFirstRow) {
+  const fs::path fresh = base_ / "fresh";
+  fs::create_directory(fresh);
+  const fs::path previous = fs::current_path();
+  fs::current_path(fresh);
+  reset_globals();
+  platform::set_store_clock(cli::local_noon(kDay));
+  CARDFILE.create();
+  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
+  int64_t n = 0;
+  CARDFILE.add_all([&] {
+    if (n == 2) return false;
+    CARDFILE.clear();
+    ++n;
+    EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(n));
+    EXPECT_TRUE(SCF::COST.set_scaled(100 * n));
+    EXPECT_TRUE(SCF::VALUE.set_scaled(250 * n));
+    return true;
+  });
+  EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+  CARDFILE.close();
+  platform::set_store_clock(std::nullopt);
+  reset_globals();
+  fs::current_path(previous);
+  EXPECT_EQ(history_of(fresh, 1), std::vector<std::string>{std::string(kDay) + "|1||250"});
+  EXPECT_EQ(history_of(fresh, 2), std::vector<std::string>{std::string(kDay) + "|2||500"});
+  EXPECT_EQ(days_of(fresh), std::vector<std::string>{std::string(kDay) + "|2|300|750"});
+}
+
 }  // namespace

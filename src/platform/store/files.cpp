@@ -509,6 +509,7 @@ Error IndexedFile::Impl::create_files() {
   if (rc == SQLITE_OK) rc = tx.commit();
   if (rc != SQLITE_OK) return write_error(rc);
   data_tally = 0;
+  history_held = has_history;
   return kOk;
 }
 
