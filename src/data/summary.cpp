@@ -171,14 +171,14 @@ std::string right(std::string_view text, size_t width) {
 }
 }  // namespace
 
-std::string row_line(const Summary& s, const Row& r, Cost cost) {
+std::string row_line(const Summary& s, const Row& r, Cost cost, Last last) {
   const int64_t total_value = s.total.value;
   std::string name = s.name(r);
   name.resize(24, ' ');
   std::string line = name + ' ' + platform::format_number(r.cards, 0, kCardsPicture) + ' ';
   if (cost == Cost::Shown) line += platform::format_number(r.cost, 2, kMoneyPicture) + ' ';
   return line + platform::format_number(r.value, 2, kMoneyPicture) + ' ' +
-         platform::format_number(r.gain(), 2, kGainPicture) + ' ' +
+         platform::format_number(last == Last::Gain ? r.gain() : r.change, 2, kGainPicture) + ' ' +
          right(share_text(r.value, total_value), 6);
 }
 

@@ -92,7 +92,10 @@ inline constexpr std::string_view kCardsPicture = "##,##0";
 inline constexpr std::string_view kMoneyPicture = "#,###,###,##0.00";
 inline constexpr std::string_view kGainPicture = "##,###,###,##0.00";
 enum class Cost : bool { Left, Shown };
-std::string row_line(const Summary& s, const Row& r, Cost cost);  // code page 437
+// The figure in the gain's column: the gain, or the change since Summary::since.
+enum class Last : bool { Gain, Change };
+std::string row_line(const Summary& s, const Row& r, Cost cost,
+                     Last last = Last::Gain);  // code page 437
 // The heads of those columns over them: "GROUP", "CARDS", "COST", "VALUE", "GAIN", "SHARE".
 std::string heads_line(Cost cost);
 

@@ -26,6 +26,7 @@ void SUMMARYHELP() {
               {12, 3, "ENTER, F-10: FIND CARDS opens on the group's cards; from FIND, FIND's"},
               {13, 3, "query is joined with the group's term, (query) term, and FIND shows it"},
               {14, 3, "F5: print the summary   ESC: leave   Ctrl-ESC: leave at once"},
+              {15, 3, "F7: each group's change of value since a day, in place of the gain"},
               {16, 3, "F4 opens the summary on the main and card files menus, in the card lists"},
               {17, 3, "(the whole collection, or a filtered list's cards) and in FIND (the cards"},
               {18, 3, "found). In a FIND opened from a summary F4 beeps."},

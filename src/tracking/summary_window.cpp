@@ -25,6 +25,8 @@
 #include "data/query.h"
 #include "data/summary.h"
 #include "patterns/browse.h"
+#include "platform/ui/accept.h"
+#include "platform/ui/entry_field.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
 #include "reports/summary_printout.h"
@@ -98,6 +100,53 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+// F7's question: the day the change is counted from.
+constexpr int kSinceRow = 2, kSinceCol = 16;
+const WindowSpec& since_window_spec() {
+  static const WindowSpec spec{
+      .row = 10,
+      .col = 20,
+      .height = 4,
+      .width = 40,
+      .colour = kBand,
+      .picture = {"╔══════════════════════════════════════╗",
+                  "║ CHANGE SINCE            (YYYY-MM-DD) ║",
+                  "║ ENTER = SHOW  BLANK = GAIN  ESC = OFF║",
+                  "╚══════════════════════════════════════╝"},
+  };
+  return spec;
+}
+
+bool is_date(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+// Asks for the day (the one shown before offered): a date, "" for the gain again (a blank
+// answer), or none (Esc: nothing changes). A text that is no date beeps and is asked again.
+std::optional<std::string> ask_since(const std::optional<std::string>& shown) {
+  Window window(since_window_spec());
+  String<10> date;
+  if (shown) date = *shown;
+  Acceptance engine(window);
+  engine.emplace<MarkerField>(1, 1);
+  engine.emplace<StringEntry>(kSinceRow, kSinceCol, date, kNoOptions, FieldColours{kList, 0x07});
+  engine.display_all();
+  engine.select(2);
+  for (;;) {
+    const int field = engine.accept();
+    if (field == 1 || engine.last_key() == kEsc) return std::nullopt;
+    const std::string text = trimmed(date.view());
+    if (text.empty() || is_date(text)) return text;
+    beep();
+    engine.select(2);
+  }
+}
+
 // Where the summary was opened: Enter on a group answers FIND, or opens FIND itself.
 enum class From { kFind, kElsewhere };
 
@@ -113,6 +162,7 @@ class Summariser {
   void show(Window& window) const;
   AfterKey regroup(summary::By by);
   AfterKey change_order();
+  AfterKey ask_change();
   AfterKey open_group(BrowseAt& at);
   AfterKey print();
 
@@ -122,10 +172,12 @@ class Summariser {
   bool good_ = false;  // the query is one of the language
   summary::By by_ = summary::By::Team;
   summary::Sort sort_ = summary::Sort::Name;
+  std::optional<std::string> since_;  // F7's day: the change in the gain's column
   summary::Summary groups_;
   bool stopped_ = false;  // a key stopped the grouping: no groups, no totals shown
   std::string message_;
   std::optional<std::string> found_;
+  summary::Last last() const { return since_ ? summary::Last::Change : summary::Last::Gain; }
 };
 
 // The groups of the query's cards in the grouping and order chosen; a failure of the store is
@@ -143,7 +195,8 @@ void Summariser::make() {
     stopped_ = true;  // before it starts
     return;
   }
-  summary::summarise(tree_, by_, sort_, groups_, [] { return peek_key() == kNoKey; });
+  summary::summarise(
+      tree_, by_, sort_, groups_, [] { return peek_key() == kNoKey; }, since_);
   if (error_code() == StoreError::kOk && groups_.stopped) {
     if (passes_over(peek_key())) {
       groups_ = summary::Summary{};
@@ -151,7 +204,7 @@ void Summariser::make() {
       stopped_ = true;
       return;
     }
-    summary::summarise(tree_, by_, sort_, groups_);
+    summary::summarise(tree_, by_, sort_, groups_, {}, since_);
   }
   if (error_code() != StoreError::kOk) {
     message_ = CARDFILE.name() + ": " + error_text();
@@ -170,9 +223,10 @@ void Summariser::show(Window& window) const {
   if (query.size() > static_cast<size_t>(kQueryWidth))
     query = query.substr(0, kQueryWidth - 3) + "...";
   window.write(kQueryRow, kQueryCol, padded(query, kQueryWidth), kList);
+  window.write(kHeadRow, 63, since_ ? "Change" : "  Gain", kHeading);
   window.write(kTotalRow, kBarCol,
                stopped_ ? padded("", kBarWidth)
-                        : summary::row_line(groups_, groups_.total, summary::Cost::Left),
+                        : summary::row_line(groups_, groups_.total, summary::Cost::Left, last()),
                kBand);
   window.write(kMessageRow, kBarCol, padded(message_.substr(0, kBarWidth), kBarWidth), kMessage);
 }
@@ -181,6 +235,17 @@ AfterKey Summariser::regroup(summary::By by) {
   message_.clear();
   by_ = by;
   make();
+  return {AfterKey::Then::kFirstPage};
+}
+
+AfterKey Summariser::ask_change() {
+  message_.clear();
+  const std::optional<std::string> day = ask_since(std::nullopt);
+  if (!day) return {};
+  since_ = day->empty() ? std::nullopt : day;
+  make();
+  if (since_ && !message_.empty()) return {AfterKey::Then::kFirstPage};
+  if (since_) message_ = "CHANGE SINCE THE END OF " + *since_;
   return {AfterKey::Then::kFirstPage};
 }
 
@@ -254,6 +319,7 @@ std::optional<std::string> Summariser::run() {
               {kTab, [this](BrowseAt&) { return regroup(summary::next(by_)); }},
               {kShiftTab, [this](BrowseAt&) { return regroup(summary::previous(by_)); }},
               {kF6, [this](BrowseAt&) { return change_order(); }},
+              {kF7, [this](BrowseAt&) { return ask_change(); }},
               {kF5, [this](BrowseAt&) { return print(); }},
               {kIns, beeps},
               {kDel, beeps},
@@ -262,7 +328,7 @@ std::optional<std::string> Summariser::run() {
           .count = [this] { return groups_.rows.size(); },
           .text =
               [this](size_t i) {
-                return summary::row_line(groups_, groups_.rows[i], summary::Cost::Left);
+                return summary::row_line(groups_, groups_.rows[i], summary::Cost::Left, last());
               },
       },
       .each_cycle = [this](Window& window) { show(window); },

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,62 @@ TEST_F(SummaryWindow, TheWindowAsDrawn) {
   // Esc leaves, and the screen under the window comes back.
   s.key(kEsc);
   EXPECT_TRUE(s.finished());
+}
+
+// F7 asks for a day: each group's change of value since its end shows in the gain's column,
+// headed Change; a text that is no date beeps and is asked again, Esc leaves the question
+// changing nothing, and a blank answer shows the gain again.
+TEST_F(SummaryWindow, F7ShowsTheChangeOfEachGroupSinceADayInPlaceOfTheGain) {
+  const auto noon = [](int month, int day) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
+  };
+  set_store_clock(noon(3, 1));
+  add_the_cards();
+  set_store_clock(noon(4, 10));
+  // BRAVO (METS) from 150.00 to 100.00.
+  ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(2));
+  CARDFILE.read_by_key(SCF::RIN);
+  ASSERT_TRUE(SCF::VALUE.set_scaled(10000));
+  CARDFILE.change();
+  ASSERT_EQ(error_code(), 0) << error_text();
+  set_store_clock(std::nullopt);
+  s.run(SUMMARY);
+  const std::string gain_rows[] = {row(1), row(2), totals()};
+
+  s.key(kF7);
+  EXPECT_EQ(s.text(11, 22, 36), "CHANGE SINCE            (YYYY-MM-DD)") << s.dump();
+  const int beeps = s.backend().beeps();
+  query("2026-13-01");
+  s.key(kEnter);
+  EXPECT_EQ(s.backend().beeps(), beeps + 1);
+  EXPECT_EQ(s.text(11, 22, 12), "CHANGE SINCE") << "still asked";
+  s.key(kEsc);
+  EXPECT_EQ(row(1), gain_rows[0]) << "Esc changes nothing";
+
+  s.key(kF7);
+  query("2026-03-31");
+  s.key(kEnter);
+  EXPECT_EQ(s.text(srow(5), scol(63), 6), "Change") << s.dump();
+  EXPECT_EQ(row(1), line("CUBS", "2", "12,395.67", "0.00", "99.2"));
+  EXPECT_EQ(row(2), line("METS", "2", "101.00", "-50.00", "0.8"));
+  EXPECT_EQ(totals(), line("TOTAL", "4", "12,496.67", "-50.00", "100.0"));
+  EXPECT_EQ(message(), "CHANGE SINCE THE END OF 2026-03-31");
+  s.key(kTab);  // another grouping keeps counting the change
+  EXPECT_EQ(s.text(srow(5), scol(63), 6), "Change");
+  EXPECT_EQ(totals(), line("TOTAL", "4", "12,496.67", "-50.00", "100.0"));
+
+  s.key(kShiftTab);
+  s.key(kF7);
+  s.key(kEnter);  // blank: the gain again
+  EXPECT_EQ(s.text(srow(5), scol(63), 6), "  Gain");
+  EXPECT_EQ(row(2), line("METS", "2", "101.00", "-100.00", "0.8"));
+  EXPECT_EQ(totals(), line("TOTAL", "4", "12,496.67", "12,280.67", "100.0"));
 }
 
 // Tab goes through the nine groupings, each in its name order with its names; Shift-Tab goes
@@ -353,7 +411,7 @@ TEST_F(SummaryWindow, ManyGroupsScroll) {
 TEST_F(SummaryWindow, KeysThatBeepAndTheHelp) {
   add_the_cards();
   s.run(SUMMARY);
-  for (int key : {kF3, kF4, kIns, kDel, kF7}) {
+  for (int key : {kF3, kF4, kIns, kDel}) {
     SCOPED_TRACE(key);
     const int beeps = s.backend().beeps();
     s.key(key);
@@ -362,8 +420,9 @@ TEST_F(SummaryWindow, KeysThatBeepAndTheHelp) {
   }
   s.key(kF1);
   const std::string shown = s.dump();
-  for (const char* text : {"Collection Summary Help", "TAB, Shift-TAB", "F6: the order",
-                           "ENTER, F-10: FIND CARDS", "F5: print", "F4 opens the summary"})
+  for (const char* text :
+       {"Collection Summary Help", "TAB, Shift-TAB", "F6: the order", "F7: each group's change",
+        "ENTER, F-10: FIND CARDS", "F5: print", "F4 opens the summary"})
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
   s.key(kEsc);
   EXPECT_EQ(groups(), (std::vector<std::string>{"CUBS", "METS"}));
