@@ -190,6 +190,17 @@ TEST_F(HistoryTest, EveryWritePathGivesExactlyTheRowsItShould) {
        12,
        {std::string(kDay) + "|12||350"},
        {kFixtureDay, std::string(kDay) + "|5|1246462|10002999"}},
+      {"an import undone: its cards' history goes with them",
+       [](HistoryTest& t, const fs::path& base) {
+         cli::write_file(base / "in.csv",
+                         kCsvHeader + "12,B,1987,TOPPERS,1,A,B,CANYON HAWKS,MT,0,2.00,,3.50,\r\n");
+         EXPECT_EQ(t.run_here({"import", "--directory=coll", "in.csv"}).err, "");
+         const cli::Result r = t.run_here({"import", "--undo-last", "--directory=coll"});
+         EXPECT_EQ(r.status, 0) << r.err;
+       },
+       12,
+       {},
+       {kFixtureDay, std::string(kDay) + "|4|1246262|10002649"}},
       {"hobbydex revalue",
        [](HistoryTest& t, const fs::path& base) {
          cli::write_file(base / "values.csv", "RECORDNUMBER,VALUE\n3,30.00\n2,1.50\n");
@@ -232,46 +243,28 @@ TEST_F(HistoryTest, EveryWritePathGivesExactlyTheRowsItShould) {
   }
 }
 
-// A collection of the version before the history: CARDFILE.DAT as a FileSpec without one
-// makes it (the files of the same layout, the stamp of that version).
+// A collection of the version before the history (the version this program's last one made):
+// the fixture's collection with the history's tables and triggers taken out of CARDFILE.DAT and
+// that version's number in its stamp.
 void make_earlier_collection(const fs::path& dir) {
-  static const platform::FileSpec earlier = [] {
-    platform::FileSpec s = cardfile_spec();
-    s.history = {};
-    return s;
-  }();
-  cli::make_collection(dir, cli::standard_lookups(), {});
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
-  fs::remove(dir / "CARDFILE.DAT");
-  for (int k = 1; k <= 8; ++k) fs::remove(dir / ("CARDFILE.K0" + std::to_string(k)));
-  fs::remove(dir / "CARDFILE.MEM");
-  reset_globals();
-  platform::IndexedFile file(earlier, &SCF::RECORD, &NOTES);
-  file.create();
-  ASSERT_EQ(platform::error_code(), 0) << platform::error_text();
-  for (const cli::Card& c : cli::varied_cards()) {
-    file.clear();
-    EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(c.number));
-    SCF::CATEGORY = c.category;
-    EXPECT_TRUE(SCF::ISSUEYEAR.set_scaled(c.year));
-    SCF::ISSUECOMPANY = c.company;
-    SCF::CARDNUMBER = c.card_number;
-    SCF::LASTNAME = c.last;
-    SCF::FIRSTNAME = c.first;
-    SCF::CARDTEAM = c.team;
-    SCF::CARDGRADE = c.grade;
-    EXPECT_TRUE(SCF::YEARBOUGHT.set_scaled(c.bought));
-    EXPECT_TRUE(SCF::COST.set_scaled(c.cost));
-    SCF::LOCATION = c.location;
-    EXPECT_TRUE(SCF::VALUE.set_scaled(c.value));
-    NOTES = c.note;
-    file.add();
-    EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
-  }
-  file.close();
-  reset_globals();
-  fs::current_path(previous);
+  cli::make_collection(dir, cli::standard_lookups(), cli::varied_cards());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "CARDFILE.DAT").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  int64_t stamp = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW)
+    stamp = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  std::string sql;
+  for (const char* t :
+       {"records_history_added", "records_history_changed", "records_history_removed",
+        "records_days_added", "records_days_changed", "records_days_removed"})
+    sql += std::string("DROP TRIGGER ") + t + ";";
+  sql += "DROP TABLE history; DROP TABLE days; PRAGMA user_version = " +
+         std::to_string((stamp & 0xFFFFFF) | (3 << 24)) + ";";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 std::map<std::string, std::string> key_files(const fs::path& dir) {

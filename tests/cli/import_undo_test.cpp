@@ -65,13 +65,20 @@ int64_t version_of(const fs::path& file) {
   return number_from(file, "PRAGMA user_version") >> 24;
 }
 
-// A data file as the version before the import batches wrote it: without their tables, with
-// that version's number in its stamp.
+// A data file as the version before the import batches wrote it: without their tables (nor the
+// value history of a later version), with that version's number in its stamp.
 void make_version_2(const fs::path& file) {
   const int64_t stamp = number_from(file, "PRAGMA user_version");
   std::string sql;
   for (const platform::TableSpec& t : CARDFILE.spec().tables)
     if (file.filename() == "CARDFILE.DAT") sql += "DROP TABLE " + std::string(t.name) + ";";
+  if (file.filename() == "CARDFILE.DAT") {
+    for (const char* t :
+         {"records_history_added", "records_history_changed", "records_history_removed",
+          "records_days_added", "records_days_changed", "records_days_removed"})
+      sql += std::string("DROP TRIGGER ") + t + ";";
+    sql += "DROP TABLE history; DROP TABLE days;";
+  }
   sql += "PRAGMA user_version = " + std::to_string((stamp & 0xFFFFFF) | (2 << 24)) + ";";
   sql_on(file, sql);
 }
@@ -489,6 +496,11 @@ TEST_F(UndoTest, TheCheckTellsDamagedBatchesAndItsRepairRemovesThem) {
 TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKeyRebuild) {
   const auto cards = cli::read_cards(base_ / "coll");
   const std::string json = exported("json");
+  // Read as it is, the collection has no value history; the upgrade makes the present values its
+  // first rows, dated the day it runs: the fixture's day here, so that the JSON is the same again.
+  const std::string history = ",\n  \"history\": [";
+  const std::string json_without_history = json.substr(0, json.find(history)) + history + "]\n}\n";
+  setenv("HOBBYDEX_NOW", (std::string(cli::kFixtureDate) + "-120000").c_str(), 1);
   for (const char* f : {"CARDFILE", "GRADES", "CARDCOMP", "TEAMS", "CATEGORY", "WANTLIST", "WANTS"})
     make_version_2(base_ / "coll" / (std::string(f) + ".DAT"));
   ASSERT_EQ(version_of(base_ / "coll/CARDFILE.DAT"), 2);
@@ -510,7 +522,7 @@ TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKey
     EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
     EXPECT_EQ(files_of(base_ / "coll"), before) << args[0];
   }
-  EXPECT_EQ(exported("json"), json);
+  EXPECT_EQ(exported("json"), json_without_history);
 
   // A writing command upgrades every data file; the key and note files stay as they were.
   const cli::Result r = undo();
@@ -519,7 +531,7 @@ TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKey
   const auto after = files_of(base_ / "coll");
   for (const auto& [name, bytes] : before) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".DAT") {
-      EXPECT_EQ(version_of(base_ / "coll" / name), 3) << name;
+      EXPECT_EQ(version_of(base_ / "coll" / name), 4) << name;
     } else {
       EXPECT_EQ(after.at(name), bytes) << name;
     }
@@ -532,6 +544,7 @@ TEST_F(UndoTest, ACollectionOfTheVersionBeforeIsReadAsItIsAndUpgradedWithoutAKey
   import("first.csv");
   EXPECT_EQ(undo().status, 0);
   EXPECT_EQ(exported("json"), json);
+  unsetenv("HOBBYDEX_NOW");
 }
 
 }  // namespace
