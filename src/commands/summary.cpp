@@ -74,9 +74,13 @@ void write_summary(Output& out, const summary::Summary& s, Format format) {
     case Format::Text: {
       // With --since, the change in a column of the gain's width after the share.
       const auto change = [&](const summary::Row& r) {
-        if (!s.since) return std::string();
-        const std::string m = (r.change > 0 ? "+" : "") + money(r.change);
-        return " " + std::string(m.size() < 17 ? 17 - m.size() : 0, ' ') + m;
+        std::string out;
+        if (!s.since) return out;
+        std::string m = money(r.change);
+        if (r.change > 0) m.insert(m.begin(), '+');
+        out.assign(1 + (m.size() < 17 ? 17 - m.size() : 0), ' ');
+        out += m;
+        return out;
       };
       buf =
           summary::heads_line(summary::Cost::Shown) + (s.since ? "            CHANGE" : "") + '\n';

@@ -143,7 +143,7 @@ Predicate term(const Node& n, const LookupNames& names, const std::string& since
     case Field::Change: {
       platform::Operand change{c.value};
       change.change = true;
-      change.since = since;
+      change.since = day_number(since);
       return number_term(n, change);
     }
     case Field::Since:
@@ -217,6 +217,12 @@ LookupNames read_lookup_names() {
   if (platform::error_code() != 0) return names;
   names.grades = entries_of(GRADES, GRA::GRADECODE, GRA::GRADING);
   return names;
+}
+
+int32_t day_number(const std::string& date) {
+  if (date.size() != 10) return 0;
+  return static_cast<int32_t>(std::stoi(date.substr(0, 4)) * 10000 +
+                              std::stoi(date.substr(5, 2)) * 100 + std::stoi(date.substr(8, 2)));
 }
 
 std::string since_of(const Node& tree) {

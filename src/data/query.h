@@ -93,6 +93,8 @@ Parsed parse(std::string_view cp437);
 
 // The date the since: term of a tree names ("YYYY-MM-DD"), empty when it has none.
 std::string since_of(const Node& tree);
+// A date "YYYY-MM-DD" as the number YYYYMMDD the store's change takes (0 for "").
+int32_t day_number(const std::string& date);
 
 // The prefixes of the language, in the order the help lists them.
 const std::vector<std::string_view>& prefixes();

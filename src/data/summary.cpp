@@ -221,7 +221,7 @@ void summarise(const query::Node& tree, By by, Sort sort, Summary& out,
   if (since) {
     platform::Operand change{field("VALUE")};
     change.change = true;
-    change.since = *since;
+    change.since = query::day_number(*since);
     summed.push_back(change);
   }
   CARDFILE.group_sums(query::to_predicate(tree, names), fields, summed, out.groups, go_on);

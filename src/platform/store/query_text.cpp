@@ -6,6 +6,8 @@
 // SQL text cannot forge one).
 #include "platform/store/query_text.h"
 
+#include <cstdio>
+
 #include "platform/store/codec.h"
 #include "platform/ui/cp437.h"
 
@@ -144,9 +146,12 @@ bool QueryText::operand(const Operand& o, const char* table, std::string& sql, T
     const std::string now = scaled(column, f.places);
     const std::string rows = "(SELECT h.new FROM main.history AS h WHERE h.rid = r.rid";
     sql += "(" + now + " - coalesce(";
-    if (!o.since.empty()) {
+    if (o.since != 0) {
+      char day[32];
+      std::snprintf(day, sizeof day, "%04d-%02d-%02d", o.since / 10000, o.since / 100 % 100,
+                    o.since % 100);
       sql += rows + " AND h.day <= ? ORDER BY h.rowid DESC LIMIT 1), ";
-      values_.emplace_back(o.since);
+      values_.emplace_back(std::string(day));
     }
     sql += rows + " ORDER BY h.rowid LIMIT 1), " + now + "))";
     return true;

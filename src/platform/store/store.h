@@ -289,11 +289,11 @@ struct Operand {
   int field = 0;   // index into FileSpec::fields, or kNote
   int minus = -1;  // a number field subtracted from `field`; -1: none
   // The history field's change (`field` must be it, `minus` -1): its value less the value it had
-  // at the end of day `since` ("YYYY-MM-DD": the last history row on or before it; a record
-  // without one counts from its first row), or, `since` empty, less its first row's. 0 for a
-  // file that holds no history (one of the version before, opened for reading only).
+  // at the end of day `since` (YYYYMMDD as a number, 20260131: the last history row on or before
+  // that day; a record without one counts from its first row), or, `since` 0, less its first
+  // row's. 0 for a file that holds no history (one of the version before, opened to be read).
   bool change = false;
-  std::string since;
+  int32_t since = 0;
 };
 
 // Contains: the text holds the value anywhere (a plain substring test: no character is a
