@@ -665,4 +665,37 @@ TEST_F(HistoryTest, ABulkAddOnAFileJustMadeGivesEachCardItsFirstRow) {
   EXPECT_EQ(days_of(fresh), std::vector<std::string>{std::string(kDay) + "|2|300|750"});
 }
 
+// Another program's row whose rowid is 0 gets a rowid above 0 at the next start, its history
+// with it.
+TEST_F(HistoryTest, TheStartsRenumberingOfARowidOfZeroTakesItsHistoryAlong) {
+  platform::set_store_clock(cli::local_noon(kDay));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((coll_ / "CARDFILE.DAT").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "INSERT INTO records(rid, RECORDNUMBER, CATEGORY, ISSUECOMPANY, LASTNAME, "
+                         "COST, VALUE) VALUES (0, 50, 'B', 'TOPPERS', 'ZERO', 1, 7.25)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  platform::set_store_clock(std::nullopt);
+  EXPECT_EQ(rows_of(coll_ / "CARDFILE.DAT", "SELECT rid FROM history WHERE label = 50"),
+            std::vector<std::string>{"0"});
+  const fs::path previous = fs::current_path();
+  fs::current_path(coll_);
+  reset_globals();
+  CARDFILE.open();
+  EXPECT_EQ(platform::error_code(), platform::StoreError::kRebuildKeys);
+  CARDFILE.rebuild_keys();
+  EXPECT_EQ(platform::error_code(), 0) << platform::error_text();
+  CARDFILE.close();
+  reset_globals();
+  fs::current_path(previous);
+  EXPECT_EQ(rows_of(coll_ / "CARDFILE.DAT",
+                    "SELECT count(*) FROM history WHERE rid <= 0 OR rid NOT IN (SELECT rid FROM "
+                    "records)"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(run_here({"history", "--record=50", "--format=csv", "--directory=coll"}).out,
+            std::string("RECORDNUMBER,DATE,OLDVALUE,NEWVALUE\r\n50,") + kDay + ",,7.25\r\n");
+}
+
 }  // namespace
