@@ -210,10 +210,13 @@ class ImportCheck {
           checklists_.check(table, r);
         else if (table == "history")
           check_history(r);
-        else if (table != "cards")
+        else if (table == "cards")
+          note_card_number(r);
+        else
           check_lookups(table, r);
       }
       take_read_problems();
+      end_of_history();
       if (const std::string why = text.rewind(); why.empty()) {
         again.emplace(text, told_already, format_);
         reader = &*again;
@@ -239,9 +242,6 @@ class ImportCheck {
           if (t.spec == v.table) return holds_or_adds(t, v.key, v.blank);
         return false;
       });
-    for (const auto& [card, rows] : history_)
-      problem(rows.front().first, "CARD",
-              "no card of the file has record number " + std::to_string(card));
     // The cards without a number get the next ones after the highest of the file and the import.
     int64_t next = highest_;
     for (const int line : unnumbered_lines_) {
@@ -335,7 +335,7 @@ class ImportCheck {
   // A row of a card's value history, as export writes it: kept for the card it names, which the
   // file must hold.
   void check_history(const ImportRecord& r) {
-    platform::HistoryRow row;
+    platform::GivenHistory row;
     std::optional<int64_t> card;
     bool good = true, dated = false;
     std::set<std::string> named;
@@ -366,7 +366,8 @@ class ImportCheck {
           refuse(name, "not a date (YYYY-MM-DD)");
           continue;
         }
-        row.day = value;
+        row.day = std::stoi(value.substr(0, 4)) * 10000 + std::stoi(value.substr(5, 2)) * 100 +
+                  std::stoi(value.substr(8, 2));
         dated = true;
       } else if (name == "OLDVALUE" || name == "NEWVALUE") {
         if (r.null[i]) continue;
@@ -377,6 +378,7 @@ class ImportCheck {
           continue;
         }
         (name == "OLDVALUE" ? row.old_value : row.new_value) = columns::number_of(column);
+        (name == "OLDVALUE" ? row.has_old : row.has_new) = true;
       } else {
         refuse(r.values[i].first, "unknown column");
       }
@@ -384,7 +386,41 @@ class ImportCheck {
     if (!card) refuse("CARD", "required");
     if (!dated && good) refuse("DATE", "required");
     if (!good) return;
-    history_[*card].emplace_back(r.line, std::move(row));
+    row.index = *card;  // until the rows are sorted by their card (end_of_history)
+    given_.push_back(row);
+    history_lines_.push_back(r.line);
+  }
+
+  // A card of the file that names its record number (JSON, read before the cards are checked).
+  void note_card_number(const ImportRecord& r) {
+    for (const auto& [name, value] : r.values) {
+      if (normalised_name(name) != "RECORDNUMBER" || value.empty() || value.size() > 5) continue;
+      if (value.find_first_not_of("0123456789") != std::string::npos) continue;
+      carded_[static_cast<size_t>(std::stoi(value))] = true;
+    }
+  }
+
+  // Once the file's history is read: a row whose card the file does not hold is told (once a
+  // card, at its first row), and the rows are put in the order of their cards, each card's in
+  // the file's order, none yet given to a card of the add.
+  void end_of_history() {
+    std::vector<bool> told(kHighestRecordNumber + 1, false);
+    for (size_t i = 0; i < given_.size(); ++i) {
+      const auto card = static_cast<size_t>(given_[i].index);
+      if (carded_[card] || told[card]) continue;
+      told[card] = true;
+      problem(history_lines_[i], "CARD",
+              "no card of the file has record number " + std::to_string(card));
+    }
+    history_lines_ = {};
+    std::stable_sort(given_.begin(), given_.end(),
+                     [](const platform::GivenHistory& a, const platform::GivenHistory& b) {
+                       return a.index < b.index;
+                     });
+    first_row_.assign(kHighestRecordNumber + 2, 0);
+    for (const platform::GivenHistory& g : given_) ++first_row_[static_cast<size_t>(g.index) + 1];
+    for (size_t n = 1; n < first_row_.size(); ++n) first_row_[n] += first_row_[n - 1];
+    for (platform::GivenHistory& g : given_) g.index = -1;
   }
 
   static const columns::Column& value_column() {
@@ -573,14 +609,11 @@ class ImportCheck {
       good = false;
     }
     if (!good) return;
-    if (numbered) {
+    if (numbered && !first_row_.empty()) {
       // The card's history as the file carries it, in place of a first row dated today.
-      const auto it = history_.find(SCF::RECORDNUMBER.value());
-      if (it != history_.end()) {
-        for (auto& [line, row] : it->second)
-          given_.push_back({static_cast<int64_t>(cards_), std::move(row)});
-        history_.erase(it);
-      }
+      const auto n = static_cast<size_t>(SCF::RECORDNUMBER.value());
+      for (size_t i = first_row_[n]; i < first_row_[n + 1]; ++i)
+        given_[i].index = static_cast<int64_t>(cards_);
     }
     for (int copy = 0; copy < line_.quantity; ++copy) {
       if (!numbered) unnumbered_lines_.push_back(r.line);
@@ -648,10 +681,14 @@ class ImportCheck {
   std::vector<bool> used_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   int64_t highest_ = 0;
   std::vector<int> unnumbered_lines_;  // of the good cards that name no record number
-  // The history rows of the file by the record number of the card they name, with their lines,
-  // until the card is checked; then each with the card's place among those put.
-  std::map<int64_t, std::vector<std::pair<int, platform::HistoryRow>>> history_;
+  // The history rows of the file: while it is read, each with the record number of its card as
+  // its index and its line beside it; then in the order of their cards (card n's from
+  // first_row_[n] to first_row_[n + 1]), each given its card's place among those put once the
+  // card is checked good.
   std::vector<platform::GivenHistory> given_;
+  std::vector<int> history_lines_;
+  std::vector<size_t> first_row_;
+  std::vector<bool> carded_ = std::vector<bool>(kHighestRecordNumber + 1, false);
   std::vector<platform::IndexedFile*> made_;  // by this import
   platform::RecordQueue& queue_;
   size_t cards_ = 0;  // good, put into the queue

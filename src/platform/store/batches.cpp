@@ -334,10 +334,24 @@ Error IndexedFile::Impl::remove_batch(
     if (rc == SQLITE_OK)
       rc = sqlite3_create_function(conn.db, "hobbydex_gone", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                    &r.rids, gone_function, nullptr, nullptr);
+    // A file with a value history: its triggers of a delete set aside too, the day's figures
+    // moved by all the records at once, and their history removed with them (below).
+    const bool history = r.file->history_held;
+    const char* const kHistoryRemoval[] = {"records_history_removed", "records_days_removed"};
+    if (history) {
+      for (const std::string& sql :
+           days_sql(r.schema, r.file->history_columns, "hobbydex_gone(r.rid)", '-'))
+        if (rc == SQLITE_OK) rc = exec_on(conn.db, sql);
+      for (const char* t : kHistoryRemoval)
+        if (rc == SQLITE_OK) rc = exec_on(conn.db, "DROP TRIGGER " + r.schema + "." + t);
+    }
     int64_t deleted = 0;
     if (rc == SQLITE_OK)
       rc = delete_rows(conn.db, r.schema, "records", "records", "hobbydex_gone(rid)",
                        r.file->data_objects, &deleted);
+    for (const SchemaObject& o : r.file->data_objects)
+      for (const char* t : kHistoryRemoval)
+        if (history && rc == SQLITE_OK && o.name == t) rc = exec_on(conn.db, o.create_in(r.schema));
     if (rc == SQLITE_OK && deleted != static_cast<int64_t>(r.rids.size())) return kRecordNotFound;
     if (rc == SQLITE_OK && !r.note_schema.empty())
       rc = exec_on(conn.db, "DELETE FROM " + r.note_schema + ".notes WHERE hobbydex_gone(rid)");

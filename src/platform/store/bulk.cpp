@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -438,14 +439,17 @@ int IndexedFile::Impl::BulkWrite::write_history(BulkTarget& t) {
           rids_.empty() ? base_rid_ + 1 + g.index : rids_[static_cast<size_t>(g.index)];
       sqlite3_stmt* s = insert.get();
       sqlite3_bind_int64(s, 1, rid);
-      sqlite3_bind_int64(s, 2, g.row.label);
-      sqlite3_bind_text(s, 3, g.row.day.data(), static_cast<int>(g.row.day.size()), SQLITE_STATIC);
-      if (g.row.old_value)
-        sqlite3_bind_int64(s, 4, *g.row.old_value);
+      char day[32];
+      std::snprintf(day, sizeof day, "%04d-%02d-%02d", g.day / 10000, g.day / 100 % 100,
+                    g.day % 100);
+      sqlite3_bind_int64(s, 2, g.label);
+      sqlite3_bind_text(s, 3, day, -1, SQLITE_TRANSIENT);
+      if (g.has_old)
+        sqlite3_bind_int64(s, 4, g.old_value);
       else
         sqlite3_bind_null(s, 4);
-      if (g.row.new_value)
-        sqlite3_bind_int64(s, 5, *g.row.new_value);
+      if (g.has_new)
+        sqlite3_bind_int64(s, 5, g.new_value);
       else
         sqlite3_bind_null(s, 5);
       rc = Connection::run(s);

@@ -87,17 +87,13 @@ std::vector<SchemaObject> history_objects(const HistoryColumns& c) {
 // The first history rows of the records of `schema` that `where` (on records AS r) selects and
 // that have no row after history row `after` yet (each dated today, without an old value), and
 // the day's figures moved by them: the statements.
-std::vector<std::string> first_history_sql(const std::string& schema, const HistoryColumns& c,
-                                           const std::string& where, int64_t after) {
+std::vector<std::string> days_sql(const std::string& schema, const HistoryColumns& c,
+                                  const std::string& where, char sign) {
   const std::string s = schema + ".";
   const std::string today = kToday;
+  const std::string by = std::string(" ") + sign + " ";
   return {
-      "INSERT INTO " + s + "history(rid, label, day, old, new) SELECT r.rid, " +
-          c.whole("r." + c.label) + ", " + today + ", NULL, " + c.scaled("r." + c.value) +
-          " FROM " + s + "records AS r WHERE " + where + " AND NOT EXISTS (SELECT 1 FROM " + s +
-          "history AS h WHERE h.rid = r.rid AND h.rowid > " + std::to_string(after) +
-          ") ORDER BY r.rid",
-      // The day's row, made from the last earlier one when there is none, moved by the records.
+      // The day's row, made from the last earlier one when there is none.
       "INSERT INTO " + s + "days(day, records, cost, value) SELECT " + today +
           ", ifnull(d.records, 0), ifnull(d.cost, 0), ifnull(d.value, 0) FROM (SELECT 1) LEFT "
           "JOIN (SELECT records, cost, value FROM " +
@@ -105,13 +101,25 @@ std::vector<std::string> first_history_sql(const std::string& schema, const Hist
           " ORDER BY day DESC LIMIT 1) AS d ON 1 WHERE NOT EXISTS (SELECT 1 FROM " + s +
           "days WHERE day = " + today + ") AND EXISTS (SELECT 1 FROM " + s + "records AS r WHERE " +
           where + ")",
-      "UPDATE " + s +
-          "days SET (records, cost, value) = (SELECT days.records + count(*), days.cost + "
-          "ifnull(sum(" +
-          c.scaled("r." + c.cost) + "), 0), days.value + ifnull(sum(" + c.scaled("r." + c.value) +
-          "), 0) FROM " + s + "records AS r WHERE " + where + ") WHERE day >= " + today +
+      "UPDATE " + s + "days SET (records, cost, value) = (SELECT days.records" + by +
+          "count(*), days.cost" + by + "ifnull(sum(" + c.scaled("r." + c.cost) +
+          "), 0), days.value" + by + "ifnull(sum(" + c.scaled("r." + c.value) + "), 0) FROM " + s +
+          "records AS r WHERE " + where + ") WHERE day >= " + today +
           " AND EXISTS (SELECT 1 FROM " + s + "records AS r WHERE " + where + ")",
   };
+}
+
+std::vector<std::string> first_history_sql(const std::string& schema, const HistoryColumns& c,
+                                           const std::string& where, int64_t after) {
+  const std::string s = schema + ".";
+  std::vector<std::string> out{
+      "INSERT INTO " + s + "history(rid, label, day, old, new) SELECT r.rid, " +
+      c.whole("r." + c.label) + ", " + kToday + ", NULL, " + c.scaled("r." + c.value) + " FROM " +
+      s + "records AS r WHERE " + where + " AND NOT EXISTS (SELECT 1 FROM " + s +
+      "history AS h WHERE h.rid = r.rid AND h.rowid > " + std::to_string(after) +
+      ") ORDER BY r.rid"};
+  for (std::string& d : days_sql(schema, c, where, '+')) out.push_back(std::move(d));
+  return out;
 }
 
 int first_history_rows(sqlite3* on, const std::string& schema, const HistoryColumns& c,

@@ -165,6 +165,11 @@ std::vector<SchemaObject> history_objects(const HistoryColumns& columns);
 // and the day's figures moved by every record `where` selects. SQLite's result.
 int first_history_rows(sqlite3* on, const std::string& schema, const HistoryColumns& columns,
                        const std::string& where, int64_t after);
+// The statements that move the day's row (made from the last earlier one when there is none)
+// by the records `where` (on records AS r) selects, as if each were added (sign '+') or deleted
+// ('-'), when it selects any.
+std::vector<std::string> days_sql(const std::string& schema, const HistoryColumns& columns,
+                                  const std::string& where, char sign);
 // The statements of first_history_rows.
 std::vector<std::string> first_history_sql(const std::string& schema, const HistoryColumns& columns,
                                            const std::string& where, int64_t after);

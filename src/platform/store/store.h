@@ -380,12 +380,16 @@ struct DayRow {
   std::string day;  // "YYYY-MM-DD"
   int64_t records = 0, cost = 0, value = 0;
 };
-// History rows a bulk add writes in place of the first row of some of its records: `index` is
-// the record's place in the add (0 its first record), and a record with rows given gets exactly
-// those, in their order.
+// A history row a bulk add writes in place of the first row of one of its records: `index` is
+// the record's place in the add (0 its first record; below 0: the row is left out), and a record
+// with rows given gets exactly those, in their order. Small, for an add of many: the day as the
+// number YYYYMMDD.
 struct GivenHistory {
-  int64_t index = 0;
-  HistoryRow row;
+  int64_t index = -1;
+  int64_t label = 0;
+  int64_t old_value = 0, new_value = 0;
+  int32_t day = 0;
+  bool has_old = false, has_new = false;
 };
 // One new value of the history field for the record at `pointer` (set_values).
 struct NewValue {
