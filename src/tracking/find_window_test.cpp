@@ -336,7 +336,7 @@ TEST_F(FindWindow, F1ShowsTheHelp) {
   s.key(kF1);
   const std::string shown = s.dump();
   for (const char* text : {"Find Cards Help", "OR between terms", "field=text", ":N-M", "dup",
-                           "F6: the order", "F3 opens FIND"})
+                           "F6: the order", "F3: FIND on the menus", "since:YYYY-MM-DD"})
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
   s.key(kEsc);
   EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA", "CHARLIEMACINTOS"}));
