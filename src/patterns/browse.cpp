@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <string>
 
 #include "data/failed_read.h"
 #include "data/globals.h"
 #include "data/pictures.h"
+#include "patterns/browse_rows.h"
 #include "patterns/notice.h"
 #include "platform/ui/accept.h"
 #include "platform/ui/bar_field.h"
@@ -17,16 +18,11 @@
 #include "platform/ui/screen.h"
 
 using namespace platform;
+using browse_rows::Entry;
 
 namespace {
 
 constexpr int kLocatorPause = 50;  // hundredths of a second of quiet before a search
-
-struct Entry {
-  RecordPointer pointer;
-  std::vector<uint8_t> record;  // the record as read: every shown field and key component
-  size_t index = 0;             // a list's rows: the record's place in the list
-};
 
 class Browse {
  public:
@@ -34,9 +30,16 @@ class Browse {
       : spec_(spec),
         file_(spec.file),
         buffer_(static_cast<uint8_t*>(file_.record_buffer())),
-        size_(file_.spec().record_size),
         window_(spec.window),
-        engine_(window_) {}
+        engine_(window_) {
+    if (spec.list != nullptr || spec.computed.count) {
+      auto list = std::make_unique<browse_rows::ListRows>(spec);
+      list_ = list.get();
+      rows_ = std::move(list);
+    } else {
+      rows_ = std::make_unique<browse_rows::KeyRows>(spec);
+    }
+  }
 
   void run();
 
@@ -74,84 +77,25 @@ class Browse {
 
   // --- helpers ---
   void read_next() {
-    if (listed())
-      read_listed(next_);
-    else
-      file_.read_next();
+    rows_->read_next();
     tell_failed_read();
   }
   void read_previous() {
-    if (listed())
-      read_listed(previous_);
-    else
-      file_.read_previous();
+    rows_->read_previous();
     tell_failed_read();
   }
-  // --- the rows of a list of pointers, or computed: a position as the file's key keeps one ---
-  bool computed() const { return static_cast<bool>(spec_.computed.count); }
-  bool listed() const { return spec_.list != nullptr || computed(); }
-  const std::vector<RecordPointer>& list() const { return *spec_.list; }
-  long list_size() const {
-    return static_cast<long>(computed() ? spec_.computed.count() : list().size());
-  }
-  // The record at list index i into the buffer (a computed row: its text); afterwards the
-  // reads go on from it.
-  void read_listed(long i) {
-    if (i < 0 || i >= list_size()) {
-      set_store_error(StoreError::kNotAvailable);
-      return;
-    }
-    if (computed()) {
-      row_text_ = spec_.computed.text(static_cast<size_t>(i));
-      set_store_error(StoreError::kOk);  // a row made, as a read that found its record
-    } else {
-      file_.read_by_pointer(list()[static_cast<size_t>(i)]);
-    }
-    read_index_ = static_cast<size_t>(i);
-    next_ = i + 1;
-    previous_ = i - 1;
-  }
-  // At list index i: read_next and read_previous both return it.
-  void list_at(long i) { next_ = previous_ = i; }
-  long index_of(RecordPointer p) const {
-    if (computed()) return p >= 1 && p <= list_size() ? static_cast<long>(p - 1) : -1;
-    for (long i = 0; i < list_size(); ++i)
-      if (list()[static_cast<size_t>(i)] == p) return i;
-    return -1;
-  }
-  bool at_end() { return listed() ? next_ >= list_size() : file_.eof(); }
-  bool at_start() { return listed() ? previous_ < 0 : file_.bof(); }
-  // At the record of an entry of the table: read_next and read_previous both return it.
-  void at_entry(const Entry& e) {
-    load(e);
-    if (listed())
-      list_at(static_cast<long>(e.index));
-    else
-      file_.set_at_value(spec_.key, e.pointer);
-  }
-  void step_back() {
-    if (listed())
-      next_ = previous_ + 1;
-    else
-      file_.skip(-1);
-  }
+  // The rows of a list of pointers, or computed (a list_ of rows); else the records of the key.
+  bool computed() const { return list_ != nullptr && list_->computed(); }
+  bool listed() const { return list_ != nullptr; }
+  bool at_end() { return rows_->at_end(); }
+  bool at_start() { return rows_->at_start(); }
+  void at_entry(const Entry& e) { rows_->at_entry(e); }
+  void step_back() { rows_->step_back(); }
   // A read that failed for another reason than the end of the order (a damaged file, whose
   // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
   void tell_failed_read() const { ::tell_failed_read(file_); }
-  // A computed row keeps its text, and its place counted from 1 as its pointer.
-  Entry make_entry() const {
-    if (computed())
-      return Entry{static_cast<RecordPointer>(read_index_ + 1),
-                   std::vector<uint8_t>(row_text_.begin(), row_text_.end()), read_index_};
-    return Entry{file_.pointer(), std::vector<uint8_t>(buffer_, buffer_ + size_), read_index_};
-  }
-  void load(const Entry& e) {
-    if (!computed()) std::memcpy(buffer_, e.record.data(), size_);
-  }
-  // The file's buffer cleared, unless the rows are computed (the file is not theirs).
-  void clear_buffer(Clear how) {
-    if (!computed()) file_.clear(how);
-  }
+  Entry make_entry() const { return rows_->make_entry(); }
+  void clear_buffer(Clear how) { rows_->clear_buffer(how); }
   // After a read: false (and the criterion put back) when the record is outside the criterion.
   bool within_criterion();
   void set_criterion() {
@@ -161,14 +105,7 @@ class Browse {
   bool has_criterion() const { return spec_.criterion.ask != nullptr; }
   bool has_locator() const { return spec_.locator.row > 0; }
   bool has_counter() const { return spec_.counter.row > 0; }
-  void position_at_buffer(RecordPointer p) {
-    if (listed())
-      list_at(std::max(index_of(p), 0L));
-    else if (p != 0)
-      file_.set_at_value(spec_.key, p);
-    else
-      file_.set_at_value(spec_.key);
-  }
+  void position_at_buffer(RecordPointer p) { rows_->position_at(p); }
   void write_row(int row, const Entry& e);
   void blank_row(int row);
   Rect scroll_area() const {
@@ -197,10 +134,11 @@ class Browse {
   const BrowseSpec& spec_;
   IndexedFile& file_;
   uint8_t* buffer_;
-  size_t size_;
   Window window_;
   Acceptance engine_;
   BarField* bar_field_ = nullptr;
+  std::unique_ptr<browse_rows::Rows> rows_;
+  browse_rows::ListRows* list_ = nullptr;  // the rows, when they are a list
 
   std::vector<Entry> table_;
   int bar_ = 1;
@@ -211,9 +149,6 @@ class Browse {
   std::string locator_text_;
   int locator_length_ = 0;
   long counter_ = 0;
-  long next_ = 0, previous_ = -1;  // a list's rows: the indexes the reads return
-  size_t read_index_ = 0;
-  std::string row_text_;       // computed rows: the row last read
   bool search_waits_ = false;  // a search a typed key stopped: asked again once typing pauses
 };
 
@@ -289,14 +224,8 @@ void Browse::show_page() {
 void Browse::first_page() {
   table_.clear();
   clear_buffer(Clear::Lowest);
-  if (listed()) {
-    list_at(0);
-  } else if (has_criterion()) {
-    set_criterion();
-    file_.set_at_value(spec_.key, 0);
-  } else {
-    file_.set_start(spec_.key);
-  }
+  if (!listed()) set_criterion();
+  rows_->to_start(has_criterion());
   for (bar_ = 1; bar_ <= spec_.rows; ++bar_)
     if (!fill_next()) break;
   bar_ = 1;
@@ -307,14 +236,8 @@ void Browse::last_page() {
   const int kept = bar_;
   table_.clear();
   clear_buffer(Clear::Highest);
-  if (listed()) {
-    list_at(list_size() - 1);
-  } else if (has_criterion()) {
-    set_criterion();
-    file_.set_at_value(spec_.key, std::numeric_limits<RecordPointer>::max());
-  } else {
-    file_.set_end(spec_.key);
-  }
+  if (!listed()) set_criterion();
+  rows_->to_end(has_criterion());
   for (bar_ = spec_.rows; bar_ >= 1; --bar_)
     if (!fill_previous()) break;
   bar_ = kept;
@@ -379,9 +302,7 @@ bool Browse::read_highlighted() {
     set_store_error(StoreError::kRecordNotFound);
     return false;
   }
-  if (computed()) return true;
-  file_.read_by_pointer(table_[bar_ - 1].pointer);
-  return error_code() == 0;
+  return rows_->read_entry(table_[bar_ - 1]);
 }
 
 void Browse::call_form(int16_t request) {
@@ -544,13 +465,13 @@ void Browse::keep_card(RecordPointer card, int row) {
     return;
   }
   const long top = table_.empty() ? 0 : static_cast<long>(table_.front().index);
-  const long at = card != 0 ? index_of(card) : -1;
+  const long at = card != 0 ? list_->index_of(card) : -1;
   long first = top;
   if (at >= 0 && (at < top || at >= top + spec_.rows)) first = at;
-  if (first > list_size() - spec_.rows) first = std::max(0L, list_size() - spec_.rows);
+  if (first > list_->size() - spec_.rows) first = std::max(0L, list_->size() - spec_.rows);
   if (at >= 0 && at < first) first = at;
   table_.clear();
-  list_at(first);
+  list_->list_at(first);
   for (int i = 0; i < spec_.rows; ++i)
     if (!fill_next()) break;
   const int filled = static_cast<int>(table_.size());
