@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/failed_read.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/picture.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/stop_box.h"
 
 using namespace platform;
 using browse_rows::Entry;
@@ -122,6 +124,18 @@ class Browse {
   bool keeps_text() const { return spec_.locator.text == LocatorText::kKept; }
   // The locator's search: the key at the typed text, or the member's own search.
   void search();
+  // The locator emptied by a key that is not its own (the key then acts at once).
+  void empty_locator();
+  // Whether the locator takes a key (a typed character or Backspace the bar's cell does not).
+  bool locator_takes(int key) const;
+  // The bar's cell: its keys (nothing: the key is not the cell's and acts as ever, the number
+  // typed dropped), a key typed into it, Enter, and the cell drawn on the bar's row.
+  bool has_cell() const { return spec_.cell.col > 0; }
+  bool cell_takes(int key) const;
+  std::optional<Next> cell_key(int key);
+  void type_into_cell(int key);
+  void store_cell();
+  void show_cell();
   // Extra keys: the handler of `key`, or null.
   const ExtraKey* extra_key(int key) const;
   Next run_extra(const ExtraKey& extra, int field);
@@ -150,6 +164,7 @@ class Browse {
   int locator_length_ = 0;
   long counter_ = 0;
   bool search_waits_ = false;  // a search a typed key stopped: asked again once typing pauses
+  std::string cell_text_;      // the bar's cell: the number typed, not yet stored
 };
 
 bool Browse::within_criterion() {
@@ -356,11 +371,7 @@ bool Browse::locator_steps(int key) {
     // Any other key empties the locator and acts at once. A search for what was typed before
     // it is never left pending here: the typed key's own steps searched as soon as this key
     // was waiting, so the keys act in the order they were typed and none is lost.
-    locator_length_ = 0;
-    locator_text_.clear();
-    show_locator();
-    screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col));
-    loc.to_key(locator_text_);
+    empty_locator();
     return true;
   }
   // 4. Show it, put the cursor after it, and set the search value.
@@ -376,10 +387,25 @@ bool Browse::locator_steps(int key) {
     wait_for_key(static_cast<int>(kLocatorPause + 1 - waited));
   }
   // 6. A typed character or Backspace waiting: handle it first; this key's search is skipped.
-  const int waiting = peek_key();
-  if ((waiting >= 32 && waiting <= 254) || waiting == kBackspace) return false;
+  // A key the bar's cell takes is not the locator's: the search runs first, so that the number
+  // is typed for the card it finds.
+  if (locator_takes(peek_key())) return false;
   search();
   return true;
+}
+
+void Browse::empty_locator() {
+  const Locator& loc = spec_.locator;
+  locator_length_ = 0;
+  locator_text_.clear();
+  show_locator();
+  screen().place_cursor(window_.screen_row(loc.row), window_.screen_col(loc.col));
+  loc.to_key(locator_text_);
+}
+
+bool Browse::locator_takes(int key) const {
+  if (cell_takes(key)) return false;
+  return (key >= 32 && key <= 254) || key == kBackspace;
 }
 
 void Browse::search() {
@@ -531,6 +557,123 @@ void Browse::new_query(std::string_view query) {
   if (search_waits_) first_page();
 }
 
+// --- the bar's cell ---
+
+bool Browse::cell_takes(int key) const {
+  if (!has_cell()) return false;
+  if (key == kBackspace) return !cell_text_.empty();
+  return (key >= '0' && key <= '9') || key == '.';
+}
+
+std::optional<Browse::Next> Browse::cell_key(int key) {
+  const bool takes = cell_takes(key);
+  if (takes || key == kEnter) {
+    if (has_locator() && !keeps_text()) empty_locator();
+    if (takes)
+      type_into_cell(key);
+    else
+      store_cell();
+    return Next::kCycle;
+  }
+  // Esc is handed back only while a number is typed: it drops the number, the list stays.
+  const bool typed = !cell_text_.empty();
+  cell_text_.clear();
+  if (typed) show_cell();
+  if (key == kEsc && typed) return Next::kCycle;
+  // The moves of the bar come back here, so that the cell goes with the bar.
+  switch (key) {
+    case kUp:
+    case kShiftTab:
+    case kLeft:
+      key = kUp;
+      break;
+    case kDown:
+    case kTab:
+    case kRight:
+      key = kDown;
+      break;
+    case kHome:
+    case kEnd:
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (has_locator() && !keeps_text()) empty_locator();
+  move_bar(key);
+  return Next::kCycle;
+}
+
+// The number as typed; a character that would make it one the field cannot hold is not taken.
+void Browse::type_into_cell(int key) {
+  const BarCell& cell = spec_.cell;
+  std::string typed = cell_text_;
+  if (key == kBackspace) {
+    typed.pop_back();
+  } else {
+    typed += static_cast<char>(key);
+    int64_t scaled = 0;
+    if (typed.size() > cell.picture.size() ||
+        (typed != "." &&
+         !NumberEntry::convert(typed, cell.places, cell.max, cell.picture, scaled))) {
+      beep();
+      return;
+    }
+  }
+  cell_text_ = typed;
+}
+
+// Enter: the number typed stored in the highlighted record, read afresh (a change by another
+// writer meanwhile is kept), then the bar a row down; nothing typed moves on without a write.
+void Browse::store_cell() {
+  const BarCell& cell = spec_.cell;
+  if (!cell_text_.empty()) {
+    int64_t scaled = 0;
+    if (!NumberEntry::convert(cell_text_, cell.places, cell.max, cell.picture, scaled)) {
+      beep();  // a decimal point alone
+      return;
+    }
+    Entry& e = table_[static_cast<size_t>(bar_ - 1)];
+    if (!rows_->read_entry(e)) {
+      // Gone, or unreadable (told): the page is made anew from the file.
+      tell_failed_read();
+      cell_text_.clear();
+      same_page();
+      return;
+    }
+    uint8_t* field = buffer_ + cell.offset;
+    if (packed_decode(field, cell.width) != scaled) {
+      packed_encode(scaled, field, cell.width);
+      file_.change();
+      if (error_code() != 0) {
+        // Nothing was written: the number stays typed, to be stored again or dropped.
+        stop_box("Error: " + error_text() + " Changing " + file_.name());
+        return;
+      }
+    }
+    e.record.assign(buffer_, buffer_ + file_.spec().record_size);
+    write_row(bar_, e);
+    cell_text_.clear();
+  }
+  move_bar(kDown);
+}
+
+// The number typed (blank: none) in the cell on the bar's row; the cursor after it, unless the
+// locator is being typed.
+void Browse::show_cell() {
+  if (!has_cell() || table_.empty()) return;
+  const int filled = static_cast<int>(table_.size());
+  bar_ = std::clamp(bar_, 1, filled);
+  const size_t width = spec_.cell.picture.size();
+  std::string shown = cell_text_;
+  shown.resize(width, ' ');
+  const int row = spec_.bar_row + bar_ - 1;
+  window_.write(row, spec_.cell.col, shown, spec_.cell.attr);
+  if (locator_length_ == 0)
+    screen().place_cursor(window_.screen_row(row),
+                          window_.screen_col(spec_.cell.col) +
+                              static_cast<int>(std::min(cell_text_.size(), width - 1)));
+}
+
 // An empty page that stays: its keys are read here, since the bar has no row to stand on.
 Browse::Next Browse::key_on_empty_page() {
   const int key = engine_.read_key();
@@ -560,6 +703,9 @@ void Browse::start() {
   bar_field_ = &engine_.emplace<BarField>(
       spec_.bar_row, spec_.bar_col, spec_.rows, spec_.bar_width, spec_.row_colour, spec_.bar_colour,
       bar_, [this](int r) { return r <= static_cast<int>(table_.size()); });
+  if (has_cell())
+    bar_field_->set_cell(spec_.cell.col, static_cast<int>(spec_.cell.picture.size()),
+                         spec_.cell.attr);
   if (has_criterion()) {
     spec_.criterion.ask();
     // Whatever the pop-up left in the field is the criterion, a blank one included.
@@ -630,6 +776,11 @@ void Browse::begin_cycle() {
   engine_.alert(kF10);
   if (spec_.help) engine_.alert(kF1);
   for (const ExtraKey& e : spec_.extra_keys) engine_.alert(e.key);
+  if (has_cell()) {
+    for (int key : {kUp, kDown, kHome, kEnd, kTab, kShiftTab, kLeft, kRight}) engine_.alert(key);
+    if (!cell_text_.empty()) engine_.alert(kEsc);
+    show_cell();
+  }
   if (has_locator() && keeps_text()) {
     engine_.alert(kEsc);
     // A search a typed key stopped runs again once typing pauses.
@@ -674,6 +825,8 @@ Browse::Next Browse::take_key(int field, int key) {
   // a. The empty page.
   if (table_.empty()) return empty_page();
   if (key == kEsc && has_locator() && keeps_text()) return leave_or_clear();
+  if (has_cell())
+    if (const std::optional<Next> next = cell_key(key)) return *next;
   if (search_waits_ && (key == kUp || key == kDown || key == kHome || key == kEnd)) {
     move_bar(key);
     return Next::kCycle;

@@ -12,7 +12,8 @@
 // rebuilds its page around the record when the form answers 0.
 //
 // Optional features, each a parameter: a form, a help window (F1), Ins adding, what an empty
-// page does, a type-ahead locator (with its half-second pause), a record counter, a criterion
+// page does, a type-ahead locator (with its half-second pause), a record counter, an editable
+// number cell on the bar (a new value for the highlighted record, stored by Enter), a criterion
 // that limits the list to the records whose first key field holds one value, extra keys with
 // handlers of their own, a row source other than the file's key: an ordered list of record
 // pointers (the rows are those records in the list's order, each read by its pointer), or rows
@@ -66,6 +67,33 @@ RowField difference_field(int col, platform::Decimal<D, P> Record::*member,
                           platform::Decimal<D, P> Record::*minus, std::string_view picture) {
   return {col, member_offset(member), static_cast<uint16_t>(platform::Decimal<D, P>::kBytes),
           picture, member_offset(minus)};
+}
+
+// An editable cell on the bar: a number typed for the highlighted record and stored into one of
+// its fields, as the forms' number field takes it. Digits, one decimal point and Backspace type
+// it (a character that would take it beyond the field's range, its decimals or the cell's width
+// is not taken: a beep); Enter stores it (the record read afresh by its pointer, the field set
+// and the record changed in the file: one write) and moves the bar down a row; Enter with
+// nothing typed moves on without a write. Every other key drops a number not yet stored, and
+// acts as ever (a move of the bar, the locator's letters); Esc with a number typed only drops
+// it. Backspace with nothing typed goes to the locator.
+struct BarCell {
+  int col = 0;                     // window column on the bar's row; 0: no cell
+  uint16_t offset = 0, width = 0;  // the number field in the record
+  int places = 0;
+  int64_t max = 0;                // the largest number the field holds, scaled
+  std::string_view picture = {};  // the field's picture: its width is the cell's
+  uint8_t attr = 0x1E;            // the cell on the bar
+};
+
+// A bar cell for a record member shown by `picture`.
+template <class Record, int D, int P>
+BarCell bar_cell(int col, platform::Decimal<D, P> Record::*member, std::string_view picture,
+                 uint8_t attr) {
+  return {
+      col, member_offset(member),         static_cast<uint16_t>(platform::Decimal<D, P>::kBytes),
+      P,   platform::Decimal<D, P>::kMax, picture,
+      attr};
 }
 
 // kStays: the window stays open on an empty page and still takes its keys (the locator's
@@ -178,6 +206,7 @@ struct BrowseSpec {
   Locator locator;
   Counter counter;
   Criterion criterion;
+  BarCell cell;  // rows of a key or of a list of pointers only
   std::vector<ExtraKey> extra_keys = {};
   // The rows: null, the records of `file` in the order of `key`; else the records of this list
   // of pointers in its order (the member owns it and may change it in a handler or a search).

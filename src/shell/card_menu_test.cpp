@@ -214,4 +214,17 @@ TEST_F(CardMenu, F7OpensTheChecklistsAndTheMenuComesBackOnItsItem) {
   EXPECT_EQ(s.backend().beeps(), beeps);
 }
 
+// F9 opens REVALUE over the menu on every card in the company catalogue's order; Esc brings the
+// menu back with its highlight where it was.
+TEST_F(CardMenu, F9OpensRevalueAndTheMenuComesBackOnItsItem) {
+  s.run(CARDWORKS);
+  s.keys({kDown, kDown});
+  s.key(kF9);
+  EXPECT_EQ(s.text(5, 6, 13), "REVALUE CARDS") << s.dump();
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(7, 10, 24), "HOBBYDEX CARD FILES MENU") << s.dump();
+  EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
+}
+
 }  // namespace

@@ -125,7 +125,10 @@ void START() {
       kItem,
       kSelected,
       show_date,
-      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}, {platform::kF7, CHECKLISTS}},
+      {{platform::kF3, FIND},
+       {platform::kF4, SUMMARY},
+       {platform::kF7, CHECKLISTS},
+       {platform::kF9, REVALUE}},
   };
   // The card lists open FIND and the summary, screens above them, through the hooks they call
   // on F3 and F4.

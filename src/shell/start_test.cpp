@@ -282,6 +282,11 @@ TEST(Start, MainMenuKeysMoveTheHighlight) {
   s.key(kEsc);
   EXPECT_EQ(highlighted(), 3);
   EXPECT_EQ(s.backend().beeps(), beeps + 3);
+  // F9 opens REVALUE likewise; with no cards it closes at once and the menu goes on.
+  s.keys({kDown, kF9});
+  EXPECT_EQ(highlighted(), 4);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.backend().beeps(), beeps + 3);
   s.key(kEsc);
   EXPECT_TRUE(s.finished());
 }

@@ -128,7 +128,10 @@ void CARDWORKS() {
       kItem,
       kPanel,
       nullptr,
-      {{platform::kF3, FIND}, {platform::kF4, SUMMARY}, {platform::kF7, CHECKLISTS}},
+      {{platform::kF3, FIND},
+       {platform::kF4, SUMMARY},
+       {platform::kF7, CHECKLISTS},
+       {platform::kF9, REVALUE}},
   };
   run_menu(menu);
 }

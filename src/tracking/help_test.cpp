@@ -2,6 +2,7 @@
 // boxes, texts, shadow and show-through, and its answer to each key.
 #include "testing/help_check.h"
 #include "tracking/find_help.h"
+#include "tracking/revalue_help.h"
 #include "tracking/summary_help.h"
 
 namespace {
@@ -49,6 +50,23 @@ const std::vector<HelpWindow> kWindows = {
       {18, 3, "found). In a FIND opened from a summary F4 beeps."}},
      21,
      23},
+    {"REVALUEHELP",
+     REVALUEHELP,
+     4,
+     4,
+     18,
+     75,
+     {{{1, 1, 17, 74}, {7}, {15}}},
+     {{2, 75, 17, 75}, {18, 3, 18, 75}},
+     {},
+     {{1, 3, "Revalue Cards Help"},
+      {2, 3, "Every card in the order of the company catalog (company, year, sport's"},
+      {8, 3, "0-9 .  Backspace: type the new value (at most 99,999.99)"},
+      {9, 3, "ENTER: store it and go to the next card (nothing typed: next card)"},
+      {12, 3, "ESC: drops a value not stored; with none, leaves the list"},
+      {14, 3, "F9 opens REVALUE on the main menu and the card files menu."}},
+     16,
+     21},
 };
 
 HELP_WINDOW_TESTS(TrackingHelp, kWindows);

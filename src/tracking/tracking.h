@@ -15,6 +15,10 @@
 // each with the numbers owned, its size, the per cent owned and the cost to finish; added,
 // changed and deleted through their form, the grade order edited; each one's grid shows its
 // numbers owned, missing and spare, opens their cards and edits the wants.
+//
+// REVALUE (F9 on the main menu and the card files menu): every card in the company catalogue's
+// order with its recorded value; a new value typed on the bar is stored by Enter, which moves
+// on to the next card, so that a price guide is worked through card by card.
 #pragma once
 
 #include <optional>
@@ -37,3 +41,6 @@ void summary_window(std::string_view query);
 // The summary of the cards FIND found (F4 in FIND), with FIND's query. Enter on a group closes
 // it and gives the query FIND is to show next, `(query) term`; Esc gives none.
 std::optional<std::string> summary_of_found(std::string_view query);
+
+// The revalue list over every card; with none it closes at once.
+void REVALUE();

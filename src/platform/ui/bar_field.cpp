@@ -23,6 +23,9 @@ void BarField::paint(Acceptance& engine, int bar) const {
     const int sr = w.screen_row(row() + r - 1);
     screen().paint({sr, w.screen_col(col()), sr, w.screen_col(col() + width_ - 1)},
                    r == bar ? selected_ : normal_);
+    if (r == bar && cell_width_ > 0)
+      screen().paint({sr, w.screen_col(cell_col_), sr, w.screen_col(cell_col_ + cell_width_ - 1)},
+                     cell_colour_);
   }
 }
 

@@ -38,8 +38,15 @@ class BarField : public Field {
 
   int rows() const { return rows_; }
   int width() const { return width_; }
-  // Paints every row in its normal colour and the bar's row reversed.
+  // Paints every row in its normal colour and the bar's row reversed, with its cell.
   void paint(Acceptance& engine, int bar) const;
+  // A cell of the bar in a colour of its own (window column, width): the bar's row shows it
+  // there wherever the bar stands. Width 0: none.
+  void set_cell(int col, int width, uint8_t colour) {
+    cell_col_ = col;
+    cell_width_ = width;
+    cell_colour_ = colour;
+  }
 
   Outcome edit(Acceptance& engine) override;
   Outcome complete(Acceptance&) override { return Outcome::kReturn; }
@@ -50,6 +57,8 @@ class BarField : public Field {
 
   int rows_, width_;
   uint8_t normal_, selected_;
+  int cell_col_ = 0, cell_width_ = 0;
+  uint8_t cell_colour_ = 0;
   int& index_;
   std::function<bool(int)> filled_;
 };
