@@ -6,6 +6,7 @@
 // the title (row 3), the company locator (row 4), two rows of column heads (5-6), 12 rows of
 // cards (7-18), the message row with what to type (19) and the key legend (20).
 #include <string_view>
+#include <utility>
 
 #include "data/files.h"
 #include "data/globals.h"
@@ -84,7 +85,12 @@ std::vector<RowField> columns() {
 }  // namespace
 
 void REVALUE() {
-  static const BrowseSpec spec{
+  Locator company;
+  company.row = kLocatorRow;
+  company.col = kLocatorCol;
+  company.width = kLocatorWidth;
+  company.to_key = company_key;
+  const BrowseSpec spec{
       .window = revalue_window(),
       .file = CARDFILE,
       .key = SCF::COMPANY,
@@ -95,10 +101,7 @@ void REVALUE() {
       .row_fields = columns(),
       .help = REVALUEHELP,
       .empty = EmptyPage::kCloses,
-      .locator = {.row = kLocatorRow,
-                  .col = kLocatorCol,
-                  .width = kLocatorWidth,
-                  .to_key = company_key},
+      .locator = std::move(company),
       .cell = bar_cell(kCellCol, &SCF::Record::VALUE, pictures::kMoney, kCell),
   };
   const int16_t request = REQUEST;
