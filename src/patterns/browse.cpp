@@ -634,8 +634,9 @@ void Browse::store_cell() {
     }
     Entry& e = table_[static_cast<size_t>(bar_ - 1)];
     if (!rows_->read_entry(e)) {
-      // Gone, or unreadable (told): the page is made anew from the file.
-      tell_failed_read();
+      // Gone (another program deleted it: a beep), or unreadable (told): nothing is stored, and
+      // the page is made anew from the file.
+      if (!::tell_failed_read(file_)) beep();
       cell_text_.clear();
       same_page();
       return;
