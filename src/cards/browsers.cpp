@@ -15,6 +15,7 @@
 
 #include "cards/cards.h"
 #include "cards/help.h"
+#include "cards/history_window.h"
 #include "data/files.h"
 #include "data/pictures.h"
 #include "data/query.h"
@@ -210,7 +211,7 @@ Criterion criterion(Lookup lookup, void (*ask)(), void (*show)(Window& window)) 
 
 // F3 and F4: the finder and the summary over the list, with the list's criterion as their query
 // (`prefix` the query's name of the criterion field; empty for the lists of the whole
-// collection).
+// collection); F8: the highlighted card's value history.
 std::vector<ExtraKey> collection_keys(std::string_view prefix = {}) {
   const auto opens = [prefix](void (*window)(std::string_view)) {
     return [prefix, window](BrowseAt& at) {
@@ -225,7 +226,11 @@ std::vector<ExtraKey> collection_keys(std::string_view prefix = {}) {
     };
   };
   return {{kF3, [opens](BrowseAt& at) { return opens(card_list_windows().find)(at); }},
-          {kF4, [opens](BrowseAt& at) { return opens(card_list_windows().summary)(at); }}};
+          {kF4, [opens](BrowseAt& at) { return opens(card_list_windows().summary)(at); }},
+          {kF8, [](BrowseAt& at) {
+             card_history_window(at.highlighted);
+             return AfterKey{AfterKey::Then::kSamePage};
+           }}};
 }
 
 // --- the windows ---

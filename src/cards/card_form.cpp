@@ -8,6 +8,7 @@
 #include "cards/cards.h"
 #include "cards/checklist_notice.h"
 #include "cards/help.h"
+#include "cards/history_window.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/pictures.h"
@@ -196,14 +197,17 @@ void lookup_step(List list, FormRun& run, int field, const SCF::Record& opened) 
   }
 }
 
-// F1 and F5: the half-typed value of the current field is kept, REQUEST is kept, and after
-// printing the buffer holds again what the user typed (the printout reads the stored card).
+// F1, F5 and F8: the half-typed value of the current field is kept, REQUEST is kept, and after
+// printing the buffer holds again what the user typed (the printout reads the stored card). F8
+// shows the stored card's value history; a card being added has none yet.
 void on_key(FormRun& run, int key) {
   const int field = run.engine.current();
   run.engine.update(field);
   const int16_t saved = REQUEST;
   if (key == kF1) {
     CARDHELP();
+  } else if (key == kF8) {
+    card_history_window(saved == request::kAdd ? 0 : CARDFILE.pointer());
   } else {
     const SCF::Record record = SCF::RECORD;
     const String<150> note = NOTES;
@@ -236,7 +240,7 @@ void run_card_form(const WindowSpec& window, List list) {
       .message_col = kMessageCol,
       .message_attr = 0x1E,
       .add_fields = add_fields,
-      .keys = {kF1, kF5},
+      .keys = {kF1, kF5, kF8},
       .on_key = on_key,
       .on_refresh = show_record_number,
       .on_field = [list, &opened](FormRun& run,

@@ -128,6 +128,7 @@ void START() {
       {{platform::kF3, FIND},
        {platform::kF4, SUMMARY},
        {platform::kF7, CHECKLISTS},
+       {platform::kF8, WORTH},
        {platform::kF9, REVALUE}},
   };
   // The card lists open FIND and the summary, screens above them, through the hooks they call

@@ -131,6 +131,7 @@ void CARDWORKS() {
       {{platform::kF3, FIND},
        {platform::kF4, SUMMARY},
        {platform::kF7, CHECKLISTS},
+       {platform::kF8, WORTH},
        {platform::kF9, REVALUE}},
   };
   run_menu(menu);

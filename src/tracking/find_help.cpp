@@ -29,7 +29,7 @@ void FINDHELP() {
               {15, 3, "Characters, Backspace: the query   ESC: clears it, then leaves"},
               {16, 3, "↑ ↓ PgUp PgDn Ctrl-PgUp Ctrl-PgDn Home End: move the highlight bar"},
               {17, 3, "F6: the order (name, value, gain, year, company, location)"},
-              {18, 3, "ENTER, F-10: the card form   DEL: delete the card   F5: print the list"},
+              {18, 3, "ENTER, F-10: the card form  DEL: delete it  F5: print  F8: value history"},
               {19, 3, "F4: summary  Ctrl-ESC: leave at once  F3: FIND on the menus and lists"},
           },
       .prompt_row = 21,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cards/cards.h"
+#include "cards/history_window.h"
 #include "data/choices.h"
 #include "data/files.h"
 #include "data/globals.h"
@@ -275,6 +276,16 @@ AfterKey Finder::open_card(BrowseAt& at) {
   return {AfterKey::Then::kKeepCard, at.highlighted};
 }
 
+// F8: the highlighted card's value history; on an empty result a beep.
+AfterKey card_history(BrowseAt& at) {
+  if (at.highlighted == 0) {
+    beep();
+    return {};
+  }
+  card_history_window(at.highlighted);
+  return {};
+}
+
 AfterKey Finder::delete_card(BrowseAt& at) {
   if (at.highlighted == 0) {
     beep();
@@ -356,6 +367,7 @@ void Finder::run() {
               {kF6, [this](BrowseAt& at) { return change_order(at); }},
               {kF5, [this](BrowseAt& at) { return print(at); }},
               {kF4, [this](BrowseAt&) { return summarise(); }},
+              {kF8, [](BrowseAt& at) { return card_history(at); }},
               {kIns, beeps},
           },
       .list = &cards_,

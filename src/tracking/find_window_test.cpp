@@ -311,7 +311,7 @@ TEST_F(FindWindow, DelDeletesAfterTheFormsPrompt) {
 // opens the summary of no cards).
 TEST_F(FindWindow, KeysThatBeep) {
   s.run(FIND);
-  for (int key : {kF3, kF7, kF8, kF9, kIns}) {
+  for (int key : {kF3, kF7, kF9, kIns}) {
     SCOPED_TRACE(key);
     const int beeps = s.backend().beeps();
     s.key(key);
@@ -320,7 +320,7 @@ TEST_F(FindWindow, KeysThatBeep) {
   }
   query("nothing-of-that-kind");
   ASSERT_EQ(names(), std::vector<std::string>{});
-  for (int key : {kEnter, kF10, kDel, kF5, kF3, kIns, kDown}) {
+  for (int key : {kEnter, kF10, kDel, kF5, kF3, kF8, kIns, kDown}) {
     SCOPED_TRACE(key);
     const int beeps = s.backend().beeps();
     s.key(key);

@@ -19,6 +19,10 @@
 // REVALUE (F9 on the main menu and the card files menu): every card in the company catalogue's
 // order with its recorded value; a new value typed on the bar is stored by Enter, which moves
 // on to the next card, so that a price guide is worked through card by card.
+//
+// COLLECTION WORTH BY MONTH (F8 on the same menus): the collection's cards, cost, value and gain
+// at the end of each month, newest first, with a bar of the value; printed with F5
+// (reports/worth_printout.h).
 #pragma once
 
 #include <optional>
@@ -44,3 +48,6 @@ std::optional<std::string> summary_of_found(std::string_view query);
 
 // The revalue list over every card; with none it closes at once.
 void REVALUE();
+
+// The worth of the collection month by month.
+void WORTH();
