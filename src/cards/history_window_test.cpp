@@ -4,8 +4,6 @@
 // card being changed, being deleted, being added) and F8 on each of the six card lists.
 #include <gtest/gtest.h>
 
-#include <ctime>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,7 +23,13 @@ namespace {
 
 using namespace platform;
 using testing_support::Card;
+using testing_support::change_value;
+using testing_support::on_day;
 using testing_support::Scenario;
+
+int64_t noon(int year, int month, int day) {
+  return testing_support::local_noon(year, month, day);
+}
 
 // The history window is at screen row 5, column 13.
 int hrow(int window_row) {
@@ -39,17 +43,6 @@ constexpr int kListTop = 5, kRows = 10;
 std::string trimmed(std::string t) {
   while (!t.empty() && t.back() == ' ') t.pop_back();
   return t;
-}
-
-// Local noon of a day, in seconds since the epoch.
-int64_t noon(int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t));
 }
 
 // ALPHA's value goes 50.00, 75.00, 60.00; BRAVO (no cost) 0.00, 12.00; CHARLIE has twelve
@@ -104,23 +97,6 @@ class CardHistory : public ::testing::Test {
     CARDFILE.clear();
   }
   void TearDown() override { set_store_clock(std::nullopt); }
-
-  // Runs writes with the store's clock on a day: the card file opened again to take it.
-  static void on_day(int64_t when, const std::function<void()>& writes) {
-    CARDFILE.close();
-    set_store_clock(when);
-    CARDFILE.open();
-    ASSERT_EQ(error_code(), 0) << error_text();
-    writes();
-  }
-  static void change_value(int rn, int64_t value) {
-    ASSERT_TRUE(SCF::RECORDNUMBER.set_scaled(rn));
-    CARDFILE.read_by_key(SCF::RIN);
-    ASSERT_EQ(error_code(), 0) << error_text();
-    ASSERT_TRUE(SCF::VALUE.set_scaled(value));
-    CARDFILE.change();
-    ASSERT_EQ(error_code(), 0) << error_text();
-  }
 
   // A list row from its first text column (the bar begins a column before it).
   std::string list_row(int r) const { return trimmed(s.text(hrow(kListTop + r - 1), hcol(3), 52)); }

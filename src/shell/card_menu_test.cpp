@@ -214,6 +214,19 @@ TEST_F(CardMenu, F7OpensTheChecklistsAndTheMenuComesBackOnItsItem) {
   EXPECT_EQ(s.backend().beeps(), beeps);
 }
 
+// F8 opens the collection's worth by month over the menu; Esc brings the menu back with its
+// highlight where it was.
+TEST_F(CardMenu, F8OpensTheWorthByMonthAndTheMenuComesBackOnItsItem) {
+  s.run(CARDWORKS);
+  s.keys({kDown, kDown});
+  s.key(kF8);
+  EXPECT_EQ(s.text(5, 6, 25), "COLLECTION WORTH BY MONTH") << s.dump();
+  s.key(kEsc);
+  EXPECT_FALSE(s.finished());
+  EXPECT_EQ(s.text(7, 10, 24), "HOBBYDEX CARD FILES MENU") << s.dump();
+  EXPECT_TRUE(highlighted(kItems[2].row, kItems[2].col, kItems[2].length));
+}
+
 // F9 opens REVALUE over the menu on every card in the company catalogue's order; Esc brings the
 // menu back with its highlight where it was.
 TEST_F(CardMenu, F9OpensRevalueAndTheMenuComesBackOnItsItem) {

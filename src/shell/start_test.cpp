@@ -287,6 +287,12 @@ TEST(Start, MainMenuKeysMoveTheHighlight) {
   EXPECT_EQ(highlighted(), 4);
   EXPECT_FALSE(s.finished());
   EXPECT_EQ(s.backend().beeps(), beeps + 3);
+  // F8 opens the worth by month likewise.
+  s.key(kF8);
+  EXPECT_NE(s.dump().find("COLLECTION WORTH BY MONTH"), std::string::npos) << s.dump();
+  s.key(kEsc);
+  EXPECT_EQ(highlighted(), 4);
+  EXPECT_EQ(s.backend().beeps(), beeps + 3);
   s.key(kEsc);
   EXPECT_TRUE(s.finished());
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,15 @@ void fill_card(const Card& card);
 // Adds the card to CARDFILE (which must be open).
 void add_card(const Card& card);
 void add_cards(const std::vector<Card>& cards);
+
+// Dated changes, as the history of the values keeps them.
+// Local noon of a day, in seconds since the epoch.
+int64_t local_noon(int year, int month, int day);
+// Runs `writes` with the store's clock on `when`: CARDFILE (which must be open) is opened again
+// so that its dates take it. The clock stays set; set_store_clock(std::nullopt) gives the
+// system's back.
+void on_day(int64_t when, const std::function<void()>& writes);
+// Changes the value of the card with this record number through the store (one change).
+void change_value(int rn, int64_t value);
 
 }  // namespace testing_support

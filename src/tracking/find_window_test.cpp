@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cards/cards.h"
 #include "data/files.h"
 #include "data/globals.h"
+#include "platform/store/store.h"
 #include "platform/ui/cp437.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
@@ -327,6 +329,24 @@ TEST_F(FindWindow, KeysThatBeep) {
     EXPECT_EQ(s.backend().beeps(), beeps + 1);
     EXPECT_FALSE(s.finished());
   }
+}
+
+// F8 shows the highlighted card's value history over the window, which comes back as it was.
+TEST_F(FindWindow, F8ShowsTheCardsValueHistory) {
+  testing_support::on_day(testing_support::local_noon(2026, 12, 5),
+                          [] { testing_support::change_value(4, 250); });
+  platform::set_store_clock(std::nullopt);
+  s.run(FIND);
+  query("team=mets");
+  s.key(kDown);  // DELTA
+  s.key(kF8);
+  EXPECT_EQ(s.text(5, 15, 15), " VALUE HISTORY ") << s.dump();
+  EXPECT_EQ(trimmed(s.text(6, 15, 52)), "DELTA, DAN  1987 TOPPS #01");
+  EXPECT_EQ(trimmed(s.text(10, 15, 52)), "2026-12-05       2.50       1.50         150.0%")
+      << s.dump();
+  s.key(kEsc);
+  EXPECT_EQ(names(), (std::vector<std::string>{"BRAVO", "DELTA"}));
+  EXPECT_EQ(bar(), 2);
 }
 
 // F1 lists the keys and the query language over the window, which comes back as it was.

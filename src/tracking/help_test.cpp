@@ -4,6 +4,7 @@
 #include "tracking/find_help.h"
 #include "tracking/revalue_help.h"
 #include "tracking/summary_help.h"
+#include "tracking/worth_help.h"
 
 namespace {
 
@@ -67,6 +68,22 @@ const std::vector<HelpWindow> kWindows = {
       {14, 3, "F9 opens REVALUE on the main menu and the card files menu."}},
      16,
      21},
+    {"WORTHHELP",
+     WORTHHELP,
+     6,
+     6,
+     13,
+     71,
+     {{{1, 1, 12, 70}, {6}, {10}}},
+     {{2, 71, 12, 71}, {13, 3, 13, 71}},
+     {},
+     {{1, 3, "Collection Worth Help"},
+      {2, 3, "Each row is a month, the newest first: the number of cards, their"},
+      {7, 3, "↑ ↓ PgUp PgDn Ctrl-PgUp Ctrl-PgDn Home End: move the bar"},
+      {8, 3, "F5: print the months   ESC: leave   Ctrl-ESC: leave at once"},
+      {9, 3, "F8 opens it on the main menu and the card files menu."}},
+     11,
+     19},
 };
 
 HELP_WINDOW_TESTS(TrackingHelp, kWindows);
