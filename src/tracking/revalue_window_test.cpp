@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "data/files.h"
 #include "data/globals.h"
+#include "data/value_history.h"
 #include "platform/ui/cp437.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/screen.h"
@@ -310,6 +312,36 @@ TEST_F(Revalue, AStoredValueShowsInItsRow) {
   EXPECT_EQ(s.backend().cursor().col, scol(kCellCol));
   s.type("7");
   EXPECT_EQ(s.backend().cursor().col, scol(kCellCol) + 1);
+}
+
+// Each value stored is one change of its card, kept in the card's history with the value before
+// it; a value stored again the same is no change.
+TEST_F(Revalue, EachStoredValueIsAChangeInTheCardsHistory) {
+  s.run(REVALUE);
+  s.type("12.5");
+  s.key(kEnter);
+  s.type("150");  // BRAVO's value as it is
+  s.key(kEnter);
+  s.type("0.99");
+  s.key(kEnter);
+  s.key(kCtrlEsc);
+  ASSERT_TRUE(s.finished());
+  // The history as the next start reads it.
+  CARDFILE.close();
+  CARDFILE.open();
+  auto history = [](int rn) {
+    EXPECT_TRUE(SCF::RECORDNUMBER.set_scaled(rn));
+    CARDFILE.read_by_key(SCF::RIN);
+    EXPECT_EQ(error_code(), 0) << error_text();
+    std::vector<std::pair<std::optional<int64_t>, std::optional<int64_t>>> out;
+    for (const value_history::Change& c : value_history::read_card_history(CARDFILE.pointer()))
+      out.push_back({c.old_value, c.new_value});
+    return out;
+  };
+  using Row = std::pair<std::optional<int64_t>, std::optional<int64_t>>;
+  EXPECT_EQ(history(3), (std::vector<Row>{{std::nullopt, 1234567}, {1234567, 1250}}));
+  EXPECT_EQ(history(2), (std::vector<Row>{{std::nullopt, 15000}}));
+  EXPECT_EQ(history(1), (std::vector<Row>{{std::nullopt, 5000}, {5000, 99}}));
 }
 
 // Letters go to the company locator, which moves the bar once typing pauses; digits then type
