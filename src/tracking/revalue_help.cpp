@@ -24,7 +24,7 @@ void REVALUEHELP() {
               {10, 3, "Letters: find a company (the bar goes there once you pause typing)"},
               {11, 3, "↑ ↓ PgUp PgDn Home End: move the bar; a value not stored is dropped"},
               {12, 3, "ESC: drops a value not stored; with none, leaves the list"},
-              {13, 3, "Ctrl-ESC: leave at once"},
+              {13, 3, "F8: the card's value history   Ctrl-ESC: leave at once"},
               {14, 3, "F9 opens REVALUE on the main menu and the card files menu."},
           },
       .prompt_row = 16,

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <utility>
 
+#include "cards/history_window.h"
 #include "data/files.h"
 #include "data/globals.h"
 #include "data/pictures.h"
 #include "patterns/browse.h"
+#include "platform/ui/keys.h"
 #include "tracking/revalue_help.h"
 #include "tracking/tracking.h"
 #include "tracking/window_frame.h"
@@ -103,6 +105,11 @@ void REVALUE() {
       .empty = EmptyPage::kCloses,
       .locator = std::move(company),
       .cell = bar_cell(kCellCol, &SCF::Record::VALUE, pictures::kMoney, kCell),
+      .extra_keys = {{kF8,
+                      [](BrowseAt& at) {
+                        card_history_window(at.highlighted);
+                        return AfterKey{AfterKey::Then::kSamePage};
+                      }}},
   };
   const int16_t request = REQUEST;
   REQUEST = 0;

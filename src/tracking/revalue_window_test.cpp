@@ -344,6 +344,24 @@ TEST_F(Revalue, EachStoredValueIsAChangeInTheCardsHistory) {
   EXPECT_EQ(history(1), (std::vector<Row>{{std::nullopt, 5000}, {5000, 99}}));
 }
 
+// F8 shows the highlighted card's value history; the value typed stays typed.
+TEST_F(Revalue, F8ShowsTheCardsHistory) {
+  s.run(REVALUE);
+  s.key(kDown);  // FLEER
+  s.type("9");
+  s.key(kF8);
+  EXPECT_EQ(s.text(5, 15, 15), " VALUE HISTORY ") << s.dump();
+  EXPECT_EQ(trimmed(s.text(6, 15, 52)), "BRAVO, BEN  1990 FLEER #7");
+  s.key(kEsc);
+  EXPECT_EQ(bar(), 2) << s.dump();
+  EXPECT_EQ(trimmed(cell(2)), "9");
+  s.key(kEnter);
+  s.key(kCtrlEsc);
+  std::map<int, int64_t> expected = made_values();
+  expected[2] = 900;
+  EXPECT_EQ(stored_values(), expected);
+}
+
 // Letters go to the company locator, which moves the bar once typing pauses; digits then type
 // the value of the card it found. Keys typed without a pause are never dropped: the search for
 // the letters runs before the digits that follow them, which go to the card it finds.
