@@ -245,11 +245,29 @@ void fresh_values() {
 // Every card's value from a CSV file, in one transaction with a history row each; the
 // revalue takes the collection's lock, so the benchmark's own files are closed meanwhile. The
 // baseline: the same 99,999 UPDATEs in one transaction of the bare database.
+//
+// Both end with the values they had before, so that the figures after this one (FIND in value
+// and gain order, against the bare database) ask both the same question: the collection by a
+// last revalue (untimed) of the bare database's values, which are the collection's.
 void BM_Revalue(benchmark::State& state) {
+  Db db(collection().bare_path.string());
+  db.exec("CREATE TEMP TABLE kept(rid INTEGER PRIMARY KEY, RECORDNUMBER, VALUE)");
+  db.exec("INSERT INTO kept SELECT rid, RECORDNUMBER, VALUE FROM records");
   close_files();
   timed(state, "14c", {"revalue", values_path()}, fresh_values);
+  std::string csv = "RECORDNUMBER,VALUE\n";
+  Stmt kept = db.prepare("SELECT RECORDNUMBER, printf('%.2f', VALUE) FROM kept ORDER BY rid");
+  while (kept.step())
+    csv += std::to_string(sqlite3_column_int64(kept.get(), 0)) + "," +
+           reinterpret_cast<const char*>(sqlite3_column_text(kept.get(), 1)) + "\n";
+  kept = Stmt();
+  if (std::FILE* f = std::fopen(values_path().c_str(), "wb")) {
+    std::fwrite(csv.data(), 1, csv.size(), f);
+    std::fclose(f);
+  }
+  if (hobbydex({"revalue", values_path()}).status != 0)
+    failed("14c", "the revalue back to the values before");
   open_files();
-  Db db(collection().bare_path.string());
   Stmt update = db.prepare("UPDATE records SET VALUE = ?1 WHERE rid = ?2");
   for (int rep = 0; rep < kReps; ++rep) {
     const auto start = std::chrono::steady_clock::now();
@@ -264,6 +282,7 @@ void BM_Revalue(benchmark::State& state) {
     figure("14c").bare.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  db.exec("UPDATE records SET VALUE = (SELECT VALUE FROM kept WHERE kept.rid = records.rid)");
 }
 
 }  // namespace
