@@ -1351,7 +1351,9 @@ TEST_F(SmallFile, APassOverAStretchOfAKeyReadsTheRecordsWhoseKeyBeginsWithTheBuf
                         size_t stop_after = 100) {
     rec = SmallRecord{};
     rec.name = name;
-    if (price) EXPECT_TRUE(rec.price.set_scaled(*price));
+    if (price) {
+      EXPECT_TRUE(rec.price.set_scaled(*price));
+    }
     std::vector<std::string> seen;
     file.scan_prefix(kByName, fields, [&] {
       seen.push_back(std::to_string(file.pointer()) + " " + std::to_string(rec.qty.value()) + " " +
