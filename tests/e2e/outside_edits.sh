@@ -27,8 +27,14 @@ check_first_card() {
   echo "$row" | grep -qF "│    $1 " || fail "the first row is not $1: $row"
   tm send-keys Enter
   wait_for "SPORTS CARD ENTRY FORM"
-  pane | grep -qF "Last Name:    $1 " || fail "Enter did not open the card of $1"
-  pane | grep -qE "\(RIN +$2 \)" || fail "Enter did not open card $2"
+  # The form's fields may reach the pane after its title: each is waited for.
+  wait_for "Last Name:    $1 "
+  i=0
+  while ! pane | grep -qE "\(RIN +$2 \)"; do
+    i=$((i + 1))
+    [ "$i" -gt 50 ] && fail "Enter did not open card $2"
+    sleep 0.1
+  done
   pane | grep -qF "KEY FILE MUST BE REBUILT" && fail "the card form met a stale key"
   tm send-keys C-q
   wait_for "VIEW CARDS BY PLAYER NAME"
