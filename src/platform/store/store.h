@@ -67,9 +67,12 @@
 // links SQLite):
 //   store/store.h       this interface
 //   store/store.cpp     the public operations: each sets the error state; no exception leaves
-//   store/impl.h        IndexedFile::Impl (private): its state by what guards it (the layout,
-//                       the connection, the counts, the cursor, the writer) and which thread
-//                       may touch it, and its members grouped by the file that defines them
+//   store/impl.h        IndexedFile::Impl (private): which thread may touch its state, and its
+//                       members grouped by the file that defines them
+//   store/layout.h, connection.h, counts.h, cursor.h, writer.h  (private) its state by what
+//                       guards it: the layout, the connection, the counts, the cursor, the writer
+//   store/choices.h, errors.h, sql.h, history.h  (private) what the store's files share: the
+//                       calls' enums, the error numbers, the SQLite plumbing, the history's SQL
 //   store/errors.cpp    the error state and its one table of numbers and texts; failed SQLite and
 //                       system calls as error numbers
 //   store/codec.h, .cpp value and key encoding: fields to typed columns and back, fields to key
