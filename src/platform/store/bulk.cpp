@@ -20,6 +20,9 @@
 // crash between the commits leaves key files whose counts and stamps are not the agreed ones,
 // which the next open rebuilds.
 //
+// This file holds the beginning, the first file's records and their inserter; bulk_fills.cpp the
+// fills of the key files, bulk_parts.cpp the other files' records and the commit.
+//
 // A data file that another program changed since its keys were last in step (its stamp is not
 // the agreed one) cannot trust its key files to know its records: the no-duplicates keys of the
 // new records are then checked against the records themselves, and the stamps are left
@@ -67,34 +70,11 @@ int configure_on(sqlite3* db, const std::string& schema) {
   return rc;
 }
 
-}  // namespace store
-
-namespace {
-
-constexpr int kFillCacheKiB = 256;  // of a key file while it is filled (in order)
-constexpr size_t kFillThreads = 8;  // key files filled at once, at most
-constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
-std::atomic<size_t> fill_threads_set{0};
-
-size_t fill_threads() {
-  const size_t set = fill_threads_set.load();
-  return set ? set : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kFillThreads);
-}
-
 // The triggers that fire on every insert: the one that counts the row and the one that renews
 // the file's change stamp (both named "..._added").
 bool is_counting_trigger(const SchemaObject& o) {
   return o.type == "trigger" && o.name.size() > 6 &&
          o.name.compare(o.name.size() - 6, 6, "_added") == 0;
-}
-
-// The largest rid the data file in `schema` has or had (SQLite gives a single add the next).
-int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest) {
-  return query_int_on(on,
-                      "SELECT max(coalesce((SELECT max(rid) FROM " + schema +
-                          ".records), 0), coalesce((SELECT seq FROM " + schema +
-                          ".sqlite_sequence WHERE name = 'records'), 0))",
-                      highest);
 }
 
 // The lowest free rid above 0 of the data file in `schema`: kOk, 82 when there is none.
@@ -112,29 +92,6 @@ Error free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid) {
   return found && *rid > 0 ? kOk : kNoPointerLeft;
 }
 
-}  // namespace
-
-// The entries of key k of every record of file `f`'s data file in `schema` added to `to` (a
-// pass over the columns of the key).
-Error IndexedFile::Impl::BulkWrite::row_entries(Impl& f, sqlite3* on, const std::string& schema,
-                                                size_t k, EntrySorter& to) {
-  const std::vector<size_t> fields = f.key_fields({k});
-  const std::string sql =
-      "SELECT r.rid" + f.columns_of(fields) + " FROM " + schema + ".records AS r";
-  std::vector<uint8_t> rec(f.spec.record_size, ' '), key;
-  int failed = 0;  // the sorter's errno
-  const int rc = each_row_on(on, sql, [&](sqlite3_stmt* s) {
-    for (size_t j = 0; j < fields.size(); ++j)
-      f.load_field(s, static_cast<int>(j + 1), fields[j], rec.data());
-    failed = f.add_entry(to, k, rec.data(), sqlite3_column_int64(s, 0), key);
-    return failed == 0;
-  });
-  if (failed != 0) return sorter_error(to, failed);
-  return rc == SQLITE_OK ? kOk : write_error(rc);
-}
-
-namespace {
-
 // `"A", "B", ` for the fields of `spec`: the columns of a row inserted.
 std::string insert_columns(const FileSpec& spec) {
   std::string columns;
@@ -142,29 +99,28 @@ std::string insert_columns(const FileSpec& spec) {
   return columns;
 }
 
+}  // namespace store
+
+namespace {
+
+constexpr size_t kFillThreads = 8;  // key files filled at once, at most
+std::atomic<size_t> fill_threads_set{0};
+
+size_t fill_threads() {
+  const size_t set = fill_threads_set.load();
+  return set ? set : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kFillThreads);
+}
+
+// The largest rid the data file in `schema` has or had (SQLite gives a single add the next).
+int highest_rid_on(sqlite3* on, const std::string& schema, int64_t* highest) {
+  return query_int_on(on,
+                      "SELECT max(coalesce((SELECT max(rid) FROM " + schema +
+                          ".records), 0), coalesce((SELECT seq FROM " + schema +
+                          ".sqlite_sequence WHERE name = 'records'), 0))",
+                      highest);
+}
+
 }  // namespace
-
-// ---- KeyFill ----------------------------------------------------------------------------------
-
-void IndexedFile::Impl::KeyFill::end_write_behind() {
-  if (write_behind >= 0) ::close(write_behind);
-  write_behind = -1;
-}
-
-Error IndexedFile::Impl::KeyFill::commit() {
-  const int rc = exec_on(db, "COMMIT");
-  committed = rc == SQLITE_OK;
-  if (sqlite3_get_autocommit(db)) end_write_behind();
-  return committed ? kOk : write_error(rc);
-}
-
-IndexedFile::Impl::KeyFill::~KeyFill() {
-  if (db) {
-    if (!sqlite3_get_autocommit(db)) exec_on(db, "ROLLBACK");
-    sqlite3_close_v2(db);
-  }
-  end_write_behind();
-}
 
 // ---- the calling thread: the beginning ---------------------------------------------------------
 
@@ -462,266 +418,6 @@ int IndexedFile::Impl::BulkWrite::write_history(BulkTarget& t) {
     if (rc == SQLITE_OK)
       rc = first_history_rows(on, t.schema, columns, "r.rid = " + std::to_string(rid), after);
   return rc;
-}
-
-// ---- the fills ----------------------------------------------------------------------------------
-
-// Every key file of the first file filled, up to its commit. The fills run to their commit and no
-// further; nothing waits for another fill, so that any number of threads does them all.
-void IndexedFile::Impl::BulkWrite::fill_all() {
-  BulkTarget& own = targets_[0];
-  in_parallel(file_.spec.keys.size(), threads_, [&](size_t k) {
-    try {
-      own.fills[k].error = fill(k);
-    } catch (...) {
-      own.fills[k].error = kWriteError;
-    }
-    own.entries[k].reset();
-  });
-}
-
-// Key file k of the first file: its entries made from the queue (unless they were made as the
-// records were inserted), then the file filled.
-Error IndexedFile::Impl::BulkWrite::fill(size_t k) {
-  BulkTarget& own = targets_[0];
-  if (queued_) {
-    RecordQueue::Reader reader;
-    std::vector<uint8_t> rec(file_.spec.record_size), note(file_.spec.memo_size), key;
-    int64_t rid = base_rid_;
-    while (take_record(reader, rec.data(), note.data()))
-      if (const auto e = file_.add_entry(*own.entries[k], k, rec.data(), ++rid, key); e != 0)
-        return sorter_error(*own.entries[k], e);
-    if (const auto e = queue_error(); e != kOk) return e;
-  }
-  return fill_target_key(own, k);
-}
-
-// Key file k of a target filled from its entries (made already).
-Error IndexedFile::Impl::BulkWrite::fill_target_key(BulkTarget& t, size_t k) {
-  EntrySorter& made = *t.entries[k];
-  if (t.rows[k]) {
-    // The key file may not know every record: the new entries are checked against the
-    // records' own.
-    EntrySorter& all = *t.rows[k];
-    const int e =
-        made.each([&](const uint8_t* key, int64_t rid) { return all.add(key, rid) == 0; });
-    if (e != 0) return sorter_error(all, e);
-    if (const auto d = t.file->find_duplicate(all); d != kOk) return d;
-    t.rows[k].reset();
-  }
-  const auto count = static_cast<int64_t>(made.size());
-  return count == 0 ? kOk
-                    : fill_key_file(*t.file, k, made, count, t.fills[k],
-                                    t.outside ? HeldEntries::Unchecked : HeldEntries::Checked);
-}
-
-// Key file k of file `f` gets the `added` new entries of `entries`. With HeldEntries::Checked, a
-// new entry of a no-duplicates key is refused when the file holds one with its bytes.
-Error IndexedFile::Impl::BulkWrite::fill_key_file(Impl& f, size_t k, EntrySorter& entries,
-                                                  int64_t added, KeyFill& fill,
-                                                  HeldEntries checked) {
-  fill.write_behind = ::open(f.key_path(k).c_str(), O_RDONLY | O_CLOEXEC);
-  int rc = store::connect(f.key_path(k), "rw", &fill.db);
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "PRAGMA cache_size=-" + std::to_string(kFillCacheKiB));
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "BEGIN IMMEDIATE");
-  for (const SchemaObject& o : f.key_objects)
-    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, "DROP TRIGGER " + o.name);
-  // A key file that held no entries before can only clash within the new ones.
-  int64_t held = 1;
-  bool found = true;  // a file without its one row of tally or stamp is damaged
-  if (rc == SQLITE_OK && !f.spec.keys[k].duplicates)
-    rc = query_int_on(fill.db, "SELECT entries FROM tally", &held, &found);
-  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
-  if (rc != SQLITE_OK) return write_error(rc);
-  if (const auto e = f.insert_entries({fill.db, "main", fill.write_behind}, k, entries,
-                                      held != 0 ? checked : HeldEntries::Unchecked);
-      e != kOk)
-    return e;
-  rc = exec_on(fill.db, "UPDATE tally SET entries = entries + " + std::to_string(added));
-  for (const SchemaObject& o : f.key_objects)
-    if (rc == SQLITE_OK && is_counting_trigger(o)) rc = exec_on(fill.db, o.create_in("main"));
-  // The stamp triggers were set aside with the counting ones: the file gets a new stamp once,
-  // as the first of its single adds would have given it.
-  if (rc == SQLITE_OK) rc = exec_on(fill.db, "UPDATE stamp SET changed = random()");
-  if (rc == SQLITE_OK) rc = query_int_on(fill.db, "SELECT changed FROM stamp", &fill.stamp, &found);
-  if (rc == SQLITE_OK && !found) rc = SQLITE_CORRUPT;
-  // Written out now, so that a file waiting for the commit keeps no cache.
-  if (rc == SQLITE_OK) rc = sqlite3_db_cacheflush(fill.db);
-  sqlite3_db_release_memory(fill.db);
-  return rc == SQLITE_OK ? kOk : write_error(rc);
-}
-
-// ---- the calling thread: the other files, the commit ------------------------------------------
-
-// After the first file's records: the other files', every key file filled, and the commit.
-Error IndexedFile::Impl::BulkWrite::finish() {
-  if (data_error_ != kOk) return data_error_;
-  if (const auto e = take_parts(); e != kOk) return e;
-  fill_parts();
-  if (filler_.joinable())
-    filler_.join();
-  else
-    fill_all();
-  read_all_ = true;
-  int64_t added = 0;
-  for (const BulkTarget& t : targets_) added += t.added;
-  if (added == 0) return kOk;  // nothing to commit
-  if (const auto e = fills_error(); e != kOk) return e;
-  if (log_) {
-    if (const auto e = log_others(); e != kOk) return e;
-  }
-  return commit();
-}
-
-// The other files' records, now that the first file's have all come: each file is taken up with
-// its first record.
-Error IndexedFile::Impl::BulkWrite::take_parts() {
-  for (size_t i = 1; i < targets_.size(); ++i)
-    if (const auto e = take_part(targets_[i]); e != kOk) return e;
-  return kOk;
-}
-
-Error IndexedFile::Impl::BulkWrite::take_part(BulkTarget& t) {
-  Impl& f = *t.file;
-  f.end_read();
-  f.finalize_statements();
-  std::optional<RowBatch> rows, notes;
-  while ((*t.next)()) {
-    if (!rows) {
-      if (const auto e = begin_target(t); e != kOk) return e;
-      rows.emplace(conn_.db, t.schema + ".records(" + insert_columns(f.spec) + "rid)",
-                   static_cast<int>(f.spec.fields.size()), f.spec.record_size,
-                   [&f](sqlite3_stmt* s, int first, const uint8_t* rec) {
-                     return f.bind_fields(s, rec, first, Binding::Lasting);
-                   });
-      if (f.has_memo)
-        notes.emplace(conn_.db, t.note_schema + ".notes(note, rid)", 1, f.spec.memo_size,
-                      [&f](sqlite3_stmt* s, int first, const uint8_t* note) {
-                        return bind_text(s, first, note, f.spec.memo_size, Binding::Lasting);
-                      });
-    }
-    if (const auto e = add_part_record(t, *rows, notes ? &*notes : nullptr); e != kOk) return e;
-  }
-  if (!rows) return kOk;
-  int rc = rows->run();
-  if (rc == SQLITE_OK && notes) rc = notes->run();
-  return rc == SQLITE_OK ? finish_target(t) : write_error(rc);
-}
-
-Error IndexedFile::Impl::BulkWrite::add_part_record(BulkTarget& t, RowBatch& rows,
-                                                    RowBatch* notes) {
-  Impl& f = *t.file;
-  int64_t rid = 0;
-  int rc = SQLITE_OK;
-  if (t.highest < kHighestRid) {
-    rid = ++t.highest;
-  } else {
-    if ((rc = rows.run()) != SQLITE_OK || (notes && (rc = notes->run()) != SQLITE_OK))
-      return write_error(rc);
-    if (const auto e = free_rid_on(conn_.db, t.schema, &rid); e != kOk) return e;
-    t.free_rids.push_back(rid);
-  }
-  if ((rc = rows.add(rid, f.record)) != SQLITE_OK) return write_error(rc);
-  if (notes && !f.note_blank(f.memo) && (rc = notes->add(rid, f.memo)) != SQLITE_OK)
-    return write_error(rc);
-  if (log_) t.logged.push_back({rid, f.name_of(f.record), f.digest_of(f.record, f.memo)});
-  std::vector<uint8_t> key;
-  for (size_t k = 0; k < f.spec.keys.size(); ++k)
-    if (const auto e = f.add_entry(*t.entries[k], k, f.record, rid, key); e != 0)
-      return sorter_error(*t.entries[k], e);
-  ++t.added;
-  return kOk;
-}
-
-// Every key file of the other files filled, up to its commit.
-void IndexedFile::Impl::BulkWrite::fill_parts() {
-  std::vector<std::pair<BulkTarget*, size_t>> keys_of_parts;
-  for (size_t i = 1; i < targets_.size(); ++i)
-    for (size_t k = 0; targets_[i].added > 0 && k < targets_[i].fills.size(); ++k)
-      keys_of_parts.emplace_back(&targets_[i], k);
-  in_parallel(keys_of_parts.size(), threads_, [&](size_t task) {
-    auto [t, k] = keys_of_parts[task];
-    try {
-      t->fills[k].error = fill_target_key(*t, k);
-    } catch (...) {
-      t->fills[k].error = kWriteError;
-    }
-    t->entries[k].reset();
-  });
-}
-
-Error IndexedFile::Impl::BulkWrite::fills_error() const {
-  for (const BulkTarget& t : targets_)
-    for (const KeyFill& f : t.fills)
-      if (f.error != kOk) return f.error;
-  return kOk;
-}
-
-// Every key file is ready: they commit, then the data files, recording the key files' new
-// stamps as agreed.
-Error IndexedFile::Impl::BulkWrite::commit() {
-  auto e = commit_key_files();
-  if (e == kOk) e = record_agreed_stamps();
-  if (e == kOk) step("key files committed");
-  if (e == kOk) {
-    if (const int rc = exec_on(conn_.db, "COMMIT"); rc != SQLITE_OK) e = write_error(rc);
-  }
-  if (e != kOk) {
-    undo_after(e);
-    return e;
-  }
-  after_commit();
-  return kOk;
-}
-
-Error IndexedFile::Impl::BulkWrite::commit_key_files() {
-  std::vector<KeyFill*> ready;
-  for (BulkTarget& t : targets_)
-    for (KeyFill& f : t.fills)
-      if (f.db) ready.push_back(&f);
-  in_parallel(ready.size(), threads_, [&](size_t i) {
-    try {
-      ready[i]->error = ready[i]->commit();
-    } catch (...) {
-      ready[i]->error = kWriteError;
-    }
-  });
-  for (const KeyFill* f : ready)
-    if (f->error != kOk) return f->error;
-  return kOk;
-}
-
-Error IndexedFile::Impl::BulkWrite::record_agreed_stamps() {
-  for (const BulkTarget& t : targets_) {
-    for (size_t k = 0; k < t.fills.size(); ++k) {
-      if (!t.fills[k].committed) continue;
-      const int rc = exec_on(conn_.db, "INSERT OR REPLACE INTO " + t.schema +
-                                           ".agreed(file, stamp) VALUES (" + std::to_string(k + 1) +
-                                           ", " + std::to_string(t.fills[k].stamp) + ")");
-      if (rc != SQLITE_OK) return write_error(rc);
-    }
-  }
-  return kOk;
-}
-
-// Key files hold the new entries while the records are not there: each file whose key files
-// committed is closed now, and opened next with those keys rebuilt.
-void IndexedFile::Impl::BulkWrite::undo_after(int /*error*/) {
-  exec_on(conn_.db, "ROLLBACK");
-  for (BulkTarget& t : targets_) {
-    const bool ahead =
-        std::any_of(t.fills.begin(), t.fills.end(), [](const KeyFill& f) { return f.committed; });
-    t.fills.clear();
-    if (ahead) t.file->shutdown();
-  }
-}
-
-void IndexedFile::Impl::BulkWrite::after_commit() {
-  for (BulkTarget& t : targets_) {
-    t.file->data_tally += t.added;
-    t.file->current = 0;
-    t.file->to_start();
-  }
 }
 
 void set_store_fill_threads(size_t threads) {

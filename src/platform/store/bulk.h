@@ -1,6 +1,6 @@
 // The bulk add: many records of one file (and those of a few other files) added in one
-// transaction, the key files filled on threads of their own (bulk.cpp). Only the store's own
-// files include it.
+// transaction, the key files filled on threads of their own (bulk.cpp, bulk_fills.cpp,
+// bulk_parts.cpp). Only the store's own files include it.
 //
 // Threads, and what each may touch:
 //   the calling thread  everything, but what a running thread owns (below) only once it is
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,15 @@ namespace store {
 // settings every writer keeps (rollback journal, synced, a cache of its own); SQLite's result.
 int attach_on(sqlite3* db, const std::string& file, const std::string& schema);
 int configure_on(sqlite3* db, const std::string& schema);
+// The triggers that fire on every insert: the one that counts the row and the one that renews
+// the file's change stamp (both named "..._added").
+bool is_counting_trigger(const SchemaObject& o);
+// The lowest free rid above 0 of the data file in `schema`: kOk, 82 when there is none.
+Error free_rid_on(sqlite3* on, const std::string& schema, int64_t* rid);
+// `"A", "B", ` for the fields of `spec`: the columns of a row inserted.
+std::string insert_columns(const FileSpec& spec);
+// The highest rid there can be.
+constexpr int64_t kHighestRid = std::numeric_limits<int64_t>::max();
 }  // namespace store
 
 // A key file being filled on a connection of its own (its fill's until the fills are joined,

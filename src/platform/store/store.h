@@ -89,6 +89,8 @@
 //   store/check.cpp     the check of every file, and its repair
 //   store/bulk.h, .cpp  many records added in one transaction, also those of several files:
 //                       the bulk add's class, its threads and what each touches
+//   store/bulk_fills.cpp the bulk add's fills of the key files
+//   store/bulk_parts.cpp the bulk add's other files and its commit
 //   store/batches.cpp   the batches a bulk add records, read and removed again across the files
 //   store/backup.cpp    a copy of the data and note files with SQLite's online backup
 //   store/find.cpp      a tree of conditions as one query with bound values: find()
