@@ -9,6 +9,7 @@
 #include "data/failed_read.h"
 #include "data/globals.h"
 #include "data/pictures.h"
+#include "patterns/browse_machine.h"
 #include "patterns/browse_rows.h"
 #include "patterns/notice.h"
 #include "platform/ui/accept.h"
@@ -19,153 +20,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/stop_box.h"
 
-using namespace platform;
-using browse_rows::Entry;
-
-namespace {
-
-constexpr int kLocatorPause = 50;  // hundredths of a second of quiet before a search
-
-class Browse {
- public:
-  explicit Browse(const BrowseSpec& spec)
-      : spec_(spec),
-        file_(spec.file),
-        buffer_(static_cast<uint8_t*>(file_.record_buffer())),
-        window_(spec.window),
-        engine_(window_) {
-    if (spec.list != nullptr || spec.computed.count) {
-      auto list = std::make_unique<browse_rows::ListRows>(spec);
-      list_ = list.get();
-      rows_ = std::move(list);
-    } else {
-      rows_ = std::make_unique<browse_rows::KeyRows>(spec);
-    }
-  }
-
-  void run();
-
- private:
-  // What a step leaves the machine to do next.
-  enum class Next { kCycle, kLeave };
-
-  // --- the course of a browse ---
-  void start();
-  void count_records();
-  void begin_cycle();
-  Next take_key(int field, int key);
-  void enter_list(int key);
-  Next empty_page();
-  Next bar_key(int key);
-  void insert_key();
-  Next enter_key(int key);
-  void delete_key();
-  void down_key();
-  void up_key();
-
-  // --- the named steps ---
-  bool fill_next();
-  bool fill_previous();
-  void show_page();
-  void first_page();
-  void last_page();
-  void next_page();
-  void previous_page();
-  void step_past_last();
-  void step_before_first();
-  void find_record();
-  void same_page();
-  bool read_highlighted();
-
-  // --- helpers ---
-  void read_next() {
-    rows_->read_next();
-    tell_failed_read();
-  }
-  void read_previous() {
-    rows_->read_previous();
-    tell_failed_read();
-  }
-  // The rows of a list of pointers, or computed (a list_ of rows); else the records of the key.
-  bool computed() const { return list_ != nullptr && list_->computed(); }
-  bool listed() const { return list_ != nullptr; }
-  bool at_end() { return rows_->at_end(); }
-  bool at_start() { return rows_->at_start(); }
-  void at_entry(const Entry& e) { rows_->at_entry(e); }
-  void step_back() { rows_->step_back(); }
-  // A read that failed for another reason than the end of the order (a damaged file, whose
-  // keys the next start rebuilds) is told with the stop box; the list ends where it failed.
-  void tell_failed_read() const { ::tell_failed_read(file_); }
-  Entry make_entry() const { return rows_->make_entry(); }
-  void clear_buffer(Clear how) { rows_->clear_buffer(how); }
-  // After a read: false (and the criterion put back) when the record is outside the criterion.
-  bool within_criterion();
-  void set_criterion() {
-    if (has_criterion())
-      std::memcpy(buffer_ + spec_.criterion.offset, criterion_.data(), criterion_.size());
-  }
-  bool has_criterion() const { return spec_.criterion.ask != nullptr; }
-  bool has_locator() const { return spec_.locator.row > 0; }
-  bool has_counter() const { return spec_.counter.row > 0; }
-  void position_at_buffer(RecordPointer p) { rows_->position_at(p); }
-  void write_row(int row, const Entry& e);
-  void blank_row(int row);
-  Rect scroll_area() const {
-    return window_.screen_rect({spec_.bar_row, spec_.bar_col, spec_.bar_row + spec_.rows - 1,
-                                spec_.bar_col + spec_.bar_width - 1});
-  }
-  void call_form(int16_t request);
-  void add_record();
-  void show_locator();
-  void show_counter();
-  // The locator steps; false when the typed key's search is to be skipped (another typed key
-  // waits).
-  bool locator_steps(int key);
-  bool keeps_text() const { return spec_.locator.text == LocatorText::kKept; }
-  // The locator's search: the key at the typed text, or the member's own search.
-  void search();
-  // The locator emptied by a key that is not its own (the key then acts at once).
-  void empty_locator();
-  // Whether the locator takes a key (a typed character or Backspace the bar's cell does not).
-  bool locator_takes(int key) const;
-  // The bar's cell: its keys (nothing: the key is not the cell's and acts as ever, the number
-  // typed dropped), a key typed into it, Enter, and the cell drawn on the bar's row.
-  bool has_cell() const { return spec_.cell.col > 0; }
-  bool cell_takes(int key) const;
-  std::optional<Next> cell_key(int key);
-  void type_into_cell(int key);
-  void store_cell();
-  void show_cell();
-  // Extra keys: the handler of `key`, or null.
-  const ExtraKey* extra_key(int key) const;
-  Next run_extra(const ExtraKey& extra, int field);
-  void keep_card(RecordPointer card, int row);
-  Next key_on_empty_page();
-  Next leave_or_clear();
-  void new_query(std::string_view query);
-  void move_bar(int key);
-
-  const BrowseSpec& spec_;
-  IndexedFile& file_;
-  uint8_t* buffer_;
-  Window window_;
-  Acceptance engine_;
-  BarField* bar_field_ = nullptr;
-  std::unique_ptr<browse_rows::Rows> rows_;
-  browse_rows::ListRows* list_ = nullptr;  // the rows, when they are a list
-
-  std::vector<Entry> table_;
-  int bar_ = 1;
-  RecordPointer new_pointer_ = 0;
-  int16_t noted_request_ = 0;
-  bool records_ = true;
-  std::vector<uint8_t> criterion_;
-  std::string locator_text_;
-  int locator_length_ = 0;
-  long counter_ = 0;
-  bool search_waits_ = false;  // a search a typed key stopped: asked again once typing pauses
-  std::string cell_text_;      // the bar's cell: the number typed, not yet stored
-};
+namespace browse_machine {
 
 bool Browse::within_criterion() {
   if (!has_criterion()) return true;
@@ -557,124 +412,6 @@ void Browse::new_query(std::string_view query) {
   if (search_waits_) first_page();
 }
 
-// --- the bar's cell ---
-
-bool Browse::cell_takes(int key) const {
-  if (!has_cell()) return false;
-  if (key == kBackspace) return !cell_text_.empty();
-  return (key >= '0' && key <= '9') || key == '.';
-}
-
-std::optional<Browse::Next> Browse::cell_key(int key) {
-  const bool takes = cell_takes(key);
-  if (takes || key == kEnter) {
-    if (has_locator() && !keeps_text()) empty_locator();
-    if (takes)
-      type_into_cell(key);
-    else
-      store_cell();
-    return Next::kCycle;
-  }
-  // Esc is handed back only while a number is typed: it drops the number, the list stays.
-  const bool typed = !cell_text_.empty();
-  cell_text_.clear();
-  if (typed) show_cell();
-  if (key == kEsc && typed) return Next::kCycle;
-  // The moves of the bar come back here, so that the cell goes with the bar.
-  switch (key) {
-    case kUp:
-    case kShiftTab:
-    case kLeft:
-      key = kUp;
-      break;
-    case kDown:
-    case kTab:
-    case kRight:
-      key = kDown;
-      break;
-    case kHome:
-    case kEnd:
-      break;
-    default:
-      return std::nullopt;
-  }
-  if (has_locator() && !keeps_text()) empty_locator();
-  move_bar(key);
-  return Next::kCycle;
-}
-
-// The number as typed; a character that would make it one the field cannot hold is not taken.
-void Browse::type_into_cell(int key) {
-  const BarCell& cell = spec_.cell;
-  std::string typed = cell_text_;
-  if (key == kBackspace) {
-    typed.pop_back();
-  } else {
-    typed += static_cast<char>(key);
-    int64_t scaled = 0;
-    if (typed.size() > cell.picture.size() ||
-        (typed != "." &&
-         !NumberEntry::convert(typed, cell.places, cell.max, cell.picture, scaled))) {
-      beep();
-      return;
-    }
-  }
-  cell_text_ = typed;
-}
-
-// Enter: the number typed stored in the highlighted record, read afresh (a change by another
-// writer meanwhile is kept), then the bar a row down; nothing typed moves on without a write.
-void Browse::store_cell() {
-  const BarCell& cell = spec_.cell;
-  if (!cell_text_.empty()) {
-    int64_t scaled = 0;
-    if (!NumberEntry::convert(cell_text_, cell.places, cell.max, cell.picture, scaled)) {
-      beep();  // a decimal point alone
-      return;
-    }
-    Entry& e = table_[static_cast<size_t>(bar_ - 1)];
-    if (!rows_->read_entry(e)) {
-      // Gone (another program deleted it: a beep), or unreadable (told): nothing is stored, and
-      // the page is made anew from the file.
-      if (!::tell_failed_read(file_)) beep();
-      cell_text_.clear();
-      same_page();
-      return;
-    }
-    uint8_t* field = buffer_ + cell.offset;
-    if (packed_decode(field, cell.width) != scaled) {
-      packed_encode(scaled, field, cell.width);
-      file_.change();
-      if (error_code() != 0) {
-        // Nothing was written: the number stays typed, to be stored again or dropped.
-        stop_box("Error: " + error_text() + " Changing " + file_.name());
-        return;
-      }
-    }
-    e.record.assign(buffer_, buffer_ + file_.spec().record_size);
-    write_row(bar_, e);
-    cell_text_.clear();
-  }
-  move_bar(kDown);
-}
-
-// The number typed (blank: none) in the cell on the bar's row; the cursor after it, unless the
-// locator is being typed.
-void Browse::show_cell() {
-  if (!has_cell() || table_.empty()) return;
-  const int filled = static_cast<int>(table_.size());
-  bar_ = std::clamp(bar_, 1, filled);
-  const size_t width = spec_.cell.picture.size();
-  std::string shown = cell_text_;
-  shown.resize(width, ' ');
-  const int row = spec_.bar_row + bar_ - 1;
-  window_.write(row, spec_.cell.col, shown, spec_.cell.attr);
-  if (locator_length_ == 0)
-    screen().place_cursor(window_.screen_row(row),
-                          window_.screen_col(spec_.cell.col) +
-                              static_cast<int>(std::min(cell_text_.size(), width - 1)));
-}
-
 // An empty page that stays: its keys are read here, since the bar has no row to stand on.
 Browse::Next Browse::key_on_empty_page() {
   const int key = engine_.read_key();
@@ -966,9 +703,9 @@ void Browse::up_key() {
   write_row(1, table_.front());
 }
 
-}  // namespace
+}  // namespace browse_machine
 
 void run_browse(const BrowseSpec& spec) {
-  Browse browse(spec);
+  browse_machine::Browse browse(spec);
   browse.run();
 }

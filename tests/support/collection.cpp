@@ -169,9 +169,10 @@ int64_t expect_history_kept(const Table& cards) {
     SCF::Record r;
     std::memcpy(&r, card.record.data(), sizeof r);
     EXPECT_FALSE(history.empty()) << "card " << rid << " has no history";
-    if (!history.empty())
+    if (!history.empty()) {
       EXPECT_EQ(history.back().new_value, std::optional<int64_t>(r.VALUE.scaled()))
           << "card " << rid << ": its value is not its history's last";
+    }
     rows += static_cast<int64_t>(history.size());
   }
   return rows;
