@@ -212,6 +212,16 @@ Error IndexedFile::Impl::set_values(const std::vector<NewValue>& values, int64_t
   if (!open) return kFileNotOpen;
   if (!history_held) return kInvalidDataFile;
   end_read();
+  // A revalue may change every record and give each a history row: a smaller page cache than
+  // the data file's usual one keeps the memory small (pages beyond it are written to the file
+  // before the commit, which the journal still rolls back), and is the usual one again after.
+  struct SmallCache {
+    Impl& file;
+    explicit SmallCache(Impl& f) : file(f) {
+      file.exec("PRAGMA main.cache_size=-" + std::to_string(kValuesCacheKiB));
+    }
+    ~SmallCache() { file.exec("PRAGMA main.cache_size=-" + std::to_string(kDataCacheKiB)); }
+  } small_cache(*this);
   WriteTransaction tx(*this);
   int rc = tx.begin();
   if (rc != SQLITE_OK) return write_error(rc);

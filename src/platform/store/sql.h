@@ -41,8 +41,9 @@ int each_row_on(sqlite3* db, const std::string& sql, Row&& row,
 std::string uri(const std::string& path, const char* mode);
 // For check_data_version: no earlier version of a data file is taken as it is.
 constexpr int kUpgradeEvery = 1 << 30;
-constexpr int kDataCacheKiB = 16 * 1024;  // page cache of the data file (SQLite: 2 MiB)
-constexpr int kFewSortKiB = 2 * 1024;     // and while a pass of a few fields sorts
+constexpr int kDataCacheKiB = 16 * 1024;   // page cache of the data file (SQLite: 2 MiB)
+constexpr int kFewSortKiB = 2 * 1024;      // and while a pass of a few fields sorts
+constexpr int kValuesCacheKiB = 4 * 1024;  // and while a revalue writes
 // What sorting one key's entries may hold: at the largest collection the widest key's entries
 // are sorted in one run.
 constexpr size_t kSortMemory = 10 << 20;
