@@ -276,6 +276,7 @@ int undo_last_import() {
   NotAsLeft changed;
   ChecklistRecords checklists;
   changed_cards(batch, held, changed, error);
+  CARDFILE.release_hints();  // the pages of that pass, which the removal reads again as it needs
   if (error.empty()) changed_checklists(batch, changed, checklists, error);
   if (!error.empty() || !changed.empty()) {
     close_collection();
