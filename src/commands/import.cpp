@@ -14,6 +14,7 @@
 // its options, the undo of the last import, and the run of the check beside the writer.
 #include <fcntl.h>
 #include <getopt.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,10 @@ const std::string kNothing = "nothing imported: ";
 }  // namespace
 
 int import_command(int argc, char** argv) {
+  // Large blocks taken from the system and given back to it when freed: glibc raises this
+  // threshold at every large block freed, after which such blocks stay in the heap once freed and
+  // an import of 99,999 cards holds several MiB more at its peak.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   static const option kOptions[] = {
       {"add-lookups", no_argument, nullptr, 'a'},
       {"format", required_argument, nullptr, 'f'},
