@@ -32,6 +32,7 @@
 #include "commands/import_writer.h"
 #include "data/columns.h"
 #include "data/files.h"
+#include "data/query.h"
 #include "platform/store/record_queue.h"
 #include "platform/ui/entry_field.h"
 
@@ -273,7 +274,7 @@ void ImportCheck::check_history(const ImportRecord& r) {
       else
         row.label = SCF::RECORDNUMBER.value();
     } else if (name == "DATE") {
-      if (r.null[i] || !is_date(value)) {
+      if (r.null[i] || !query::is_iso_date(value)) {
         refuse(name, "not a date (YYYY-MM-DD)");
         continue;
       }
@@ -328,14 +329,6 @@ void ImportCheck::end_of_history() {
   for (const platform::GivenHistory& g : given_) ++first_row_[static_cast<size_t>(g.index) + 1];
   for (size_t n = 1; n < first_row_.size(); ++n) first_row_[n] += first_row_[n - 1];
   for (platform::GivenHistory& g : given_) g.index = -1;
-}
-
-bool ImportCheck::is_date(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  const int month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 void ImportCheck::check_lookups(const std::string& table_name, const ImportRecord& r) {

@@ -140,8 +140,6 @@ class ImportCheck {
     throw std::logic_error("no VALUE column");
   }
 
-  static bool is_date(const std::string& text);
-
   void check_lookups(const std::string& table_name, const ImportRecord& r);
 
   // The category's or grade's value as its code: a value that is not a code of the table but

@@ -18,6 +18,7 @@
 #include "commands/output.h"
 #include "commands/terms.h"
 #include "data/files.h"
+#include "data/query.h"
 #include "platform/ui/cp437.h"
 
 namespace commands {
@@ -145,13 +146,8 @@ int summary_command(int argc, char** argv) {
       if (!named) return usage_error("unknown grouping '" + value + "'", kUsageLine);
       by = *named;
     } else if (option == 'S') {
-      bool date = value.size() == 10 && value[4] == '-' && value[7] == '-';
-      for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) date = date && value[i] >= '0' && value[i] <= '9';
-      if (date) {
-        const int month = std::stoi(value.substr(5, 2)), day = std::stoi(value.substr(8, 2));
-        date = month >= 1 && month <= 12 && day >= 1 && day <= 31;
-      }
-      if (!date) return usage_error("not a date (YYYY-MM-DD): '" + value + "'", kUsageLine);
+      if (!query::is_iso_date(value))
+        return usage_error("not a date (YYYY-MM-DD): '" + value + "'", kUsageLine);
       since = value;
     } else if (option == 's') {
       const auto named = summary::sort_named(value);

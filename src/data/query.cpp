@@ -219,6 +219,15 @@ LookupNames read_lookup_names() {
   return names;
 }
 
+bool is_iso_date(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int month = (text[5] - '0') * 10 + (text[6] - '0');
+  const int day = (text[8] - '0') * 10 + (text[9] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 int32_t day_number(const std::string& date) {
   if (date.size() != 10) return 0;
   return static_cast<int32_t>(std::stoi(date.substr(0, 4)) * 10000 +

@@ -95,6 +95,8 @@ Parsed parse(std::string_view cp437);
 std::string since_of(const Node& tree);
 // A date "YYYY-MM-DD" as the number YYYYMMDD the store's change takes (0 for "").
 int32_t day_number(const std::string& date);
+// Whether a text is a date as YYYY-MM-DD (a month 1-12, a day 1-31), as since: and --since take it.
+bool is_iso_date(std::string_view text);
 
 // The prefixes of the language, in the order the help lists them.
 const std::vector<std::string_view>& prefixes();

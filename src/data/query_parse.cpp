@@ -411,14 +411,7 @@ class Parser {
 
   void date_term(const Prefix& p, const std::string& op, const std::string& value, size_t start) {
     const std::string name(p.name);
-    bool ok = op == ":" && value.size() == 10 && value[4] == '-' && value[7] == '-';
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) ok = ok && value[i] >= '0' && value[i] <= '9';
-    if (ok) {
-      const int month = std::atoi(value.substr(5, 2).c_str());
-      const int day = std::atoi(value.substr(8, 2).c_str());
-      ok = month >= 1 && month <= 12 && day >= 1 && day <= 31;
-    }
-    if (!ok) {
+    if (op != ":" || !is_iso_date(value)) {
       fail(start,
            name + " takes a date as YYYY-MM-DD, as in " + name + ":" + std::string(p.sample));
       return;

@@ -117,15 +117,6 @@ const WindowSpec& since_window_spec() {
   return spec;
 }
 
-bool is_date(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  const int month = (text[5] - '0') * 10 + (text[6] - '0');
-  const int day = (text[8] - '0') * 10 + (text[9] - '0');
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
 // Asks for the day (the one shown before offered): a date, "" for the gain again (a blank
 // answer), or none (Esc: nothing changes). A text that is no date beeps and is asked again.
 std::optional<std::string> ask_since(const std::optional<std::string>& shown) {
@@ -141,7 +132,7 @@ std::optional<std::string> ask_since(const std::optional<std::string>& shown) {
     const int field = engine.accept();
     if (field == 1 || engine.last_key() == kEsc) return std::nullopt;
     const std::string text = trimmed(date.view());
-    if (text.empty() || is_date(text)) return text;
+    if (text.empty() || query::is_iso_date(text)) return text;
     beep();
     engine.select(2);
   }
